@@ -1,0 +1,1 @@
+.facility M M_

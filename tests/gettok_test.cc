@@ -1,0 +1,87 @@
+// The token scanner and the registry scan.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tarvex.h"
+
+namespace {
+
+// Scans `text` with one delimiter set per call and collects the tokens.
+std::vector<std::string> scan(std::string text,
+                              const std::vector<const char*>& sets) {
+  std::vector<std::string> tokens;
+  char* buf = text.data();
+  for (const char* set : sets) {
+    tokens.push_back(gettok(buf, set));
+    buf = nullptr;
+  }
+  return tokens;
+}
+
+TEST(Gettok, SplitsWordsAndThenReturnsEmptyStrings) {
+  EXPECT_EQ(scan(".facility  FileIO FIO_", {" \t\n", " \t\n", " \t\n",
+                                            " \t\n", " \t\n"}),
+            (std::vector<std::string>{".facility", "FileIO", "FIO_", "", ""}));
+}
+
+TEST(Gettok, SwitchesToRestOfLine) {
+  EXPECT_EQ(scan("NOTFOUND s file not found", {" \t\n", "\n"}),
+            (std::vector<std::string>{"NOTFOUND", "s file not found"}));
+}
+
+TEST(Gettok, RestOfLineKeepsTrailingWhiteSpace) {
+  EXPECT_EQ(scan("A\t \"x\" \t", {" \t\n", "\n", "\n"}),
+            (std::vector<std::string>{"A", "\"x\" \t", ""}));
+}
+
+TEST(Gettok, EmptyBufferGivesEmptyToken) {
+  EXPECT_EQ(scan("", {" ", " "}), (std::vector<std::string>{"", ""}));
+}
+
+TEST(Gettok, LeadingDelimiterGivesEmptyFirstToken) {
+  EXPECT_EQ(scan(" x", {" ", " "}), (std::vector<std::string>{"", "x"}));
+}
+
+TEST(Gettok, NulIsNeverADelimiter) {
+  EXPECT_FALSE(is_char_of('\0', " \t"));
+  EXPECT_TRUE(is_char_of('\t', " \t"));
+  EXPECT_FALSE(is_char_of('x', ""));
+}
+
+struct RegistryCase {
+  const char* what;
+  std::string registry;
+  const char* name;
+  int code;
+};
+
+TEST(FacCode, ScansRegistryWords) {
+  const RegistryCase cases[] = {
+      {"plain entry", ".define FileIO 3\n", "FileIO", 3},
+      {"lines play no part", ".define\n\tFileIO\r\n  7", "FileIO", 7},
+      {"other words skipped", "x y .define A 1 z .define B 2", "B", 2},
+      {"first entry wins", ".define A 5 .define A 6", "A", 5},
+      {"case-sensitive", ".define fileio 3", "FileIO", -1},
+      {"missing name", ".define A 1", "B", -1},
+      {"empty registry", "", "A", -1},
+      {"negative code", ".define A -12", "A", -12},
+      {"plus sign", ".define A +12", "A", 12},
+      {"code -1 counts as missing", ".define A -1 .define A 4", "A", -1},
+      {"65535 is -1 in 16 bits", ".define A 65535", "A", -1},
+      {"reduced to 16 bits", ".define A 65539", "A", 3},
+      {"32767 is the largest", ".define A 32767", "A", 32767},
+      {"32768 wraps", ".define A 32768", "A", -32768},
+      {"digits up to a non-digit", ".define A 12abc", "A", 12},
+      {"not a number gives 0", ".define A abc", "A", 0},
+      {"name as last word gives 0", ".define A", "A", 0},
+      {"name after .define not re-examined", ".define .define A 3", "A", -1},
+      {"huge number reduced", ".define A 4294967299", "A", 3},
+      {"NUL ends a word", std::string(".define A\0z 9", 13), "A", 9},
+  };
+  for (const RegistryCase& c : cases)
+    EXPECT_EQ(fac_code(c.registry, c.name), c.code) << c.what;
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Runs one end-to-end case of tarvex and compares what it did, byte for byte.
+
+A case is a folder:
+  args     one argument per line (required; may be empty)
+  in/      files copied into a fresh work directory (optional)
+  setup    shell script run in the work directory before the run (optional),
+           for what git cannot hold: symlinks, directories, large inputs
+  stderr   the exact standard error expected (required)
+  status   the exit status expected (required)
+  out/     the exact files the run must leave (optional)
+  gone     paths, one per line, that must not exist after the run (optional)
+
+Every other entry of the work directory must be as it was before the run, and
+the run may create nothing that out/ does not name.
+"""
+import difflib
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+
+def snapshot(root):
+    """Maps each path below root to what it is, without following links."""
+    entries = {}
+    for dirpath, dirnames, filenames in os.walk(root):
+        for name in dirnames + filenames:
+            full = os.path.join(dirpath, name)
+            rel = os.path.relpath(full, root)
+            if os.path.islink(full):
+                entries[rel] = ("link", os.readlink(full))
+            elif os.path.isdir(full):
+                entries[rel] = ("dir", None)
+            else:
+                with open(full, "rb") as f:
+                    entries[rel] = ("file", f.read())
+    return entries
+
+
+def show(data):
+    return data.decode("utf-8", "backslashreplace").splitlines(keepends=True)
+
+
+def diff(label, expected, actual):
+    lines = difflib.unified_diff(show(expected), show(actual),
+                                 "expected " + label, "actual " + label)
+    text = "".join(lines)
+    if len(text) > 4000:
+        text = text[:4000] + "\n... (diff cut short)\n"
+    return text or "%s: differs (%d bytes expected, %d seen)\n" % (
+        label, len(expected), len(actual))
+
+
+def read_required(case, name, problems):
+    path = os.path.join(case, name)
+    if not os.path.exists(path):
+        problems.append("MISSING expected file: %s\n" % name)
+        return None
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def read_lines(path):
+    if not os.path.exists(path):
+        return []
+    with open(path, "rb") as f:
+        return f.read().split(b"\n")[:-1]
+
+
+def run_case(tool, case, work):
+    problems = []
+    args = read_required(case, "args", problems)
+    want_err = read_required(case, "stderr", problems)
+    want_status = read_required(case, "status", problems)
+    if problems:
+        return problems
+    if os.path.isdir(os.path.join(case, "in")):
+        shutil.copytree(os.path.join(case, "in"), work, symlinks=True,
+                        dirs_exist_ok=True)
+    if os.path.exists(os.path.join(case, "setup")):
+        subprocess.run(["sh", "-e", os.path.join(case, "setup")], cwd=work,
+                       check=True)
+    before = snapshot(work)
+    proc = subprocess.run([tool] + args.split(b"\n")[:-1], cwd=work,
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, env={"PATH": "/usr/bin:/bin"})
+    after = snapshot(work)
+
+    if proc.returncode != int(want_status):
+        problems.append("exit status %d, expected %d\n" %
+                        (proc.returncode, int(want_status)))
+    if proc.stderr != want_err:
+        problems.append(diff("stderr", want_err, proc.stderr))
+    if proc.stdout:
+        problems.append("unexpected standard output:\n" +
+                        "".join(show(proc.stdout)))
+
+    expected = {}
+    outdir = os.path.join(case, "out")
+    if os.path.isdir(outdir):
+        expected = {p: v for p, v in snapshot(outdir).items() if v[0] == "file"}
+    for path, (_, data) in sorted(expected.items()):
+        kind, seen = after.get(path, (None, None))
+        if kind != "file":
+            problems.append("%s: not written\n" % path)
+        elif seen != data:
+            problems.append(diff(path, data, seen))
+    for line in read_lines(os.path.join(case, "gone")):
+        path = line.decode()
+        if path in after:
+            problems.append("%s: still exists, should be gone\n" % path)
+        before.pop(path, None)
+    for path, entry in sorted(after.items()):
+        if path in expected:
+            continue
+        if path not in before:
+            problems.append("%s: created, but not expected\n" % path)
+        elif before[path] != entry:
+            problems.append("%s: changed, but not expected to\n" % path)
+    for path in sorted(set(before) - set(after)):
+        problems.append("%s: removed, but not expected to be\n" % path)
+    return problems
+
+
+def main():
+    tool, case = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    with tempfile.TemporaryDirectory(prefix="tarvex-case-") as work:
+        problems = run_case(tool, case, work)
+    if problems:
+        sys.stdout.write("case %s failed:\n" % os.path.basename(case))
+        sys.stdout.write("".join(problems))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
