@@ -46,8 +46,8 @@ std::string read_stream(std::FILE* strm, const std::string& fname) {
 
 OutStream open_ostream(const std::string& fname) {
   errno = 0;
-  auto strm = std::make_unique<std::ofstream>(
-      fname, std::ios::out | std::ios::trunc);
+  auto strm =
+      std::make_unique<std::ofstream>(fname, std::ios::out | std::ios::trunc);
   if (!strm->is_open()) fail_open(fname, errno);
   trace("open_ostream> " + fname + "\n");
   return strm;

@@ -2,13 +2,14 @@
 // header of #defines and a C source with the error table and init routine.
 // This file is the driver (command line and per-file cycle), the definition
 // reader and the facility registry lookup.
+#include "tarvex.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "ErrFac.h"
-#include "tarvex.h"
 
 Cycle cycle;
 const char* regdirname = "/etc";

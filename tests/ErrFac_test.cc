@@ -8,7 +8,8 @@
 
 namespace {
 
-std::unique_ptr<ErrorSpecs> record(int sev, const char* args, const char* text) {
+std::unique_ptr<ErrorSpecs> record(int sev, const char* args,
+                                   const char* text) {
   return std::make_unique<ErrorSpecs>(sev, args, text);
 }
 
@@ -112,9 +113,15 @@ std::string source_tail(const char* code) {
          "* Error initialization routine for FileIO facility.\n"
          "*/\n"
          "void FIO_errinit() {\n"
-         "errfac[" + c + "].last = FIO_LAST_ERROR;\n"
-         "errfac[" + c + "].longname = \"FileIO\";\n"
-         "errfac[" + c + "].errlist = FIO_errlist;\n"
+         "errfac[" +
+         c +
+         "].last = FIO_LAST_ERROR;\n"
+         "errfac[" +
+         c +
+         "].longname = \"FileIO\";\n"
+         "errfac[" +
+         c +
+         "].errlist = FIO_errlist;\n"
          "}\n";
 }
 

@@ -21,8 +21,8 @@ std::vector<std::string> scan(std::string text,
 }
 
 TEST(Gettok, SplitsWordsAndThenReturnsEmptyStrings) {
-  EXPECT_EQ(scan(".facility  FileIO FIO_", {" \t\n", " \t\n", " \t\n",
-                                            " \t\n", " \t\n"}),
+  EXPECT_EQ(scan(".facility  FileIO FIO_",
+                 {" \t\n", " \t\n", " \t\n", " \t\n", " \t\n"}),
             (std::vector<std::string>{".facility", "FileIO", "FIO_", "", ""}));
 }
 
