@@ -1,0 +1,109 @@
+# Installs tarvex into a staging prefix and builds the consumer project against
+# it, with Ninja and with Unix Makefiles, from a source path holding a dot and
+# a space: a clean build, a no-op rebuild, regeneration when a definition or
+# registry file changes, and a definition error that fails the build, leaves
+# no output and is mended by the next build.
+set -eu
+build=$1   # the tarvex build tree
+here=$2    # this folder
+cgen=$3    # the test errors.h and the definition files
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+for f in bin/tarvex share/man/man1/tarvex.1 share/cmake/tarvex/tarvexConfig.cmake \
+         share/cmake/tarvex/tarvexConfigVersion.cmake share/cmake/tarvex/tarvexGenerate.cmake; do
+  [ -f "$work/prefix/$f" ] || fail "install did not put $f"
+done
+
+src="$work/src dir.v1"
+mkdir -p "$src/defs" "$src/registry"
+cp "$here/consumer/CMakeLists.txt" "$here/consumer/main.c" "$cgen/errors.h" "$src"
+cp "$cgen/fileio.err" "$cgen/netio.err" "$src/defs"
+cp "$cgen/tarvex_t" "$src/registry/tarvex_t"
+
+expect_show() {
+  "$bld/show" > "$work/seen" || fail "show did not run"
+  printf '%s\n' "$1" > "$work/want"
+  diff -u "$work/want" "$work/seen" || fail "$gen: $2"
+}
+
+original='FIO_BADMODE 12289
+3 FileIO last 12290
+  -3 "s" "file %s not found"
+  -3 "" "bad open mode"
+  -2 "d" "short read at record %d"
+5 NetIO last 20482
+  -4 "" "network down"
+  -1 "n" "retry %d"
+  0 "" "done"'
+
+up_to_date() {
+  case $gen in
+    Ninja) ninja -C "$bld" -n | grep -q 'no work to do' ;;
+    *) (cd "$bld" && make -q -f CMakeFiles/show.dir/build.make show) ;;
+  esac
+}
+
+for gen in Ninja "Unix Makefiles"; do
+  bld="$work/build $gen.d"
+  cp "$cgen/netio.err" "$src/defs/netio.err"
+  cp "$cgen/tarvex_t" "$src/registry/tarvex_t"
+  cmake -S "$src" -B "$bld" -G "$gen" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null ||
+    fail "$gen: configure"
+  cmake --build "$bld" >/dev/null 2>&1 || fail "$gen: clean build"
+  [ -f "$bld/gen/nested/deep/fileio.h" ] || fail "$gen: no header in OUTPUT_DIR"
+  expect_show "$original" "clean build"
+  up_to_date || fail "$gen: second build has work to do"
+
+  sleep 1
+  sed -i 's/bad open mode/bad mode/' "$src/defs/fileio.err"
+  cmake --build "$bld" >/dev/null 2>&1 || fail "$gen: build after definition change"
+  expect_show "$(printf '%s\n' "$original" | sed 's/bad open mode/bad mode/')" \
+    "definition change not regenerated"
+
+  sleep 1
+  sed -i 's/FileIO 3/FileIO 6/' "$src/registry/tarvex_t"
+  cmake --build "$bld" >/dev/null 2>&1 || fail "$gen: build after registry change"
+  "$bld/show" | grep -q '^6 FileIO last 24578$' || fail "$gen: registry change not regenerated"
+  sed -i 's/FileIO 6/FileIO 3/; s/bad mode/bad open mode/' \
+    "$src/registry/tarvex_t" "$src/defs/fileio.err"
+
+  sleep 1
+  printf 'STRAY "before any severity"\n' > "$src/defs/netio.err"
+  cat "$cgen/netio.err" >> "$src/defs/netio.err"
+  if cmake --build "$bld" >"$work/log" 2>&1; then fail "$gen: definition error did not fail the build"; fi
+  grep -q 'Missing severity definition' "$work/log" || fail "$gen: no message in the build log"
+  for f in netio.h netio.c; do
+    [ ! -e "$bld/gen/nested/deep/$f" ] || fail "$gen: failed run left $f"
+  done
+  cp "$cgen/netio.err" "$src/defs/netio.err"
+  cmake --build "$bld" >/dev/null 2>&1 || fail "$gen: build after the fix"
+  expect_show "$original" "build after the fix"
+done
+
+# TARVEX_EXECUTABLE replaces the packaged tool, as in a cross build.
+printf '#!/bin/sh\necho run >> "%s/wrapper.log"\nexec "%s/prefix/bin/tarvex" "$@"\n' \
+  "$work" "$work" > "$work/host-tarvex"
+chmod +x "$work/host-tarvex"
+bld="$work/build host"
+cmake -S "$src" -B "$bld" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" \
+  -DTARVEX_EXECUTABLE="$work/host-tarvex" >/dev/null || fail "configure with TARVEX_EXECUTABLE"
+cmake --build "$bld" >/dev/null 2>&1 || fail "build with TARVEX_EXECUTABLE"
+[ "$(wc -l < "$work/wrapper.log")" -eq 2 ] || fail "TARVEX_EXECUTABLE not used for both files"
+gen=host expect_show "$original" "build with TARVEX_EXECUTABLE"
+# Calls that tarvex_generate() must refuse at configure time.
+mkdir "$work/bad"
+touch "$work/bad/main.c" "$work/bad/a.err"
+for call in 'BOGUS x TARGET t DEFINITIONS a.err' 'TARGET t DEFINITIONS a.err OUTPUTDIR x' 'TARGET t OUT_VAR v DEFINITIONS a.err' 'OUT_VAR v'; do
+  printf 'cmake_minimum_required(VERSION 3.20)\nproject(bad C)\nfind_package(tarvex CONFIG REQUIRED)\nadd_executable(t main.c)\ntarvex_generate(%s)\n' \
+    "$call" > "$work/bad/CMakeLists.txt"
+  if cmake -S "$work/bad" -B "$work/bad/build" -DCMAKE_PREFIX_PATH="$work/prefix" >"$work/log" 2>&1; then
+    fail "tarvex_generate($call) was accepted"
+  fi
+  grep -q 'tarvex_generate: ' "$work/log" || { cat "$work/log"; fail "no message for tarvex_generate($call)"; }
+  rm -rf "$work/bad/build"
+done
+echo "consumer builds pass with Ninja and Unix Makefiles"

@@ -1,0 +1,24 @@
+/* Prints what the generated init routines store, one line per record. */
+#include <stdio.h>
+
+#include "errors.h"
+#include "fileio.h"
+#include "netio.h"
+
+ErrFac errfac[MAX_FACILITIES];
+
+int main(void) {
+  int i;
+  long k;
+  FIO_errinit();
+  NET_errinit();
+  printf("FIO_BADMODE %ld\n", (long)FIO_BADMODE);
+  for (i = 0; i < MAX_FACILITIES; i++) {
+    if (errfac[i].errlist == NULL) continue;
+    printf("%d %s last %ld\n", i, errfac[i].longname, errfac[i].last);
+    for (k = 0; k <= errfac[i].last - i * 4096L; k++)
+      printf("  %d \"%s\" \"%s\"\n", errfac[i].errlist[k].severity,
+             errfac[i].errlist[k].args, errfac[i].errlist[k].text);
+  }
+  return 0;
+}
