@@ -34,13 +34,16 @@ void reset_reader() { reader = Reader(); }
 void remove_output(OutStream& strm, const std::string& path) {
   if (!strm) return;
   strm.reset();
-  std::remove(path.c_str());
+  // The run fails already; an output that cannot be removed changes nothing
+  // in what it reports.
+  (void)std::remove(path.c_str());
 }
 
 }  // namespace
 
+// Nothing is left to tell a failed write to standard error to.
 void trace(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stderr);
+  (void)std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 // An output left empty or cut short would look up to date to a build tool,

@@ -10,7 +10,8 @@
 #include <string_view>
 
 struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
+  // Streams closed here were only read: a failing close loses nothing.
+  void operator()(std::FILE* f) const { (void)std::fclose(f); }
 };
 using InStream = std::unique_ptr<std::FILE, FileCloser>;
 using OutStream = std::unique_ptr<std::ofstream>;

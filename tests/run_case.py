@@ -11,8 +11,17 @@ A case is a folder:
   out/     the exact files the run must leave (optional)
   gone     paths, one per line, that must not exist after the run (optional)
 
+Inputs and outputs too large to keep as files (a 1 MB message, a thousand
+definition files) are made by the setup script from the same recipe: it
+writes the expected outputs into .expected/ in the work directory, and the
+expected standard error, when the case has no stderr file, into
+.expected/.stderr.
+
 Every other entry of the work directory must be as it was before the run, and
-the run may create nothing that out/ does not name.
+the run may create nothing that the expected outputs do not name.
+
+Usage: run_case.py [--wrap COMMAND] TOOL CASE
+  --wrap runs the tool under COMMAND (split at spaces), valgrind for one.
 """
 import difflib
 import os
@@ -22,10 +31,15 @@ import sys
 import tempfile
 
 
-def snapshot(root):
+MADE = ".expected"
+
+
+def snapshot(root, skip=None):
     """Maps each path below root to what it is, without following links."""
     entries = {}
     for dirpath, dirnames, filenames in os.walk(root):
+        if skip in dirnames and dirpath == root:
+            dirnames.remove(skip)
         for name in dirnames + filenames:
             full = os.path.join(dirpath, name)
             rel = os.path.relpath(full, root)
@@ -69,10 +83,19 @@ def read_lines(path):
         return f.read().split(b"\n")[:-1]
 
 
-def run_case(tool, case, work):
+def expected_files(case, work):
+    """The expected outputs: out/ of the case and what setup put in .expected."""
+    expected = {}
+    for root in (os.path.join(case, "out"), os.path.join(work, MADE)):
+        if os.path.isdir(root):
+            expected.update({p: v for p, v in snapshot(root).items()
+                             if v[0] == "file" and p != ".stderr"})
+    return expected
+
+
+def run_case(wrap, tool, case, work):
     problems = []
     args = read_required(case, "args", problems)
-    want_err = read_required(case, "stderr", problems)
     want_status = read_required(case, "status", problems)
     if problems:
         return problems
@@ -82,11 +105,20 @@ def run_case(tool, case, work):
     if os.path.exists(os.path.join(case, "setup")):
         subprocess.run(["sh", "-e", os.path.join(case, "setup")], cwd=work,
                        check=True)
-    before = snapshot(work)
-    proc = subprocess.run([tool] + args.split(b"\n")[:-1], cwd=work,
+    made_err = os.path.join(work, MADE, ".stderr")
+    if os.path.exists(os.path.join(case, "stderr")) or not os.path.exists(made_err):
+        want_err = read_required(case, "stderr", problems)
+    else:
+        with open(made_err, "rb") as f:
+            want_err = f.read()
+    if problems:
+        return problems
+    expected = expected_files(case, work)
+    before = snapshot(work, skip=MADE)
+    proc = subprocess.run(wrap + [tool] + args.split(b"\n")[:-1], cwd=work,
                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, env={"PATH": "/usr/bin:/bin"})
-    after = snapshot(work)
+    after = snapshot(work, skip=MADE)
 
     if proc.returncode != int(want_status):
         problems.append("exit status %d, expected %d\n" %
@@ -97,10 +129,6 @@ def run_case(tool, case, work):
         problems.append("unexpected standard output:\n" +
                         "".join(show(proc.stdout)))
 
-    expected = {}
-    outdir = os.path.join(case, "out")
-    if os.path.isdir(outdir):
-        expected = {p: v for p, v in snapshot(outdir).items() if v[0] == "file"}
     for path, (_, data) in sorted(expected.items()):
         kind, seen = after.get(path, (None, None))
         if kind != "file":
@@ -125,9 +153,13 @@ def run_case(tool, case, work):
 
 
 def main():
-    tool, case = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    argv = sys.argv[1:]
+    wrap = []
+    if argv[:1] == ["--wrap"]:
+        wrap, argv = argv[1].split(), argv[2:]
+    tool, case = os.path.abspath(argv[0]), os.path.abspath(argv[1])
     with tempfile.TemporaryDirectory(prefix="tarvex-case-") as work:
-        problems = run_case(tool, case, work)
+        problems = run_case(wrap, tool, case, work)
     if problems:
         sys.stdout.write("case %s failed:\n" % os.path.basename(case))
         sys.stdout.write("".join(problems))

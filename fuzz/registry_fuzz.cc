@@ -1,0 +1,17 @@
+// libFuzzer target: the registry scan. The input's first line is the name
+// looked up, the rest is the registry text.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "tarvex.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::size_t nl = input.find('\n');
+  if (nl == std::string_view::npos) return 0;
+  int code = fac_code(input.substr(nl + 1), input.substr(0, nl));
+  if (code < -32768 || code > 32767) std::abort();
+  return 0;
+}
