@@ -1,5 +1,7 @@
 // The facility model and its two emitters: the header, written piece by piece
 // while the definition file is read, and the table source, written at its end.
+// The lines repeated per error are put together first and inserted whole: a
+// stream insert costs far more than appending to a string.
 #include "ErrFac.h"
 
 #include <utility>
@@ -12,7 +14,7 @@ ErrorSpecs::ErrorSpecs(int err_sev, std::string err_args, std::string err_text)
 
 // The text is copied as written: it brings its own quotes.
 void ErrorSpecs::printOn(std::ostream& strm) const {
-  strm << severity << ", \"" << args << "\", " << text;
+  strm << std::to_string(severity) + ", \"" + args + "\", " + text;
 }
 
 ErrorFacility::ErrorFacility(std::string long_name, std::string short_name,
@@ -48,7 +50,7 @@ void ErrorFacility::h_init(std::ostream& strm) const {
 
 void ErrorFacility::h_define(std::ostream& strm, const char* name,
                              long val) const {
-  strm << "#define " << shortname << name << "\t\t" << val << "\n";
+  strm << "#define " + shortname + name + "\t\t" + std::to_string(val) + "\n";
 }
 
 void ErrorFacility::h_finish(std::ostream& strm) const { strm << "#endif\n"; }
@@ -66,7 +68,7 @@ void ErrorFacility::printOn(std::ostream& strm) const {
   for (std::size_t i = 0; i < errlist.size(); ++i) {
     strm << " {";
     errlist[i]->printOn(strm);
-    strm << " }" << (i + 1 < errlist.size() ? ",\n" : "\n");
+    strm << (i + 1 < errlist.size() ? " },\n" : " }\n");
   }
   strm << "};\n"
        << left_cmt << "\n* Error initialization routine for " << longname

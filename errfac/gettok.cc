@@ -9,25 +9,21 @@
 // where the last one stopped.
 static char* lastp = nullptr;
 
-bool is_char_of(char ch, const char* q) {
-  return ch != '\0' && std::strchr(q, ch) != nullptr;
-}
-
+// strcspn and strspn never count the terminating NUL as a delimiter.
 char* gettok(char* inbuf, const char* tmnl) {
   if (inbuf) lastp = inbuf;
   char* tok = lastp;
-  while (*lastp && !is_char_of(*lastp, tmnl)) ++lastp;
+  lastp += std::strcspn(lastp, tmnl);
   if (*lastp) {
     *lastp++ = '\0';
-    while (is_char_of(*lastp, tmnl)) ++lastp;
+    lastp += std::strspn(lastp, tmnl);
   }
   return tok;
 }
 
-bool is_space(char ch) {
-  return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' ||
-         ch == '\f';
-}
+// Space, and tab, newline, vertical tab, form feed and carriage return,
+// which stand together in ASCII.
+bool is_space(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
 
 namespace {
 

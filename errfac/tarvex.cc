@@ -230,6 +230,11 @@ void run_cycle(const std::string& arg) {
 // Options come only before the first file name; -R (or -r) sets the registry
 // directory to the text joined to it.
 int main(int argc, char** argv) {
+  // Each trace line and diagnostic still goes out whole as soon as its
+  // newline is written; a run of error names waits for the line's end
+  // instead of costing a write each. Should this fail, stderr stays
+  // unbuffered: slower, and the same bytes in the same order.
+  (void)std::setvbuf(stderr, nullptr, _IOLBF, BUFSIZ);
   int iarg = 1;
   while (argc > 1 && argv[iarg][0] == '-') {
     char letter = argv[iarg][1];

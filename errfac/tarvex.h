@@ -48,7 +48,6 @@ OutStream open_ostream(const std::string& fname);
 void close_ostream(std::ofstream& strm, const std::string& fname);
 
 // gettok.cc: the token scanner and the registry scan.
-bool is_char_of(char ch, const char* q);
 char* gettok(char* inbuf, const char* tmnl);
 bool is_space(char ch);
 int fac_code(std::string_view registry, std::string_view facname);

@@ -24,7 +24,8 @@ void write_file(const char* path, const std::string& text) {
 std::string take_until(std::string& rest, const std::string& marker) {
   std::size_t at = rest.find(marker);
   std::string part = rest.substr(0, at);
-  rest = at == std::string::npos ? std::string() : rest.substr(at + marker.size());
+  rest =
+      at == std::string::npos ? std::string() : rest.substr(at + marker.size());
   return part;
 }
 
@@ -40,8 +41,8 @@ bool ends_with(const char* path, const std::string& tail) {
 bool returned = false;
 
 void check_failed_run() {
-  if (!returned && (std::filesystem::exists("x.h") ||
-                    std::filesystem::exists("x.c")))
+  if (!returned &&
+      (std::filesystem::exists("x.h") || std::filesystem::exists("x.c")))
     std::abort();
 }
 

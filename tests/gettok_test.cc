@@ -44,10 +44,16 @@ TEST(Gettok, LeadingDelimiterGivesEmptyFirstToken) {
   EXPECT_EQ(scan(" x", {" ", " "}), (std::vector<std::string>{"", "x"}));
 }
 
-TEST(Gettok, NulIsNeverADelimiter) {
-  EXPECT_FALSE(is_char_of('\0', " \t"));
-  EXPECT_TRUE(is_char_of('\t', " \t"));
-  EXPECT_FALSE(is_char_of('x', ""));
+TEST(Gettok, EmptySetTakesTheWholeBuffer) {
+  EXPECT_EQ(scan("a b\tc", {"", ""}), (std::vector<std::string>{"a b\tc", ""}));
+}
+
+TEST(IsSpace, IsTheWhiteSpaceOfTheCLocale) {
+  for (int ch = -128; ch < 128; ++ch)
+    EXPECT_EQ(is_space(static_cast<char>(ch)), ch == ' ' || ch == '\t' ||
+                                                   ch == '\n' || ch == '\v' ||
+                                                   ch == '\f' || ch == '\r')
+        << ch;
 }
 
 struct RegistryCase {
