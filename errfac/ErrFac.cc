@@ -4,10 +4,41 @@
 // stream insert costs far more than appending to a string.
 #include "ErrFac.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 const char* const left_cmt = "/*";
 const char* const rght_cmt = "*/";
+
+namespace {
+
+struct Severity {
+  const char* name;
+  int value;
+};
+const Severity kSeverities[] = {{"FATAL", -4},       {"ERROR", -3},
+                                {"WARNING", -2},     {"INFO", -1},
+                                {"INFORMATION", -1}, {"SUCCESS", 0}};
+
+const Severity* find_severity(const std::string& codename) {
+  const Severity* end = std::end(kSeverities);
+  const Severity* it =
+      std::find_if(std::begin(kSeverities), end,
+                   [&](const Severity& s) { return codename == s.name; });
+  return it == end ? nullptr : it;
+}
+
+}  // namespace
+
+int severity_code(const std::string& codename) {
+  const Severity* s = find_severity(codename);
+  return s ? s->value : 0;
+}
+
+bool is_severity_name(const std::string& codename) {
+  return find_severity(codename) != nullptr;
+}
 
 ErrorSpecs::ErrorSpecs(int err_sev, std::string err_args, std::string err_text)
     : severity(err_sev), args(std::move(err_args)), text(std::move(err_text)) {}

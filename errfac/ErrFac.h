@@ -18,6 +18,12 @@ constexpr std::int32_t OFFSET_MASK = 0x00000FFF;
 extern const char* const left_cmt;
 extern const char* const rght_cmt;
 
+// The severity of a name in a ".severity" directive: FATAL -4, ERROR -3,
+// WARNING -2, INFO and INFORMATION -1; SUCCESS and every other word 0.
+int severity_code(const std::string& codename);
+// Whether severity_code knows the name, so that its 0 is not a default.
+bool is_severity_name(const std::string& codename);
+
 // One error record: a line of the generated table.
 class ErrorSpecs {
  public:

@@ -1,18 +1,9 @@
-// File names and streams: splitting a file argument at its first dot, and
-// opening, reading and closing files with their trace lines and failures.
+// Streams: opening, reading and closing files with their trace lines and
+// failures.
 #include <cerrno>
 #include <filesystem>
 
 #include "tarvex.h"
-
-std::string base_filename(const std::string& p) {
-  return p.substr(0, p.find('.'));
-}
-
-std::string ext_filename(const std::string& p) {
-  std::size_t dot = p.find('.');
-  return dot == std::string::npos ? std::string() : p.substr(dot);
-}
 
 [[noreturn]] static void fail_open(const std::string& fname, int err) {
   fatal((err == ENOENT ? "tarvex> file does not exist -- "

@@ -1,5 +1,7 @@
-// Scanning text: the tokenizer that cuts a definition line in place, and the
-// word scan that looks a facility up in the text of a registry file.
+// Scanning text, shared by the generator and the linter so that the two read
+// every file alike: the split of a file argument at its first dot, the lines
+// of a definition file, the tokenizer that cuts a line in place, and the
+// entries of a registry file.
 #include <cstdint>
 #include <cstring>
 
@@ -25,33 +27,62 @@ char* gettok(char* inbuf, const char* tmnl) {
 // which stand together in ASCII.
 bool is_space(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
 
-namespace {
+std::string base_filename(const std::string& p) {
+  return p.substr(0, p.find('.'));
+}
 
-// Words of a registry: runs of bytes between white space. Past the last word
-// every read gives an empty word.
-class WordReader {
- public:
-  explicit WordReader(std::string_view text) : text_(text) {}
-  bool at_end() const { return pos_ == text_.size(); }
-  std::string_view next() {
-    while (!at_end() && is_space(text_[pos_])) ++pos_;
-    std::size_t start = pos_;
-    while (!at_end() && !is_space(text_[pos_])) ++pos_;
-    return text_.substr(start, pos_ - start);
+std::string ext_filename(const std::string& p) {
+  std::size_t dot = p.find('.');
+  return dot == std::string::npos ? std::string() : p.substr(dot);
+}
+
+char* LineReader::next() {
+  std::size_t end = text_.find('\n', pos_);
+  if (end == std::string_view::npos) end = text_.size();
+  std::size_t len = end - pos_;
+  if (len > 0 && text_[end - 1] == '\r') --len;
+  line_.assign(text_.substr(pos_, len));
+  lineno_ = next_lineno_;
+  pos_ = end;
+  for (; pos_ < text_.size() && is_space(text_[pos_]); ++pos_)
+    if (text_[pos_] == '\n') ++next_lineno_;
+  eof_ = pos_ == text_.size();
+  return line_.data();
+}
+
+RegistryScanner::Word RegistryScanner::word() {
+  for (; pos_ < text_.size() && is_space(text_[pos_]); ++pos_)
+    if (text_[pos_] == '\n') ++line_;
+  std::size_t start = pos_;
+  while (pos_ < text_.size() && !is_space(text_[pos_])) ++pos_;
+  return {text_.substr(start, pos_ - start), line_};
+}
+
+bool RegistryScanner::next(RegistryEntry& entry) {
+  while (pos_ < text_.size()) {
+    Word define = word();
+    if (as_c_string(define.text) != ".define") continue;
+    entry.line = define.line;
+    Word name = word();
+    entry.name = name.text;
+    // The scan goes on after the name: the code word is looked at next.
+    std::size_t pos = pos_;
+    int line = line_;
+    Word code = word();
+    pos_ = pos;
+    line_ = line;
+    entry.code = code.text;
+    entry.code_line = code.line;
+    entry.complete = !code.text.empty();
+    return true;
   }
+  return false;
+}
 
- private:
-  std::string_view text_;
-  std::size_t pos_ = 0;
-};
-
-// Names are C strings: a NUL byte in a word ends it.
 std::string_view as_c_string(std::string_view word) {
   return word.substr(0, word.find('\0'));
 }
 
-// An optional sign and the digits up to the first other character, taken
-// modulo 2^16 as a signed 16-bit value; no digits give 0.
 int code_value(std::string_view word) {
   std::size_t i = 0;
   bool negative = false;
@@ -64,16 +95,10 @@ int code_value(std::string_view word) {
   return static_cast<std::int16_t>(value);
 }
 
-}  // namespace
-
-// Returns the code of the first ".define <facname> <code>" entry, or -1.
-// A word that follows ".define" but is not the name is not examined again.
 int fac_code(std::string_view registry, std::string_view facname) {
-  WordReader words(registry);
-  while (!words.at_end()) {
-    if (as_c_string(words.next()) != ".define") continue;
-    if (as_c_string(words.next()) != facname) continue;
-    return code_value(words.next());
-  }
+  RegistryScanner scan(registry);
+  RegistryEntry entry;
+  while (scan.next(entry))
+    if (as_c_string(entry.name) == facname) return code_value(entry.code);
   return -1;
 }

@@ -73,14 +73,6 @@ int facility_code(const std::string& facname) {
 
 // Definition reader.
 
-int severity_code(const std::string& codename) {
-  if (codename == "FATAL") return -4;
-  if (codename == "ERROR") return -3;
-  if (codename == "WARNING") return -2;
-  if (codename == "INFO" || codename == "INFORMATION") return -1;
-  return 0;
-}
-
 void facility_directive() {
   reader.new_facility = true;
   reader.new_severity = false;
@@ -150,32 +142,10 @@ void end_of_stream() {
   *cycle.cstrm << "\n";
 }
 
-// Takes the line at `pos` without its newline (and without a carriage return
-// right before it), then skips the white space that follows, so blank lines
-// and indentation after the first line are never seen. Returns true when
-// that used up the input.
-bool read_line(const std::string& in, std::size_t& pos, std::string& line) {
-  std::size_t end = in.find('\n', pos);
-  if (end == std::string::npos) end = in.size();
-  std::size_t len = end - pos;
-  if (len > 0 && in[end - 1] == '\r') --len;
-  line.assign(in, pos, len);
-  pos = end;
-  while (pos < in.size() && is_space(in[pos])) ++pos;
-  return pos == in.size();
-}
-
-// The last line is dispatched whether or not a newline ends it; an empty
-// input is one empty line.
 void process_commands() {
   const std::string input = read_stream(cycle.cmdstrm.get(), cycle.cmdfile);
-  std::size_t pos = 0;
-  std::string line;
-  bool eof = false;
-  while (!eof) {
-    eof = read_line(input, pos, line);
-    dispatch(line.data());
-  }
+  LineReader lines(input);
+  while (!lines.eof()) dispatch(lines.next());
   end_of_stream();
 }
 

@@ -42,9 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::ostringstream source;
   fac.printOn(source);
   // Every record is one table line: " {" ... " }" with a comma but the last.
+  const std::string text = source.str();
   std::size_t records = 0;
-  for (std::size_t at = source.str().find("\n {"); at != std::string::npos;
-       at = source.str().find("\n {", at + 1))
+  for (std::size_t at = text.find("\n {"); at != std::string::npos;
+       at = text.find("\n {", at + 1))
     ++records;
   if (records < fac.size()) std::abort();
   return 0;

@@ -90,4 +90,60 @@ TEST(FacCode, ScansRegistryWords) {
     EXPECT_EQ(fac_code(c.registry, c.name), c.code) << c.what;
 }
 
+struct Line {
+  std::string text;
+  int lineno;
+  bool operator==(const Line& o) const {
+    return text == o.text && lineno == o.lineno;
+  }
+};
+
+std::vector<Line> read_lines(const std::string& input) {
+  LineReader lines(input);
+  std::vector<Line> seen;
+  while (!lines.eof()) {
+    std::string text = lines.next();
+    seen.push_back({text, lines.lineno()});
+  }
+  return seen;
+}
+
+TEST(LineReader, SkipsBlankLinesAndIndentationAndCountsLines) {
+  EXPECT_EQ(read_lines(" a\n\n\t b\r\n\r\nc\rd\r"),
+            (std::vector<Line>{{" a", 1}, {"b", 3}, {"c\rd", 5}}));
+}
+
+TEST(LineReader, EmptyInputIsOneEmptyLine) {
+  EXPECT_EQ(read_lines(""), (std::vector<Line>{{"", 1}}));
+}
+
+TEST(LineReader, LastLineWithoutNewline) {
+  EXPECT_EQ(read_lines("a\nb"), (std::vector<Line>{{"a", 1}, {"b", 2}}));
+}
+
+std::vector<std::string> entries(const std::string& registry) {
+  RegistryScanner scan(registry);
+  RegistryEntry e;
+  std::vector<std::string> seen;
+  while (scan.next(e))
+    seen.push_back(std::string(e.name) + "=" + std::string(e.code) + "@" +
+                   std::to_string(e.line) + ":" + std::to_string(e.code_line) +
+                   (e.complete ? "" : " cut"));
+  return seen;
+}
+
+TEST(RegistryScanner, WalksEntriesAsTheLookupMeetsThem) {
+  EXPECT_EQ(entries("x .define A 1\n.define\nB\n2 .define"),
+            (std::vector<std::string>{"A=1@1:1", "B=2@2:4", "=@4:4 cut"}));
+}
+
+TEST(RegistryScanner, CodeWordMayStartTheNextEntry) {
+  EXPECT_EQ(entries(".define A .define B 5"),
+            (std::vector<std::string>{"A=.define@1:1", "B=5@1:1"}));
+}
+
+TEST(RegistryScanner, NameWithoutCodeIsCutShort) {
+  EXPECT_EQ(entries(".define A\n"), (std::vector<std::string>{"A=@1:2 cut"}));
+}
+
 }  // namespace
