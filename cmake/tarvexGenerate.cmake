@@ -1,20 +1,25 @@
 # tarvex_generate(TARGET <tgt> | OUT_VAR <var>
 #                 DEFINITIONS <file>...
-#                 [REGISTRY <dir>] [OUTPUT_DIR <dir>] [DEPENDS <file>...])
+#                 [REGISTRY <dir>] [OUTPUT_DIR <dir>] [DEPENDS <file>...]
+#                 [LINT])
 #
 # Adds one custom command per definition file that runs tarvex and outputs
 # <name>.h and <name>.c in OUTPUT_DIR (default: the current binary directory),
 # where <name> is the file name up to its first dot. With TARGET the source is
 # added to the target and OUTPUT_DIR to its include directories; with OUT_VAR
 # the paths of all outputs are returned. REGISTRY defaults to tarvex's own
-# default, /etc. Set TARVEX_EXECUTABLE to run another tarvex (a host build
-# when cross compiling).
+# default, /etc. With LINT, tarvex-lint checks each definition file and the
+# registry first, and an error stops the build. Set TARVEX_EXECUTABLE and
+# TARVEX_LINT_EXECUTABLE to run other builds of the tools (the host's when
+# cross compiling).
 
 set(TARVEX_EXECUTABLE "" CACHE FILEPATH
     "tarvex to run instead of the tarvex::tarvex target")
+set(TARVEX_LINT_EXECUTABLE "" CACHE FILEPATH
+    "tarvex-lint to run instead of the tarvex::lint target")
 
 function(tarvex_generate)
-  cmake_parse_arguments(PARSE_ARGV 0 arg ""
+  cmake_parse_arguments(PARSE_ARGV 0 arg "LINT"
                         "TARGET;OUT_VAR;REGISTRY;OUTPUT_DIR" "DEFINITIONS;DEPENDS")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "tarvex_generate: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
@@ -33,6 +38,18 @@ function(tarvex_generate)
     set(tool "${TARVEX_EXECUTABLE}")
   else()
     set(tool tarvex::tarvex)
+  endif()
+  # The linter runs behind "cmake -E chdir", where CMake does not put the
+  # target's path in for its name.
+  set(lint "")
+  if(arg_LINT)
+    if(TARVEX_LINT_EXECUTABLE)
+      set(lint "${TARVEX_LINT_EXECUTABLE}")
+      set(lint_run "${TARVEX_LINT_EXECUTABLE}")
+    else()
+      set(lint tarvex::lint)
+      set(lint_run "$<TARGET_FILE:tarvex::lint>")
+    endif()
   endif()
   set(registry /etc)
   if(arg_REGISTRY)
@@ -66,11 +83,21 @@ function(tarvex_generate)
     if("${outdir}/${name}.h" IN_LIST outputs)
       message(FATAL_ERROR "tarvex_generate: two definition files named ${name} write to ${outdir}")
     endif()
+    set(lint_command "")
+    if(lint)
+      # Run on the bare file name, so that the names it checks are built
+      # from the base name tarvex will use, whatever dots the path holds.
+      get_filename_component(def_dir "${def}" DIRECTORY)
+      get_filename_component(def_file "${def}" NAME)
+      set(lint_command COMMAND "${CMAKE_COMMAND}" -E chdir "${def_dir}"
+                       "${lint_run}" -R "${registry}" "${def_file}")
+    endif()
     add_custom_command(
       OUTPUT "${outdir}/${name}.h" "${outdir}/${name}.c"
+      ${lint_command}
       COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${def}" "${outdir}/${name}.err"
       COMMAND ${tool} "-R${registry}" "${name}"
-      DEPENDS "${def}" ${registry_files} ${arg_DEPENDS} ${tool}
+      DEPENDS "${def}" ${registry_files} ${arg_DEPENDS} ${tool} ${lint}
       WORKING_DIRECTORY "${outdir}"
       COMMENT "Generating error facility ${name}.h and ${name}.c"
       VERBATIM)

@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-for f in bin/tarvex share/man/man1/tarvex.1 share/cmake/tarvex/tarvexConfig.cmake \
+for f in bin/tarvex bin/tarvex-lint share/man/man1/tarvex.1 share/man/man1/tarvex-lint.1 share/cmake/tarvex/tarvexConfig.cmake \
          share/cmake/tarvex/tarvexConfigVersion.cmake share/cmake/tarvex/tarvexGenerate.cmake; do
   [ -f "$work/prefix/$f" ] || fail "install did not put $f"
 done
@@ -94,6 +94,21 @@ cmake -S "$src" -B "$bld" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" \
 cmake --build "$bld" >/dev/null 2>&1 || fail "build with TARVEX_EXECUTABLE"
 [ "$(wc -l < "$work/wrapper.log")" -eq 2 ] || fail "TARVEX_EXECUTABLE not used for both files"
 gen=host expect_show "$original" "build with TARVEX_EXECUTABLE"
+# LINT: tarvex-lint checks each definition first; its error stops the build,
+# and the build after the fix runs.
+bld="$work/build lint"
+cmake -S "$src" -B "$bld" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" -DCONSUMER_LINT=ON \
+  >/dev/null || fail "configure with LINT"
+cmake --build "$bld" >/dev/null 2>&1 || fail "clean build with LINT"
+gen=lint expect_show "$original" "build with LINT"
+sleep 1
+printf 'DOWN "again"\n' >> "$src/defs/netio.err"
+if cmake --build "$bld" >"$work/log" 2>&1; then fail "LINT let a duplicate name through"; fi
+grep -q "^netio.err:8: error: error name 'DOWN' is defined again$" "$work/log" ||
+  { cat "$work/log"; fail "no lint diagnostic in the build log"; }
+cp "$cgen/netio.err" "$src/defs/netio.err"
+cmake --build "$bld" >/dev/null 2>&1 || fail "build with LINT after the fix"
+
 # Calls that tarvex_generate() must refuse at configure time.
 mkdir "$work/bad"
 touch "$work/bad/main.c" "$work/bad/a.err"

@@ -14,11 +14,13 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' |
   sed 's/tarvexTargets-[a-z]*\.cmake/tarvexTargets-CONFIG.cmake/' | sort > "$work/files"
 cat > "$work/want" <<'LIST'
 ./usr/bin/tarvex
+./usr/bin/tarvex-lint
 ./usr/share/cmake/tarvex/tarvexConfig.cmake
 ./usr/share/cmake/tarvex/tarvexConfigVersion.cmake
 ./usr/share/cmake/tarvex/tarvexGenerate.cmake
 ./usr/share/cmake/tarvex/tarvexTargets-CONFIG.cmake
 ./usr/share/cmake/tarvex/tarvexTargets.cmake
+./usr/share/man/man1/tarvex-lint.1.gz
 ./usr/share/man/man1/tarvex.1.gz
 LIST
 diff -u "$work/want" "$work/files" || fail "package contents"

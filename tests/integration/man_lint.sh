@@ -1,5 +1,7 @@
-# The man page formats without a single warning.
+# The man pages format without a single warning.
 set -eu
-out=$(groff -man -ww -z "$1" 2>&1)
-[ -z "$out" ] || { printf '%s\n' "$out"; exit 1; }
-echo "man page is clean"
+for page in "$@"; do
+  out=$(groff -man -ww -z "$page" 2>&1)
+  [ -z "$out" ] || { printf '%s: %s\n' "$page" "$out"; exit 1; }
+done
+echo "man pages are clean"
