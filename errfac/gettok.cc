@@ -36,6 +36,11 @@ std::string ext_filename(const std::string& p) {
   return dot == std::string::npos ? std::string() : p.substr(dot);
 }
 
+std::string cmd_filename(const std::string& p) {
+  std::string ext = ext_filename(p);
+  return base_filename(p) + (ext.empty() ? ".err" : ext);
+}
+
 char* LineReader::next() {
   std::size_t end = text_.find('\n', pos_);
   if (end == std::string_view::npos) end = text_.size();

@@ -153,9 +153,7 @@ void process_commands() {
 
 void make_filenames(const std::string& arg) {
   cycle.basename = base_filename(arg);
-  std::string ext = ext_filename(arg);
-  if (ext.empty()) ext = ".err";
-  cycle.cmdfile = cycle.basename + ext;
+  cycle.cmdfile = cmd_filename(arg);
   cycle.hfile = cycle.basename + ".h";
   cycle.cfile = cycle.basename + ".c";
 }

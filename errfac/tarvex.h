@@ -51,6 +51,9 @@ void close_ostream(std::ofstream& strm, const std::string& fname);
 // the extension everything from it (empty when there is no dot).
 std::string base_filename(const std::string& p);
 std::string ext_filename(const std::string& p);
+// The definition file an argument names: its base name and extension, the
+// extension ".err" when it has none.
+std::string cmd_filename(const std::string& p);
 
 char* gettok(char* inbuf, const char* tmnl);
 bool is_space(char ch);

@@ -423,11 +423,9 @@ class DefinitionChecker {
 };
 
 void lint_definitions(const std::string& arg, const Registry& reg) {
-  std::string basename = base_filename(arg);
-  std::string ext = ext_filename(arg);
-  std::string path = basename + (ext.empty() ? ".err" : ext);
+  std::string path = cmd_filename(arg);
   if (auto text = read_file(path))
-    DefinitionChecker(path, basename, reg).check(*text);
+    DefinitionChecker(path, base_filename(arg), reg).check(*text);
 }
 
 int usage() {
