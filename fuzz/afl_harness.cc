@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -55,6 +56,8 @@ std::vector<std::string> take_args(std::string& rest) {
        start = end + 1)
     args.push_back(line.substr(start, end - start));
   args.push_back(line.substr(start));
+  // An argument, like every C string, ends at its first NUL.
+  for (std::string& arg : args) arg.resize(std::strlen(arg.c_str()));
   return args;
 }
 
