@@ -27,11 +27,8 @@ InStream open_istream(const std::string& fname) {
 // input: nothing of a file that could not be read in full is used.
 std::string read_stream(std::FILE* strm, const std::string& fname) {
   std::string text;
-  char chunk[65536];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, strm)) > 0)
-    text.append(chunk, n);
-  if (std::ferror(strm)) fatal("tarvex> file not read -- " + fname + "\n");
+  if (!read_whole(strm, text))
+    fatal("tarvex> file not read -- " + fname + "\n");
   return text;
 }
 

@@ -1,5 +1,6 @@
 // Scanning text, shared by the generator and the linter so that the two read
-// every file alike: the split of a file argument at its first dot, the lines
+// every file alike: the split of a file argument at its first dot, the
+// reading of a whole file, the lines
 // of a definition file, the tokenizer that cuts a line in place, and the
 // entries of a registry file.
 #include <cstdint>
@@ -34,6 +35,14 @@ std::string base_filename(const std::string& p) {
 std::string ext_filename(const std::string& p) {
   std::size_t dot = p.find('.');
   return dot == std::string::npos ? std::string() : p.substr(dot);
+}
+
+bool read_whole(std::FILE* strm, std::string& text) {
+  char chunk[65536];
+  std::size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, strm)) > 0)
+    text.append(chunk, n);
+  return !std::ferror(strm);
 }
 
 std::string cmd_filename(const std::string& p) {

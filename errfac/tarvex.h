@@ -51,6 +51,10 @@ void close_ostream(std::ofstream& strm, const std::string& fname);
 // the extension everything from it (empty when there is no dot).
 std::string base_filename(const std::string& p);
 std::string ext_filename(const std::string& p);
+// Reads all of a stream into `text`. False when a read failed, which is not
+// the end of the input: then nothing of it is to be used.
+bool read_whole(std::FILE* strm, std::string& text);
+
 // The definition file an argument names: its base name and extension, the
 // extension ".err" when it has none.
 std::string cmd_filename(const std::string& p);

@@ -78,11 +78,7 @@ std::optional<std::string> read_file(const std::string& path) {
     return std::nullopt;
   }
   std::string text;
-  char chunk[65536];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, in.get())) > 0)
-    text.append(chunk, n);
-  if (std::ferror(in.get())) {
+  if (!read_whole(in.get(), text)) {
     report.add({path, 1}, "error",
                std::string("cannot read: ") + std::strerror(errno));
     return std::nullopt;
