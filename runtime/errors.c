@@ -184,6 +184,9 @@ typedef union {
   void *p;
 } Argument;
 
+/* Every caller holds a va_list started by va_start or va_copy; the
+   analyser loses track of it through the pointer. */
+/* NOLINTBEGIN(clang-analyzer-valist.Uninitialized) */
 static Argument take_argument(char letter, va_list *ap) {
   Argument arg;
   switch (letter) {
@@ -208,6 +211,7 @@ static Argument take_argument(char letter, va_list *ap) {
   }
   return arg;
 }
+/* NOLINTEND(clang-analyzer-valist.Uninitialized) */
 
 /* Converts one argument by spec into a stream, or into buf as snprintf
    does; returns what fprintf or snprintf returned. */
