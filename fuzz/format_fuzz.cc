@@ -116,6 +116,23 @@ void check_lookup(long code) {
     std::abort();
 }
 
+// With an empty argument word the formatter may read no argument, so the
+// message is the text itself, its "%%" written as "%" only when it holds no
+// other conversion.
+void check_without_arguments(const ErrSpecs* rec, const std::string& message) {
+  if (rec == nullptr || (rec->args != nullptr && *rec->args != '\0')) return;
+  const std::string text = rec->text == nullptr ? "" : rec->text;
+  std::string collapsed;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && (i + 1 == text.size() || text[++i] != '%')) {
+      collapsed = text;
+      break;
+    }
+    collapsed.push_back(text[i]);
+  }
+  if (message != collapsed) std::abort();
+}
+
 std::string report_line(long code, const std::string& message) {
   std::string line = "fz: ";
   if (const ErrSpecs* rec = errfac_lookup(code)) {
@@ -165,8 +182,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       (cut > 0 && std::memcmp(part.data(), whole.data(), cut - 1) != 0) ||
       (cut > 0 && part[cut - 1] != '\0'))
     std::abort();
-  std::string line = report_line(
-      in.code, std::string(whole.data(), static_cast<std::size_t>(full)));
+  const std::string message(whole.data(), static_cast<std::size_t>(full));
+  check_without_arguments(errfac_lookup(in.code), message);
+  std::string line = report_line(in.code, message);
   if (report(sink, in.code, word.c_str(), v) != static_cast<int>(line.size()))
     std::abort();
   fac = ErrFac{};

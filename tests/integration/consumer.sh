@@ -18,9 +18,12 @@ fail() { echo "FAIL: $*"; exit 1; }
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 for f in bin/tarvex bin/tarvex-lint share/man/man1/tarvex.1 share/man/man1/tarvex-lint.1 share/cmake/tarvex/tarvexConfig.cmake \
          share/cmake/tarvex/tarvexConfigVersion.cmake share/cmake/tarvex/tarvexGenerate.cmake \
-         include/tarvex/errors.h lib/libtarvex-errors.a lib/pkgconfig/tarvex-errors.pc share/man/man3/tarvex-errors.3; do
+         include/tarvex/errors.h lib/pkgconfig/tarvex-errors.pc share/man/man3/tarvex-errors.3; do
   [ -f "$work/prefix/$f" ] || fail "install did not put $f"
 done
+# Static by default, shared with BUILD_SHARED_LIBS.
+[ -f "$work/prefix/lib/libtarvex-errors.a" ] || [ -f "$work/prefix/lib/libtarvex-errors.so" ] ||
+  fail "install did not put the run-time library"
 
 src="$work/src dir.v1"
 mkdir -p "$src/defs" "$src/registry"
@@ -149,6 +152,6 @@ cp -r "$examples/Makefile" "$examples/demo.c" "$examples/fileio.err" "$examples/
 PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig" make -C "$mk" demo TARVEX="$work/prefix/bin/tarvex" \
   CFLAGS="-std=c99 -Wall -Wextra -Werror" >"$work/log" 2>&1 || { cat "$work/log"; fail "make demo"; }
 printf 'demo: FileIO ERROR: file data.txt not found\ndemo: FileIO WARNING: short read at record 7\n' > "$work/want"
-"$mk/demo" 2> "$work/seen" || fail "demo did not run"
+LD_LIBRARY_PATH="$work/prefix/lib" "$mk/demo" 2> "$work/seen" || fail "demo did not run"
 diff -u "$work/want" "$work/seen" || fail "demo's messages"
 echo "consumer builds pass with Ninja and Unix Makefiles, from C++ and through pkg-config"
