@@ -213,51 +213,52 @@ static Argument take_argument(char letter, va_list *ap) {
 }
 /* NOLINTEND(clang-analyzer-valist.Uninitialized) */
 
-/* Converts one argument by spec into a stream, or into buf as snprintf
-   does; returns what fprintf or snprintf returned. */
-static int convert(FILE *stream, char *buf, size_t room, const char *spec,
+/* Converts one argument by format, a single conversion, into a stream, or
+   into buf as snprintf does; returns what fprintf or snprintf returned. */
+static int convert(FILE *stream, char *buf, size_t room, const char *format,
                    char letter, Argument arg) {
   switch (letter) {
     case 's':
-      return stream ? fprintf(stream, spec, arg.s)
-                    : snprintf(buf, room, spec, arg.s);
+      return stream ? fprintf(stream, format, arg.s)
+                    : snprintf(buf, room, format, arg.s);
     case 'u':
-      return stream ? fprintf(stream, spec, arg.u)
-                    : snprintf(buf, room, spec, arg.u);
+      return stream ? fprintf(stream, format, arg.u)
+                    : snprintf(buf, room, format, arg.u);
     case 'l':
-      return stream ? fprintf(stream, spec, arg.l)
-                    : snprintf(buf, room, spec, arg.l);
+      return stream ? fprintf(stream, format, arg.l)
+                    : snprintf(buf, room, format, arg.l);
     case 'f':
-      return stream ? fprintf(stream, spec, arg.f)
-                    : snprintf(buf, room, spec, arg.f);
+      return stream ? fprintf(stream, format, arg.f)
+                    : snprintf(buf, room, format, arg.f);
     case 'p':
-      return stream ? fprintf(stream, spec, arg.p)
-                    : snprintf(buf, room, spec, arg.p);
+      return stream ? fprintf(stream, format, arg.p)
+                    : snprintf(buf, room, format, arg.p);
     default:
-      return stream ? fprintf(stream, spec, arg.d)
-                    : snprintf(buf, room, spec, arg.d);
+      return stream ? fprintf(stream, format, arg.d)
+                    : snprintf(buf, room, format, arg.d);
   }
 }
 
 /* The longest conversion parse_conversion accepts: '%', each flag once, a
    width, '.', a precision, 'l' and the conversion character. */
-#define MAX_SPEC (1 + 5 + MAX_FIELD_DIGITS + 1 + MAX_FIELD_DIGITS + 1 + 1)
+#define MAX_CONVERSION (1 + 5 + MAX_FIELD_DIGITS + 1 + MAX_FIELD_DIGITS + 1 + 1)
 
 /* Formats the conversion [start, end), which parse_conversion accepted,
    with the next argument. */
 static void put_conversion(Sink *sink, const char *start, const char *end,
                            char letter, va_list *ap) {
-  char spec[MAX_SPEC + 1];
+  char format[MAX_CONVERSION + 1];
   char *at = NULL;
   size_t room = 0;
   int n;
-  memcpy(spec, start, (size_t)(end - start));
-  spec[end - start] = '\0';
+  memcpy(format, start, (size_t)(end - start));
+  format[end - start] = '\0';
   if (sink->stream == NULL && sink->len < sink->size) {
     at = sink->buf + sink->len;
     room = sink->size - sink->len;
   }
-  n = convert(sink->stream, at, room, spec, letter, take_argument(letter, ap));
+  n = convert(sink->stream, at, room, format, letter,
+              take_argument(letter, ap));
   if (n < 0)
     sink->failed = 1;
   else
