@@ -1,6 +1,7 @@
 # Run by cpack on its staging tree: compresses the man pages the Debian way,
 # reproducibly (no name, no time stamp).
-file(GLOB_RECURSE pages "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*.1")
+file(GLOB_RECURSE pages "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*.1"
+                        "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*.3")
 foreach(page IN LISTS pages)
   execute_process(COMMAND gzip -9nf "${page}" RESULT_VARIABLE status)
   if(NOT status EQUAL 0)

@@ -7,7 +7,8 @@
 # <name>.h and <name>.c in OUTPUT_DIR (default: the current binary directory),
 # where <name> is the file name up to its first dot. With TARGET the source is
 # added to the target and OUTPUT_DIR to its include directories; with OUT_VAR
-# the paths of all outputs are returned. REGISTRY defaults to tarvex's own
+# the paths of all outputs are returned. In a project without the C language
+# the sources are compiled as C++. REGISTRY defaults to tarvex's own
 # default, /etc. With LINT, tarvex-lint checks each definition file and the
 # registry first, and an error stops the build. Set TARVEX_EXECUTABLE and
 # TARVEX_LINT_EXECUTABLE to run other builds of the tools (the host's when
@@ -70,6 +71,7 @@ function(tarvex_generate)
   file(MAKE_DIRECTORY "${outdir}")
 
   set(outputs "")
+  set(sources "")
   foreach(def IN LISTS arg_DEFINITIONS)
     get_filename_component(def "${def}" ABSOLUTE)
     # A misspelt keyword after DEFINITIONS lands here as a file name.
@@ -102,8 +104,15 @@ function(tarvex_generate)
       COMMENT "Generating error facility ${name}.h and ${name}.c"
       VERBATIM)
     list(APPEND outputs "${outdir}/${name}.h" "${outdir}/${name}.c")
+    list(APPEND sources "${outdir}/${name}.c")
   endforeach()
 
+  # The generated header declares the init routine without extern "C", so
+  # a C++-only project links only when the source has C++ linkage too.
+  get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+  if(NOT "C" IN_LIST languages)
+    set_source_files_properties(${sources} PROPERTIES LANGUAGE CXX)
+  endif()
   if(arg_TARGET)
     set_source_files_properties(${outputs} PROPERTIES GENERATED TRUE)
     target_sources(${arg_TARGET} PRIVATE ${outputs})

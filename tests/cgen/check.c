@@ -1,4 +1,5 @@
-/* Calls the generated init routines and checks what they stored. */
+/* Calls the generated init routines and checks, through the run-time
+   library, what they stored. Compiled as C and as C++. */
 #include <stdio.h>
 #include <string.h>
 
@@ -6,7 +7,6 @@
 #include "fileio.h"
 #include "netio.h"
 
-ErrFac errfac[MAX_FACILITIES];
 static int failures;
 
 static void expect_int(const char *what, long seen, long want) {
@@ -23,11 +23,25 @@ static void expect_str(const char *what, const char *seen, const char *want) {
   }
 }
 
-static void expect_record(const char *what, const ErrSpecs *r, int severity,
-                          const char *args, const char *text) {
+static void expect_record(long code, int severity, const char *args,
+                          const char *text) {
+  const ErrSpecs *r = errfac_lookup(code);
+  char what[32];
+  snprintf(what, sizeof what, "code %ld", code);
+  if (r == NULL) {
+    printf("%s: no record\n", what);
+    failures++;
+    return;
+  }
   expect_int(what, r->severity, severity);
   expect_str(what, r->args, args);
   expect_str(what, r->text, text);
+}
+
+static void expect_message(long code, const char *want, const char *arg) {
+  char buf[64];
+  errfac_format(buf, sizeof buf, code, arg);
+  expect_str("message", buf, want);
 }
 
 int main(void) {
@@ -38,22 +52,24 @@ int main(void) {
   expect_int("FIO_NOTFOUND", FIO_NOTFOUND, 3 * 4096);
   expect_int("FIO_SHORTREAD", FIO_SHORTREAD, 3 * 4096 + 2);
   expect_int("FileIO last", errfac[3].last, 3 * 4096 + 2);
-  expect_str("FileIO longname", errfac[3].longname, "FileIO");
-  expect_record("FileIO 0", &errfac[3].errlist[0], -3, "s", "file %s not found");
-  expect_record("FileIO 1", &errfac[3].errlist[1], -3, "", "bad open mode");
-  expect_record("FileIO 2", &errfac[3].errlist[2], -2, "d",
-                "short read at record %d");
+  expect_str("FileIO longname", errfac_facility(FIO_BADMODE), "FileIO");
+  expect_record(FIO_NOTFOUND, -3, "s", "file %s not found");
+  expect_record(FIO_BADMODE, -3, "", "bad open mode");
+  expect_record(FIO_SHORTREAD, -2, "d", "short read at record %d");
+  expect_int("past FIO_LAST_ERROR", errfac_lookup(FIO_LAST_ERROR + 1) != NULL,
+             0);
 
   expect_int("NET_RETRY", NET_RETRY, 5 * 4096 + 1);
   expect_int("NetIO last", errfac[5].last, 5 * 4096 + 2);
-  expect_str("NetIO longname", errfac[5].longname, "NetIO");
-  expect_record("NetIO 0", &errfac[5].errlist[0], -4, "", "network down");
-  expect_record("NetIO 1", &errfac[5].errlist[1], -1, "n", "retry %d");
-  expect_record("NetIO 2", &errfac[5].errlist[2], 0, "", "done");
+  expect_str("NetIO longname", errfac_facility(NET_DOWN), "NetIO");
+  expect_record(NET_DOWN, -4, "", "network down");
+  expect_record(NET_RETRY, -1, "n", "retry %d");
+  expect_record(NET_DONE, 0, "", "done");
+  expect_int("errfac[4] entered", errfac[4].errlist != NULL, 0);
 
-  if (errfac[4].errlist != NULL) {
-    printf("errfac[4] was written\n");
-    failures++;
-  }
+  expect_message(FIO_NOTFOUND, "file in.txt not found", "in.txt");
+  expect_message(NET_RETRY, "retry %d", "no argument read");
+  expect_int("report", errfac_report(stdout, "check", FIO_NOTFOUND, "in.txt"),
+             (long)strlen("check: FileIO ERROR: file in.txt not found\n"));
   return failures != 0;
 }

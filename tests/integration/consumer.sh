@@ -2,11 +2,14 @@
 # it, with Ninja and with Unix Makefiles, from a source path holding a dot and
 # a space: a clean build, a no-op rebuild, regeneration when a definition or
 # registry file changes, and a definition error that fails the build, leaves
-# no output and is mended by the next build.
+# no output and is mended by the next build. Then a C++ consumer with and
+# without C enabled, and the example program built by its Makefile through
+# pkg-config.
 set -eu
 build=$1   # the tarvex build tree
 here=$2    # this folder
-cgen=$3    # the test errors.h and the definition files
+cgen=$3    # the definition files and the registry
+examples=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -14,13 +17,17 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 for f in bin/tarvex bin/tarvex-lint share/man/man1/tarvex.1 share/man/man1/tarvex-lint.1 share/cmake/tarvex/tarvexConfig.cmake \
-         share/cmake/tarvex/tarvexConfigVersion.cmake share/cmake/tarvex/tarvexGenerate.cmake; do
+         share/cmake/tarvex/tarvexConfigVersion.cmake share/cmake/tarvex/tarvexGenerate.cmake \
+         include/tarvex/errors.h lib/pkgconfig/tarvex-errors.pc share/man/man3/tarvex-errors.3; do
   [ -f "$work/prefix/$f" ] || fail "install did not put $f"
 done
+# Static by default, shared with BUILD_SHARED_LIBS.
+[ -f "$work/prefix/lib/libtarvex-errors.a" ] || [ -f "$work/prefix/lib/libtarvex-errors.so" ] ||
+  fail "install did not put the run-time library"
 
 src="$work/src dir.v1"
 mkdir -p "$src/defs" "$src/registry"
-cp "$here/consumer/CMakeLists.txt" "$here/consumer/main.c" "$cgen/errors.h" "$src"
+cp "$here/consumer/CMakeLists.txt" "$here/consumer/main.c" "$src"
 cp "$cgen/fileio.err" "$cgen/netio.err" "$src/defs"
 cp "$cgen/tarvex_t" "$src/registry/tarvex_t"
 
@@ -38,7 +45,9 @@ original='FIO_BADMODE 12289
 5 NetIO last 20482
   -4 "" "network down"
   -1 "n" "retry %d"
-  0 "" "done"'
+  0 "" "done"
+show: FileIO ERROR: file in.txt not found
+show: NetIO INFO: retry %d'
 
 up_to_date() {
   case $gen in
@@ -121,4 +130,28 @@ for call in 'BOGUS x TARGET t DEFINITIONS a.err' 'TARGET t DEFINITIONS a.err OUT
   grep -q 'tarvex_generate: ' "$work/log" || { cat "$work/log"; fail "no message for tarvex_generate($call)"; }
   rm -rf "$work/bad/build"
 done
-echo "consumer builds pass with Ninja and Unix Makefiles"
+# A C++ program: the generated source compiled as C++ when the project has
+# no C, and as C, included inside extern "C", when it has.
+cxx="$work/cxx src"
+mkdir -p "$cxx/registry"
+cp "$here/consumer_cxx/CMakeLists.txt" "$here/consumer_cxx/main.cc" "$cgen/fileio.err" "$cxx"
+cp "$cgen/tarvex_t" "$cxx/registry"
+for with_c in OFF ON; do
+  bld="$work/build cxx $with_c"
+  cmake -S "$cxx" -B "$bld" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" -DCONSUMER_WITH_C=$with_c \
+    >/dev/null || fail "C++ consumer with C $with_c: configure"
+  cmake --build "$bld" >"$work/log" 2>&1 || { cat "$work/log"; fail "C++ consumer with C $with_c: build"; }
+  [ "$("$bld/show_cxx")" = "show_cxx: FileIO ERROR: file in.txt not found" ] ||
+    fail "C++ consumer with C $with_c: report"
+done
+
+# The example program through the Makefile and pkg-config.
+mk="$work/make"
+mkdir "$mk"
+cp -r "$examples/Makefile" "$examples/demo.c" "$examples/fileio.err" "$examples/registry" "$mk"
+PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig" make -C "$mk" demo TARVEX="$work/prefix/bin/tarvex" \
+  CFLAGS="-std=c99 -Wall -Wextra -Werror" >"$work/log" 2>&1 || { cat "$work/log"; fail "make demo"; }
+printf 'demo: FileIO ERROR: file data.txt not found\ndemo: FileIO WARNING: short read at record 7\n' > "$work/want"
+LD_LIBRARY_PATH="$work/prefix/lib" "$mk/demo" 2> "$work/seen" || fail "demo did not run"
+diff -u "$work/want" "$work/seen" || fail "demo's messages"
+echo "consumer builds pass with Ninja and Unix Makefiles, from C++ and through pkg-config"

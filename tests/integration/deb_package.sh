@@ -1,7 +1,8 @@
-# Builds the Debian package and checks what it holds and says of itself.
+# Builds the Debian package and checks what it holds and says of itself, and
+# that a program builds against the run-time library it holds.
 set -eu
 build=$1
-page=$2   # the man page source
+docs=$2   # the man page sources
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -15,6 +16,9 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' |
 cat > "$work/want" <<'LIST'
 ./usr/bin/tarvex
 ./usr/bin/tarvex-lint
+./usr/include/tarvex/errors.h
+./usr/lib/libtarvex-errors.a
+./usr/lib/pkgconfig/tarvex-errors.pc
 ./usr/share/cmake/tarvex/tarvexConfig.cmake
 ./usr/share/cmake/tarvex/tarvexConfigVersion.cmake
 ./usr/share/cmake/tarvex/tarvexGenerate.cmake
@@ -22,6 +26,7 @@ cat > "$work/want" <<'LIST'
 ./usr/share/cmake/tarvex/tarvexTargets.cmake
 ./usr/share/man/man1/tarvex-lint.1.gz
 ./usr/share/man/man1/tarvex.1.gz
+./usr/share/man/man3/tarvex-errors.3.gz
 LIST
 diff -u "$work/want" "$work/files" || fail "package contents"
 
@@ -32,10 +37,17 @@ done
 
 mkdir "$work/root"
 dpkg-deb -x "$deb" "$work/root"
-gz="$work/root/usr/share/man/man1/tarvex.1.gz"
-# gzip -n: no file name (flag bit 3) and no time stamp (bytes 4-7).
-header=$(od -An -tu1 -N8 "$gz" | tr -s ' ')
-[ "$header" = " 31 139 8 0 0 0 0 0" ] || fail "man page not gzipped with -n: $header"
-gzip -dc "$gz" | cmp - "$page" || fail "packaged man page differs from the source"
+for page in man1/tarvex.1 man1/tarvex-lint.1 man3/tarvex-errors.3; do
+  gz="$work/root/usr/share/man/$page.gz"
+  # gzip -n: no file name (flag bit 3) and no time stamp (bytes 4-7).
+  header=$(od -An -tu1 -N8 "$gz" | tr -s ' ')
+  [ "$header" = " 31 139 8 0 0 0 0 0" ] || fail "$page not gzipped with -n: $header"
+  gzip -dc "$gz" | cmp - "$docs/${page#*/}" || fail "packaged $page differs from the source"
+done
 "$work/root/usr/bin/tarvex" 2>&1 | grep -q '^no errfiles specified$' || fail "packaged tool does not run"
+printf '#include "errors.h"\nint main(void) { return errfac_lookup(0) != 0; }\n' > "$work/use.c"
+PKG_CONFIG_LIBDIR="$work/root/usr/lib/pkgconfig" \
+  pkg-config --cflags --libs tarvex-errors > "$work/flags" || fail "pkg-config does not read the packaged file"
+cc -o "$work/use" "$work/use.c" $(cat "$work/flags") || fail "build against the packaged library"
+"$work/use" || fail "program built against the packaged library"
 echo "Debian package is complete"

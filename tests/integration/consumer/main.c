@@ -1,11 +1,10 @@
-/* Prints what the generated init routines store, one line per record. */
+/* Prints what the generated init routines store, one line per record, and
+   the messages of two codes. */
 #include <stdio.h>
 
 #include "errors.h"
 #include "fileio.h"
 #include "netio.h"
-
-ErrFac errfac[MAX_FACILITIES];
 
 int main(void) {
   int i;
@@ -20,5 +19,7 @@ int main(void) {
       printf("  %d \"%s\" \"%s\"\n", errfac[i].errlist[k].severity,
              errfac[i].errlist[k].args, errfac[i].errlist[k].text);
   }
+  errfac_report(stdout, "show", FIO_NOTFOUND, "in.txt");
+  errfac_report(stdout, "show", NET_RETRY, 3);
   return 0;
 }

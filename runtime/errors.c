@@ -1,0 +1,360 @@
+/*
+ * errors.c: the facility array of tarvex error facilities, the lookup of a
+ * code's record and names, and the formatting of its message.
+ */
+#include "errors.h"
+
+#include <limits.h>
+#include <string.h>
+
+ErrFac errfac[MAX_FACILITIES];
+
+/* An error code is its facility code shifted left by 12 plus its number. */
+#define FAC_SHIFT 12
+#define OFFSET_MASK 0xFFFL
+
+/* A width or precision of more digits is not formatted: no message needs
+   one, and it would let a table ask for gigabytes of padding. */
+#define MAX_FIELD_DIGITS 4
+
+static const char *const severity_names[] = {"FATAL", "ERROR", "WARNING",
+                                             "INFO", "SUCCESS"};
+
+/* The entered facility of a code, or NULL. A negative code lies in a
+   negative facility, which the array does not hold. */
+static const ErrFac *facility_of(long code) {
+  long fac;
+  if (code < 0) return NULL;
+  fac = code >> FAC_SHIFT;
+  if (fac >= MAX_FACILITIES || errfac[fac].errlist == NULL) return NULL;
+  return &errfac[fac];
+}
+
+const ErrSpecs *errfac_lookup(long code) {
+  const ErrFac *fac = facility_of(code);
+  if (fac == NULL || code > fac->last) return NULL;
+  return &fac->errlist[code & OFFSET_MASK];
+}
+
+const char *errfac_facility(long code) {
+  const ErrFac *fac = facility_of(code);
+  return fac == NULL ? NULL : fac->longname;
+}
+
+const char *errfac_severity_name(int severity) {
+  if (severity < -4 || severity > 0) return NULL;
+  return severity_names[severity + 4];
+}
+
+/* A conversion the formatter knows: the flags the C library defines for
+   it, whether a precision is defined for it, its conversion character, the
+   argument letter it takes and the letter with the l modifier (0: not
+   allowed). */
+typedef struct {
+  const char *flags;
+  int precision;
+  char conversion;
+  char letter;
+  char long_letter;
+} ConversionRule;
+
+static const ConversionRule rules[] = {
+    {"-+ 0", 1, 'd', 'd', 'l'}, {"-+ 0", 1, 'i', 'd', 'l'},
+    {"-+ 0", 1, 'u', 'u', 0},   {"-+ #0", 1, 'o', 'u', 0},
+    {"-+ #0", 1, 'x', 'u', 0},  {"-+ #0", 1, 'X', 'u', 0},
+    {"-+ ", 0, 'c', 'c', 0},    {"-+ ", 1, 's', 's', 0},
+    {"-+ ", 0, 'p', 'p', 0},    {"-+ #0", 1, 'f', 'f', 0},
+    {"-+ #0", 1, 'F', 'f', 0},  {"-+ #0", 1, 'e', 'f', 0},
+    {"-+ #0", 1, 'E', 'f', 0},  {"-+ #0", 1, 'g', 'f', 0},
+    {"-+ #0", 1, 'G', 'f', 0},
+};
+
+static const ConversionRule *rule_for(char conversion) {
+  size_t i;
+  for (i = 0; i < sizeof rules / sizeof rules[0]; i++)
+    if (rules[i].conversion == conversion) return &rules[i];
+  return NULL;
+}
+
+/* Skips a width or precision; NULL when it has too many digits. */
+static const char *skip_field(const char *p) {
+  int digits = 0;
+  for (; *p >= '0' && *p <= '9'; p++)
+    if (++digits > MAX_FIELD_DIGITS) return NULL;
+  return p;
+}
+
+/* Whether each flag in [flags, end) appears once and is defined for rule. */
+static int flags_fit(const char *flags, const char *end,
+                     const ConversionRule *rule) {
+  const char *f;
+  for (f = flags; f < end; f++)
+    if (memchr(flags, *f, (size_t)(f - flags)) != NULL ||
+        strchr(rule->flags, *f) == NULL)
+      return 0;
+  return 1;
+}
+
+/* Reads the conversion whose '%' is at p (not "%%"): flags, width,
+   precision, length and conversion character. Returns the letter of the
+   argument it takes and sets *end past it; returns 0 for anything else
+   (a '*' width, %n, other length modifiers, an unknown conversion, a flag
+   or precision the C library leaves undefined there), which the formatter
+   does not format. */
+static char parse_conversion(const char *p, const char **end) {
+  const char *flags = p + 1;
+  const char *flags_end;
+  const ConversionRule *rule;
+  int has_precision, is_long;
+  p = flags;
+  while (*p != '\0' && strchr("-+ #0", *p) != NULL) p++;
+  flags_end = p;
+  p = skip_field(p);
+  if (p == NULL) return 0;
+  has_precision = *p == '.';
+  if (has_precision) p = skip_field(p + 1);
+  if (p == NULL) return 0;
+  is_long = *p == 'l';
+  if (is_long) p++;
+  rule = rule_for(*p);
+  if (rule == NULL || !flags_fit(flags, flags_end, rule) ||
+      (has_precision && !rule->precision))
+    return 0;
+  *end = p + 1;
+  if (is_long) return rule->long_letter;
+  return rule->letter;
+}
+
+/* Whether the conversions of text take exactly the arguments that word
+   names, in order, and are all ones the formatter formats. */
+static int text_fits_word(const char *text, const char *word) {
+  const char *p = text;
+  while ((p = strchr(p, '%')) != NULL) {
+    if (p[1] == '%') {
+      p += 2;
+    } else if (*word == '\0' || parse_conversion(p, &p) != *word) {
+      return 0;
+    } else {
+      word++;
+    }
+  }
+  return *word == '\0';
+}
+
+/* Where a message goes: a buffer, filled by the rules of snprintf, or a
+   stream. len counts every byte produced, also those the buffer cut off. */
+typedef struct {
+  char *buf;
+  size_t size;
+  FILE *stream;
+  size_t len;
+  int failed;
+} Sink;
+
+static void put_bytes(Sink *sink, const char *bytes, size_t n) {
+  if (sink->stream != NULL) {
+    if (n > 0 && fwrite(bytes, 1, n, sink->stream) != n) sink->failed = 1;
+  } else if (sink->len + 1 < sink->size) {
+    size_t room = sink->size - 1 - sink->len;
+    memcpy(sink->buf + sink->len, bytes, n < room ? n : room);
+  }
+  sink->len += n;
+}
+
+static void put_string(Sink *sink, const char *s) {
+  put_bytes(sink, s, strlen(s));
+}
+
+static void put_long(Sink *sink, long n) {
+  char digits[3 * sizeof n + 2];
+  int len = snprintf(digits, sizeof digits, "%ld", n);
+  if (len < 0)
+    sink->failed = 1;
+  else
+    put_bytes(sink, digits, (size_t)len);
+}
+
+/* One argument, read by its letter. */
+typedef union {
+  const char *s;
+  int d;
+  unsigned u;
+  long l;
+  double f;
+  void *p;
+} Argument;
+
+/* Every caller holds a va_list started by va_start or va_copy; the
+   analyser loses track of it through the pointer. */
+/* NOLINTBEGIN(clang-analyzer-valist.Uninitialized) */
+static Argument take_argument(char letter, va_list *ap) {
+  Argument arg;
+  switch (letter) {
+    case 's':
+      arg.s = va_arg(*ap, const char *);
+      break;
+    case 'u':
+      arg.u = va_arg(*ap, unsigned);
+      break;
+    case 'l':
+      arg.l = va_arg(*ap, long);
+      break;
+    case 'f':
+      arg.f = va_arg(*ap, double);
+      break;
+    case 'p':
+      arg.p = va_arg(*ap, void *);
+      break;
+    default:
+      arg.d = va_arg(*ap, int);
+      break;
+  }
+  return arg;
+}
+/* NOLINTEND(clang-analyzer-valist.Uninitialized) */
+
+/* Converts one argument by format, a single conversion, into a stream, or
+   into buf as snprintf does; returns what fprintf or snprintf returned. */
+static int convert(FILE *stream, char *buf, size_t room, const char *format,
+                   char letter, Argument arg) {
+  switch (letter) {
+    case 's':
+      return stream ? fprintf(stream, format, arg.s)
+                    : snprintf(buf, room, format, arg.s);
+    case 'u':
+      return stream ? fprintf(stream, format, arg.u)
+                    : snprintf(buf, room, format, arg.u);
+    case 'l':
+      return stream ? fprintf(stream, format, arg.l)
+                    : snprintf(buf, room, format, arg.l);
+    case 'f':
+      return stream ? fprintf(stream, format, arg.f)
+                    : snprintf(buf, room, format, arg.f);
+    case 'p':
+      return stream ? fprintf(stream, format, arg.p)
+                    : snprintf(buf, room, format, arg.p);
+    default:
+      return stream ? fprintf(stream, format, arg.d)
+                    : snprintf(buf, room, format, arg.d);
+  }
+}
+
+/* The longest conversion parse_conversion accepts: '%', each flag once, a
+   width, '.', a precision, 'l' and the conversion character. */
+#define MAX_CONVERSION (1 + 5 + MAX_FIELD_DIGITS + 1 + MAX_FIELD_DIGITS + 1 + 1)
+
+/* Formats the conversion [start, end), which parse_conversion accepted,
+   with the next argument. */
+static void put_conversion(Sink *sink, const char *start, const char *end,
+                           char letter, va_list *ap) {
+  char format[MAX_CONVERSION + 1];
+  char *at = NULL;
+  size_t room = 0;
+  int n;
+  memcpy(format, start, (size_t)(end - start));
+  format[end - start] = '\0';
+  if (sink->stream == NULL && sink->len < sink->size) {
+    at = sink->buf + sink->len;
+    room = sink->size - sink->len;
+  }
+  n = convert(sink->stream, at, room, format, letter,
+              take_argument(letter, ap));
+  if (n < 0)
+    sink->failed = 1;
+  else
+    sink->len += (size_t)n;
+}
+
+/* Writes text with its conversions filled in; text fits its word. */
+static void put_formatted(Sink *sink, const char *text, va_list *ap) {
+  const char *p = text;
+  const char *percent;
+  while ((percent = strchr(p, '%')) != NULL) {
+    put_bytes(sink, p, (size_t)(percent - p));
+    if (percent[1] == '%') {
+      put_bytes(sink, "%", 1);
+      p = percent + 2;
+    } else {
+      char letter = parse_conversion(percent, &p);
+      put_conversion(sink, percent, p, letter, ap);
+    }
+  }
+  put_string(sink, p);
+}
+
+/* The message of a code. A text whose conversions do not fit its argument
+   word is written as it stands, so a mistyped table never makes the
+   program read arguments that are not there. */
+static void put_message(Sink *sink, long code, va_list *ap) {
+  const ErrSpecs *rec = errfac_lookup(code);
+  const char *text;
+  if (rec == NULL) {
+    put_string(sink, "unknown error ");
+    put_long(sink, code);
+    return;
+  }
+  text = rec->text == NULL ? "" : rec->text;
+  if (text_fits_word(text, rec->args == NULL ? "" : rec->args))
+    put_formatted(sink, text, ap);
+  else
+    put_string(sink, text);
+}
+
+/* Terminates a buffer and gives the result as snprintf and fprintf do. */
+static int finish(Sink *sink) {
+  if (sink->stream == NULL && sink->size > 0)
+    sink->buf[sink->len < sink->size ? sink->len : sink->size - 1] = '\0';
+  if (sink->failed || sink->len > INT_MAX) return -1;
+  return (int)sink->len;
+}
+
+int errfac_vformat(char *buf, size_t size, long code, va_list args) {
+  Sink sink = {NULL, 0, NULL, 0, 0};
+  va_list ap;
+  sink.buf = buf;
+  sink.size = size;
+  va_copy(ap, args);
+  put_message(&sink, code, &ap);
+  va_end(ap);
+  return finish(&sink);
+}
+
+int errfac_format(char *buf, size_t size, long code, ...) {
+  va_list ap;
+  int n;
+  va_start(ap, code);
+  n = errfac_vformat(buf, size, code, ap);
+  va_end(ap);
+  return n;
+}
+
+/* "program: Facility SEVERITY: message\n"; "program: " is left out when
+   program is NULL, "Facility SEVERITY: " for an unknown code. */
+int errfac_report(FILE *stream, const char *program, long code, ...) {
+  Sink sink = {NULL, 0, NULL, 0, 0};
+  const ErrSpecs *rec = errfac_lookup(code);
+  va_list ap;
+  sink.stream = stream;
+  if (program != NULL) {
+    put_string(&sink, program);
+    put_string(&sink, ": ");
+  }
+  if (rec != NULL) {
+    const char *facility = errfac_facility(code);
+    const char *severity = errfac_severity_name(rec->severity);
+    if (facility != NULL) {
+      put_string(&sink, facility);
+      put_string(&sink, " ");
+    }
+    if (severity != NULL)
+      put_string(&sink, severity);
+    else
+      put_long(&sink, rec->severity);
+    put_string(&sink, ": ");
+  }
+  va_start(ap, code);
+  put_message(&sink, code, &ap);
+  va_end(ap);
+  put_string(&sink, "\n");
+  return finish(&sink);
+}

@@ -1,0 +1,271 @@
+// Unit tests of the run-time library: lookup at the edges of the facility
+// array and of a facility, the formatter's letters, truncation and
+// mismatches, and the report line.
+#include "errors.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr long kFileIO = 3;
+constexpr long kFirst = kFileIO << 12;
+
+const ErrSpecs kFileIOList[] = {
+    {-3, "s", "file %s not found"},
+    {-3, "", "bad open mode"},
+    {-2, "d", "short read at record %d"},
+};
+const ErrSpecs kEdgeList[] = {{-1, "", "first"}, {0, "", "last"}};
+const ErrSpecs kMistypedList[] = {{-3, "", "100% of %s"}};
+
+// Enters facilities as generated init routines do, and clears the array
+// again so that no test sees another's entries.
+class Errors : public ::testing::Test {
+ protected:
+  void SetUp() override { enter(kFileIO, "FileIO", kFileIOList, 3); }
+  void TearDown() override {
+    for (long fac : entered_) errfac[fac] = ErrFac{};
+  }
+  void enter(long fac, const char* name, const ErrSpecs* list, long count) {
+    errfac[fac].last = (fac << 12) + count - 1;
+    errfac[fac].longname = name;
+    errfac[fac].errlist = list;
+    entered_.push_back(fac);
+  }
+  // One record as the only code of facility 9, the code of that record.
+  long single(const char* args, const char* text, int severity = -3) {
+    record_ = ErrSpecs{severity, args, text};
+    enter(9, "Single", &record_, 1);
+    return 9L << 12;
+  }
+
+ private:
+  std::vector<long> entered_;
+  ErrSpecs record_{};
+};
+
+// The formatted message, after checking that the length errfac_format
+// returns without a buffer is the one it writes with one.
+template <typename... Args>
+std::string formatted(long code, Args... args) {
+  int need = errfac_format(nullptr, 0, code, args...);
+  EXPECT_GE(need, 0);
+  std::string out(static_cast<std::size_t>(need) + 1, '#');
+  EXPECT_EQ(errfac_format(out.data(), out.size(), code, args...), need);
+  EXPECT_EQ(out.back(), '\0');
+  out.pop_back();
+  return out;
+}
+
+TEST_F(Errors, LookupAtTheEdgesOfTheArray) {
+  constexpr long kTop = MAX_FACILITIES - 1;
+  enter(0, "Zero", kEdgeList, 2);
+  enter(kTop, "Top", kEdgeList, 2);
+  struct Case {
+    const char* what;
+    long code;
+    const ErrSpecs* want;
+  } cases[] = {
+      {"facility 0, first code", 0, &kEdgeList[0]},
+      {"facility 0, last code", 1, &kEdgeList[1]},
+      {"highest facility, first code", kTop << 12, &kEdgeList[0]},
+      {"highest facility, last code", (kTop << 12) + 1, &kEdgeList[1]},
+      {"first code past the array", static_cast<long>(MAX_FACILITIES) << 12,
+       nullptr},
+      {"minus one", -1, nullptr},
+      {"a negative facility's first code", -(3L << 12), nullptr},
+      {"LONG_MIN", LONG_MIN, nullptr},
+      {"LONG_MAX", LONG_MAX, nullptr},
+      {"a facility not entered", 7L << 12, nullptr},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(errfac_lookup(c.code), c.want) << c.what;
+}
+
+TEST_F(Errors, LookupWithinAFacility) {
+  EXPECT_EQ(errfac_lookup(kFirst), &kFileIOList[0]);
+  EXPECT_EQ(errfac_lookup(kFirst + 2), &kFileIOList[2]);
+  EXPECT_EQ(errfac_lookup(kFirst + 3), nullptr) << "one past the last code";
+  EXPECT_EQ(errfac_lookup(kFirst + 4095), nullptr) << "the facility's end";
+  EXPECT_EQ(errfac_lookup(kFirst - 1), nullptr) << "the facility before";
+}
+
+TEST_F(Errors, EmptyFacilityHoldsNoCode) {
+  enter(4, "Empty", kEdgeList, 0);
+  EXPECT_EQ(errfac[4].last, (4L << 12) - 1);
+  EXPECT_EQ(errfac_lookup(4L << 12), nullptr);
+  EXPECT_STREQ(errfac_facility(4L << 12), "Empty");
+}
+
+TEST_F(Errors, FacilityNameOfEveryCodeOfAnEnteredFacility) {
+  EXPECT_STREQ(errfac_facility(kFirst), "FileIO");
+  EXPECT_STREQ(errfac_facility(kFirst + 4095), "FileIO")
+      << "past the last code, still in the facility";
+  EXPECT_EQ(errfac_facility(kFirst + 4096), nullptr);
+  EXPECT_EQ(errfac_facility(-1), nullptr);
+  EXPECT_EQ(errfac_facility(LONG_MAX), nullptr);
+}
+
+TEST(ErrorsSeverity, NamesOfTheFiveSeverities) {
+  EXPECT_STREQ(errfac_severity_name(-4), "FATAL");
+  EXPECT_STREQ(errfac_severity_name(-3), "ERROR");
+  EXPECT_STREQ(errfac_severity_name(-2), "WARNING");
+  EXPECT_STREQ(errfac_severity_name(-1), "INFO");
+  EXPECT_STREQ(errfac_severity_name(0), "SUCCESS");
+  for (int other : {-5, 1, INT_MIN, INT_MAX})
+    EXPECT_EQ(errfac_severity_name(other), nullptr) << other;
+}
+
+TEST_F(Errors, EachArgumentLetter) {
+  int seen = 0;
+  EXPECT_EQ(formatted(single("s", "file %s not found"), "a.txt"),
+            "file a.txt not found");
+  EXPECT_EQ(formatted(single("ss", "[%-6s|%6.2s]"), "ab", "xyz"),
+            "[ab    |    xy]");
+  EXPECT_EQ(formatted(single("dd", "%d %+05i"), -42, 7), "-42 +0007");
+  EXPECT_EQ(
+      formatted(single("uuuu", "%u %o %x %#X"), 4000000000U, 8U, 255U, 255U),
+      "4000000000 10 ff 0XFF");
+  EXPECT_EQ(formatted(single("ll", "%ld %li"), LONG_MIN, 12345678L),
+            std::to_string(LONG_MIN) + " 12345678");
+  EXPECT_EQ(formatted(single("c", "[%3c]"), 'x'), "[  x]");
+  EXPECT_EQ(formatted(single("fff", "%.2f %e %G"), 3.14159, 1.5, 0.0001),
+            "3.14 1.500000e+00 0.0001");
+  char pointer[32];
+  std::snprintf(pointer, sizeof pointer, "%p", static_cast<void*>(&seen));
+  EXPECT_EQ(formatted(single("p", "at %p"), static_cast<void*>(&seen)),
+            std::string("at ") + pointer);
+}
+
+TEST_F(Errors, PercentSigns) {
+  EXPECT_EQ(formatted(single("", "100%% done")), "100% done");
+  EXPECT_EQ(formatted(single("d", "%d%%"), 50), "50%");
+  EXPECT_EQ(formatted(single("", "%%%%")), "%%");
+}
+
+// A text whose conversions do not fit the word comes out as it stands,
+// %% included, and no argument is read: each call passes one argument that
+// would show in the output if it were formatted.
+TEST_F(Errors, MismatchWritesTheTextAsItStands) {
+  struct Case {
+    const char* args;
+    const char* text;
+  } cases[] = {
+      {"", "100% done"},  // "% d" is a conversion with a space flag
+      {"d", "%s"},       {"s", "%d"},      {"d", "%d and %d"}, {"dd", "%d"},
+      {"", "%d"},        {"s", "50%% %d"}, {"n", "retry %d"},  {"d", "%n"},
+      {"dd", "%*d"},     {"dd", "%.*d"},   {"d", "%hd"},       {"l", "%lld"},
+      {"u", "%lu"},      {"l", "%lu"},     {"f", "%lf"},       {"f", "%Lf"},
+      {"d", "%zd"},      {"d", "%q"},      {"d", "tail %"},    {"s", "%#s"},
+      {"s", "%0s"},      {"c", "%.3c"},    {"p", "%.2p"},      {"d", "%#d"},
+      {"d", "%--5d"},    {"d", "%10000d"}, {"d", "%.10000d"},  {"", "%5%"},
+      {"s", "%S"},       {"d", "%a"},
+  };
+  for (const Case& c : cases) {
+    long code = single(c.args, c.text);
+    EXPECT_EQ(formatted(code, 12345), c.text) << c.args << " / " << c.text;
+  }
+}
+
+TEST_F(Errors, NullTextAndNullWord) {
+  EXPECT_EQ(formatted(single("", nullptr)), "");
+  EXPECT_EQ(formatted(single("d", nullptr), 1), "");
+  EXPECT_EQ(formatted(single(nullptr, "plain")), "plain");
+  EXPECT_EQ(formatted(single(nullptr, "%d%%"), 1), "%d%%");
+}
+
+TEST_F(Errors, UnknownCodeNamesItInDecimal) {
+  EXPECT_EQ(formatted(12345L), "unknown error 12345");
+  EXPECT_EQ(formatted(kFirst + 3),
+            "unknown error " + std::to_string(kFirst + 3));
+  EXPECT_EQ(formatted(-7L), "unknown error -7");
+  EXPECT_EQ(formatted(LONG_MIN), "unknown error " + std::to_string(LONG_MIN));
+}
+
+// Every buffer size from 0 to one past the full length: the result is the
+// full length, the buffer holds the longest prefix that fits and its
+// terminator, and the canary bytes after it stay as they were.
+TEST_F(Errors, TruncatesAtEveryBufferSize) {
+  const char kCanary[] = "CANARY";
+  enter(5, "Mistyped", kMistypedList, 1);
+  struct Case {
+    const char* what;
+    long code;
+    std::string full;
+  } cases[] = {
+      {"formatted", single("sd", "file %s at %5d%% done"),
+       "file a.txt at    42% done"},
+      {"as it stands", 5L << 12, "100% of %s"},
+      {"unknown code", 99999L, "unknown error 99999"},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t size = 0; size <= c.full.size() + 1; ++size) {
+      std::vector<char> buf(size + sizeof kCanary, '#');
+      std::copy(kCanary, kCanary + sizeof kCanary, buf.begin() + size);
+      int n = errfac_format(buf.data(), size, c.code, "a.txt", 42);
+      EXPECT_EQ(n, static_cast<int>(c.full.size()))
+          << c.what << " size " << size;
+      if (size > 0) {
+        std::size_t kept = std::min(size - 1, c.full.size());
+        EXPECT_EQ(std::string(buf.data(), kept), c.full.substr(0, kept))
+            << c.what << " size " << size;
+        EXPECT_EQ(buf[kept], '\0') << c.what << " size " << size;
+      }
+      EXPECT_STREQ(buf.data() + size, kCanary) << c.what << " size " << size;
+    }
+  }
+}
+
+TEST_F(Errors, VformatTakesAVaList) {
+  long code = single("sd", "%s=%d");
+  auto call = [](char* buf, std::size_t size, long c, ...) {
+    va_list ap;
+    va_start(ap, c);
+    int n = errfac_vformat(buf, size, c, ap);
+    va_end(ap);
+    return n;
+  };
+  char buf[16];
+  EXPECT_EQ(call(buf, sizeof buf, code, "x", 5), 3);
+  EXPECT_STREQ(buf, "x=5");
+}
+
+// The report line, read back from a temporary file.
+std::string report(const char* program, long code, const char* arg) {
+  std::FILE* f = std::tmpfile();
+  EXPECT_NE(f, nullptr);
+  int n = errfac_report(f, program, code, arg);
+  std::string out(static_cast<std::size_t>(std::ftell(f)), '\0');
+  std::rewind(f);
+  EXPECT_EQ(std::fread(out.data(), 1, out.size(), f), out.size());
+  std::fclose(f);
+  EXPECT_EQ(n, static_cast<int>(out.size())) << out;
+  return out;
+}
+
+TEST_F(Errors, ReportLine) {
+  EXPECT_EQ(report("copy", kFirst, "in.txt"),
+            "copy: FileIO ERROR: file in.txt not found\n");
+  EXPECT_EQ(report(nullptr, kFirst + 1, nullptr),
+            "FileIO ERROR: bad open mode\n");
+  EXPECT_EQ(report("copy", 12345, nullptr), "copy: unknown error 12345\n");
+  EXPECT_EQ(report("copy", single("", "odd", 7), nullptr),
+            "copy: Single 7: odd\n");
+  EXPECT_EQ(report("copy", single("", "fine", 0), nullptr),
+            "copy: Single SUCCESS: fine\n");
+}
+
+TEST_F(Errors, ReportOnAStreamThatFails) {
+  std::FILE* f = std::fopen("/dev/null", "r");
+  ASSERT_NE(f, nullptr);
+  EXPECT_LT(errfac_report(f, "copy", kFirst + 1), 0);
+  std::fclose(f);
+}
+
+}  // namespace
