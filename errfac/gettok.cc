@@ -37,11 +37,18 @@ std::string ext_filename(const std::string& p) {
   return dot == std::string::npos ? std::string() : p.substr(dot);
 }
 
+// Read straight into the string: a chunk buffer on the stack would take 64
+// KiB of a stack that may be small.
 bool read_whole(std::FILE* strm, std::string& text) {
-  char chunk[65536];
+  constexpr std::size_t kChunk = 65536;
+  std::size_t used = text.size();
   std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, strm)) > 0)
-    text.append(chunk, n);
+  do {
+    text.resize(used + kChunk);
+    n = std::fread(&text[used], 1, kChunk, strm);
+    used += n;
+  } while (n == kChunk);
+  text.resize(used);
   return !std::ferror(strm);
 }
 
@@ -81,7 +88,7 @@ bool RegistryScanner::next(RegistryEntry& entry) {
     entry.name = name.text;
     // The scan goes on after the name: the code word is looked at next.
     std::size_t pos = pos_;
-    int line = line_;
+    LineNo line = line_;
     Word code = word();
     pos_ = pos;
     line_ = line;

@@ -92,7 +92,7 @@ TEST(FacCode, ScansRegistryWords) {
 
 struct Line {
   std::string text;
-  int lineno;
+  LineNo lineno;
   bool operator==(const Line& o) const {
     return text == o.text && lineno == o.lineno;
   }
