@@ -57,6 +57,19 @@ std::string cmd_filename(const std::string& p) {
   return base_filename(p) + (ext.empty() ? ".err" : ext);
 }
 
+// The pieces are cut in place: the name ends at the first delimiter, and the
+// white space after it is skipped, as after the argument word.
+CodeLine split_code_line(char* buf) {
+  CodeLine line{gettok(buf, WORD_DELIMS), "", nullptr};
+  char* rest = gettok(nullptr, "\n");
+  line.text = rest;
+  if (rest[0] != '"') {
+    line.args = gettok(rest, WORD_DELIMS);
+    line.text = gettok(nullptr, "\n");
+  }
+  return line;
+}
+
 char* LineReader::next() {
   std::size_t end = text_.find('\n', pos_);
   if (end == std::string_view::npos) end = text_.size();

@@ -19,8 +19,6 @@ const char* regdirname = "/etc";
 
 namespace {
 
-const char* const kWordDelims = " \t\n";
-
 // The reader's state belongs to one definition file: every cycle starts
 // afresh, so no file writes under an earlier file's facility.
 struct Reader {
@@ -53,9 +51,9 @@ int facility_code(const std::string& facname) {
 void facility_directive() {
   reader.new_facility = true;
   reader.new_severity = false;
-  std::string longname = gettok(nullptr, kWordDelims);
+  std::string longname = gettok(nullptr, WORD_DELIMS);
   if (longname.empty()) fatal(" Missing longname for .facility\n");
-  std::string shortname = gettok(nullptr, kWordDelims);
+  std::string shortname = gettok(nullptr, WORD_DELIMS);
   if (shortname.empty()) fatal(" Missing shortname for .facility\n");
   long code = facility_code(longname);
   reader.errfacility = std::make_unique<ErrorFacility>(longname, shortname,
@@ -70,12 +68,12 @@ void facility_directive() {
 void severity_directive() {
   if (!reader.new_facility) fatal("tarvex> missing facility definition\n");
   reader.new_severity = true;
-  reader.severity = severity_code(gettok(nullptr, kWordDelims));
+  reader.severity = severity_code(gettok(nullptr, WORD_DELIMS));
 }
 
 void directive_line(char* buf) {
   trace(std::string(buf) + "\n");
-  std::string keyword = gettok(buf, kWordDelims);
+  std::string keyword = gettok(buf, WORD_DELIMS);
   if (keyword == ".facility")
     facility_directive();
   else if (keyword == ".severity")
@@ -87,19 +85,13 @@ void directive_line(char* buf) {
 void code_line(char* buf) {
   if (!reader.new_severity) fatal("Missing severity definition\n");
   ErrorFacility& fac = *reader.errfacility;
-  if (fac.size() > static_cast<std::size_t>(OFFSET_MASK))
-    fatal("facility: " + fac.longname + " has more than 4096 errors\n");
-  const char* name = gettok(buf, kWordDelims);
-  trace(std::string(name) + " ");
-  fac.h_define(cycle.hstrm->stream(), name, reader.errorcount++);
-  char* rest = gettok(nullptr, "\n");
-  const char* args = "";
-  const char* text = rest;
-  if (rest[0] != '"') {
-    args = gettok(rest, kWordDelims);
-    text = gettok(nullptr, "\n");
-  }
-  fac.add(std::make_unique<ErrorSpecs>(reader.severity, args, text));
+  if (fac.size() >= MAX_CODES)
+    fatal("facility: " + fac.longname + " has more than " +
+          std::to_string(MAX_CODES) + " errors\n");
+  CodeLine line = split_code_line(buf);
+  trace(std::string(line.name) + " ");
+  fac.h_define(cycle.hstrm->stream(), line.name, reader.errorcount++);
+  fac.add(std::make_unique<ErrorSpecs>(reader.severity, line.args, line.text));
 }
 
 void dispatch(char* buf) {

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ErrFac.h"
+
 // Line numbers and counts of lines: wide enough for any file that fits on a
 // disk.
 using LineNo = std::uint64_t;
@@ -174,8 +176,26 @@ bool read_whole(std::FILE* strm, std::string& text);
 // extension ".err" when it has none.
 std::string cmd_filename(const std::string& p);
 
+// What separates the words of a directive and the name and argument word of
+// a code line.
+constexpr const char* WORD_DELIMS = " \t\n";
+// The most codes a facility holds: the number of an error within its
+// facility must fit in OFFSET_MASK.
+constexpr std::size_t MAX_CODES = static_cast<std::size_t>(OFFSET_MASK) + 1;
+
 char* gettok(char* inbuf, const char* tmnl);
 bool is_space(char ch);
+
+// A code line cut into its three pieces, each NUL-terminated within the
+// line's buffer: the name; the argument word, empty when the rest of the
+// line begins with a double quote; the message text as written, trailing
+// white space included.
+struct CodeLine {
+  const char* name;
+  const char* args;
+  const char* text;
+};
+CodeLine split_code_line(char* buf);
 
 // The lines of a definition file as the reader takes them: each line without
 // its newline (and a carriage return right before it); the white space after
