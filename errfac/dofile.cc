@@ -1,5 +1,6 @@
-// Streams: opening, reading and closing files with their trace lines and
-// failures, and the outputs, which replace their old content only whole.
+// File names and streams: the names an argument gives, opening, reading and
+// closing files with their trace lines and failures, and the outputs, which
+// replace their old content only whole.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,14 +47,52 @@ constexpr std::size_t kBufSize = 65536;
 
 }  // namespace
 
-// A directory opens for reading here, but no read of it ever succeeds, so it
-// counts as a file that cannot be opened.
-InStream open_istream(const std::string& fname) {
+std::string base_filename(const std::string& p) {
+  return p.substr(0, p.find('.'));
+}
+
+std::string ext_filename(const std::string& p) {
+  std::size_t dot = p.find('.');
+  return dot == std::string::npos ? std::string() : p.substr(dot);
+}
+
+// Read straight into the string: a chunk buffer on the stack would take 64
+// KiB of a stack that may be small.
+bool read_whole(std::FILE* strm, std::string& text) {
+  constexpr std::size_t kChunk = 65536;
+  std::size_t used = text.size();
+  std::size_t n;
+  do {
+    text.resize(used + kChunk);
+    n = std::fread(&text[used], 1, kChunk, strm);
+    used += n;
+  } while (n == kChunk);
+  text.resize(used);
+  return !std::ferror(strm);
+}
+
+std::string cmd_filename(const std::string& p) {
+  std::string ext = ext_filename(p);
+  return base_filename(p) + (ext.empty() ? ".err" : ext);
+}
+
+InStream open_readable(const std::string& path, int& err) {
   errno = 0;
-  InStream strm(std::fopen(fname.c_str(), "r"));
-  if (!strm) fail_open(fname, errno);
-  std::error_code ec;
-  if (std::filesystem::is_directory(fname, ec)) fail_open(fname, EISDIR);
+  InStream strm(std::fopen(path.c_str(), "r"));
+  err = errno;
+  if (!strm) return strm;
+  struct stat st {};
+  if (fstat(fileno(strm.get()), &st) == 0 && S_ISDIR(st.st_mode)) {
+    err = EISDIR;
+    strm.reset();
+  }
+  return strm;
+}
+
+InStream open_istream(const std::string& fname) {
+  int err = 0;
+  InStream strm = open_readable(fname, err);
+  if (!strm) fail_open(fname, err);
   trace("open_istream> " + fname + "\n");
   return strm;
 }

@@ -1,8 +1,7 @@
 // Scanning text, shared by the generator and the linter so that the two read
-// every file alike: the split of a file argument at its first dot, the
-// reading of a whole file, the lines
-// of a definition file, the tokenizer that cuts a line in place, and the
-// entries of a registry file.
+// every file alike: the lines of a definition file, the tokenizer that cuts a
+// line in place, the pieces of a code line, and the entries of a registry
+// file.
 #include <cstdint>
 #include <cstring>
 
@@ -27,35 +26,6 @@ char* gettok(char* inbuf, const char* tmnl) {
 // Space, and tab, newline, vertical tab, form feed and carriage return,
 // which stand together in ASCII.
 bool is_space(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
-
-std::string base_filename(const std::string& p) {
-  return p.substr(0, p.find('.'));
-}
-
-std::string ext_filename(const std::string& p) {
-  std::size_t dot = p.find('.');
-  return dot == std::string::npos ? std::string() : p.substr(dot);
-}
-
-// Read straight into the string: a chunk buffer on the stack would take 64
-// KiB of a stack that may be small.
-bool read_whole(std::FILE* strm, std::string& text) {
-  constexpr std::size_t kChunk = 65536;
-  std::size_t used = text.size();
-  std::size_t n;
-  do {
-    text.resize(used + kChunk);
-    n = std::fread(&text[used], 1, kChunk, strm);
-    used += n;
-  } while (n == kChunk);
-  text.resize(used);
-  return !std::ferror(strm);
-}
-
-std::string cmd_filename(const std::string& p) {
-  std::string ext = ext_filename(p);
-  return base_filename(p) + (ext.empty() ? ".err" : ext);
-}
 
 // The pieces are cut in place: the name ends at the first delimiter, and the
 // white space after it is skipped, as after the argument word.

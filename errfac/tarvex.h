@@ -63,7 +63,24 @@ class SignalsHeld {
   sigset_t old_;
 };
 
-// dofile.cc: streams.
+// dofile.cc: file names and streams.
+
+// The base name is everything before the first dot of the whole argument,
+// the extension everything from it (empty when there is no dot).
+std::string base_filename(const std::string& p);
+std::string ext_filename(const std::string& p);
+// The definition file an argument names: its base name and extension, the
+// extension ".err" when it has none.
+std::string cmd_filename(const std::string& p);
+
+// Opens a file to be read, or gives nothing and sets `err`. A directory
+// opens for reading, but no read of it ever succeeds, so it is no readable
+// file (EISDIR).
+InStream open_readable(const std::string& path, int& err);
+// Reads all of a stream into `text`. False when a read failed, which is not
+// the end of the input: then nothing of it is to be used.
+bool read_whole(std::FILE* strm, std::string& text);
+
 InStream open_istream(const std::string& fname);
 std::string read_stream(std::FILE* strm, const std::string& fname);
 
@@ -163,18 +180,6 @@ extern Cycle cycle;
 extern const char* regdirname;
 
 // gettok.cc: scanning text.
-
-// The base name is everything before the first dot of the whole argument,
-// the extension everything from it (empty when there is no dot).
-std::string base_filename(const std::string& p);
-std::string ext_filename(const std::string& p);
-// Reads all of a stream into `text`. False when a read failed, which is not
-// the end of the input: then nothing of it is to be used.
-bool read_whole(std::FILE* strm, std::string& text);
-
-// The definition file an argument names: its base name and extension, the
-// extension ".err" when it has none.
-std::string cmd_filename(const std::string& p);
 
 // What separates the words of a directive and the name and argument word of
 // a code line.
