@@ -19,8 +19,8 @@ const char* regdirname = "/etc";
 
 namespace {
 
-// The reader's state belongs to one definition file: every cycle starts
-// afresh, so no file writes under an earlier file's facility.
+// The reader's state belongs to one definition file, so no file writes under
+// an earlier file's facility.
 struct Reader {
   bool new_facility = false;
   bool new_severity = false;
@@ -30,7 +30,12 @@ struct Reader {
 };
 Reader reader;
 
-void reset_reader() { reader = Reader(); }
+// Everything a cycle holds, the driver's names and streams and the reader's
+// state, starts afresh with every cycle and is released at its end.
+void reset_cycle() {
+  cycle = Cycle();
+  reader = Reader();
+}
 
 // Facility registry.
 
@@ -127,13 +132,6 @@ void make_filenames(const std::string& arg) {
   cycle.cfile = cycle.basename + ".c";
 }
 
-void clean_filenames() {
-  cycle.basename.clear();
-  cycle.cmdfile.clear();
-  cycle.hfile.clear();
-  cycle.cfile.clear();
-}
-
 // The definition files named on the command line, so that no cycle writes
 // over the input of a later one. Files are known by identity from the start;
 // a name that was no file then is looked at again in every cycle, since an
@@ -197,25 +195,22 @@ void check_outputs(std::size_t index) {
 
 // Both outputs are complete before either replaces its old content.
 void close_streams() {
-  cycle.cmdstrm.reset();
   cycle.hstrm->close();
   cycle.cstrm->close();
   cycle.hstrm->commit();
   cycle.cstrm->commit();
-  cycle.hstrm.reset();
-  cycle.cstrm.reset();
 }
 
 void run_cycle(const std::string& arg, std::size_t index) {
+  reset_cycle();
   make_filenames(arg);
-  reset_reader();
   cycle.cmdstrm = open_istream(cycle.cmdfile);
   check_outputs(index);
   cycle.hstrm = open_ostream(cycle.hfile);
   cycle.cstrm = open_ostream(cycle.cfile);
   process_commands();
   close_streams();
-  clean_filenames();
+  reset_cycle();
 }
 
 }  // namespace
