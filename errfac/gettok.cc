@@ -1,8 +1,7 @@
 // Scanning text, shared by the generator and the linter so that the two read
-// every file alike: the split of a file argument at its first dot, the
-// reading of a whole file, the lines
-// of a definition file, the tokenizer that cuts a line in place, and the
-// entries of a registry file.
+// every file alike: the lines of a definition file, the tokenizer that cuts a
+// line in place, the pieces of a code line, and the entries of a registry
+// file.
 #include <cstdint>
 #include <cstring>
 
@@ -28,26 +27,17 @@ char* gettok(char* inbuf, const char* tmnl) {
 // which stand together in ASCII.
 bool is_space(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
 
-std::string base_filename(const std::string& p) {
-  return p.substr(0, p.find('.'));
-}
-
-std::string ext_filename(const std::string& p) {
-  std::size_t dot = p.find('.');
-  return dot == std::string::npos ? std::string() : p.substr(dot);
-}
-
-bool read_whole(std::FILE* strm, std::string& text) {
-  char chunk[65536];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, strm)) > 0)
-    text.append(chunk, n);
-  return !std::ferror(strm);
-}
-
-std::string cmd_filename(const std::string& p) {
-  std::string ext = ext_filename(p);
-  return base_filename(p) + (ext.empty() ? ".err" : ext);
+// The pieces are cut in place: the name ends at the first delimiter, and the
+// white space after it is skipped, as after the argument word.
+CodeLine split_code_line(char* buf) {
+  CodeLine line{gettok(buf, WORD_DELIMS), "", nullptr};
+  char* rest = gettok(nullptr, "\n");
+  line.text = rest;
+  if (rest[0] != '"') {
+    line.args = gettok(rest, WORD_DELIMS);
+    line.text = gettok(nullptr, "\n");
+  }
+  return line;
 }
 
 char* LineReader::next() {
@@ -81,7 +71,7 @@ bool RegistryScanner::next(RegistryEntry& entry) {
     entry.name = name.text;
     // The scan goes on after the name: the code word is looked at next.
     std::size_t pos = pos_;
-    int line = line_;
+    LineNo line = line_;
     Word code = word();
     pos_ = pos;
     line_ = line;

@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ErrFac.h"
 
@@ -16,10 +19,8 @@ const char* regdirname = "/etc";
 
 namespace {
 
-const char* const kWordDelims = " \t\n";
-
-// The reader's state belongs to one definition file: every cycle starts
-// afresh, so no file writes under an earlier file's facility.
+// The reader's state belongs to one definition file, so no file writes under
+// an earlier file's facility.
 struct Reader {
   bool new_facility = false;
   bool new_severity = false;
@@ -29,33 +30,12 @@ struct Reader {
 };
 Reader reader;
 
-void reset_reader() { reader = Reader(); }
-
-void remove_output(OutStream& strm, const std::string& path) {
-  if (!strm) return;
-  strm.reset();
-  // The run fails already; an output that cannot be removed changes nothing
-  // in what it reports.
-  (void)std::remove(path.c_str());
+// Everything a cycle holds, the driver's names and streams and the reader's
+// state, starts afresh with every cycle and is released at its end.
+void reset_cycle() {
+  cycle = Cycle();
+  reader = Reader();
 }
-
-}  // namespace
-
-// Nothing is left to tell a failed write to standard error to.
-void trace(const std::string& text) {
-  (void)std::fwrite(text.data(), 1, text.size(), stderr);
-}
-
-// An output left empty or cut short would look up to date to a build tool,
-// so the failing cycle's outputs go; those of completed cycles stay.
-void fatal(const std::string& msg) {
-  trace(msg);
-  remove_output(cycle.hstrm, cycle.hfile);
-  remove_output(cycle.cstrm, cycle.cfile);
-  std::exit(1);
-}
-
-namespace {
 
 // Facility registry.
 
@@ -76,29 +56,29 @@ int facility_code(const std::string& facname) {
 void facility_directive() {
   reader.new_facility = true;
   reader.new_severity = false;
-  std::string longname = gettok(nullptr, kWordDelims);
+  std::string longname = gettok(nullptr, WORD_DELIMS);
   if (longname.empty()) fatal(" Missing longname for .facility\n");
-  std::string shortname = gettok(nullptr, kWordDelims);
+  std::string shortname = gettok(nullptr, WORD_DELIMS);
   if (shortname.empty()) fatal(" Missing shortname for .facility\n");
   long code = facility_code(longname);
   reader.errfacility = std::make_unique<ErrorFacility>(longname, shortname,
                                                        code, cycle.basename);
   const ErrorFacility& fac = *reader.errfacility;
-  fac.h_init(*cycle.hstrm);
-  fac.h_define(*cycle.hstrm, "FACILITY", fac.code());
+  fac.h_init(cycle.hstrm->stream());
+  fac.h_define(cycle.hstrm->stream(), "FACILITY", fac.code());
   reader.errorcount = static_cast<std::int32_t>(fac.code() * (1 << FAC_SHIFT));
-  fac.h_define(*cycle.hstrm, "FIRSTERROR", reader.errorcount);
+  fac.h_define(cycle.hstrm->stream(), "FIRSTERROR", reader.errorcount);
 }
 
 void severity_directive() {
   if (!reader.new_facility) fatal("tarvex> missing facility definition\n");
   reader.new_severity = true;
-  reader.severity = severity_code(gettok(nullptr, kWordDelims));
+  reader.severity = severity_code(gettok(nullptr, WORD_DELIMS));
 }
 
 void directive_line(char* buf) {
   trace(std::string(buf) + "\n");
-  std::string keyword = gettok(buf, kWordDelims);
+  std::string keyword = gettok(buf, WORD_DELIMS);
   if (keyword == ".facility")
     facility_directive();
   else if (keyword == ".severity")
@@ -110,19 +90,13 @@ void directive_line(char* buf) {
 void code_line(char* buf) {
   if (!reader.new_severity) fatal("Missing severity definition\n");
   ErrorFacility& fac = *reader.errfacility;
-  if (fac.size() > static_cast<std::size_t>(OFFSET_MASK))
-    fatal("facility: " + fac.longname + " has more than 4096 errors\n");
-  const char* name = gettok(buf, kWordDelims);
-  trace(std::string(name) + " ");
-  fac.h_define(*cycle.hstrm, name, reader.errorcount++);
-  char* rest = gettok(nullptr, "\n");
-  const char* args = "";
-  const char* text = rest;
-  if (rest[0] != '"') {
-    args = gettok(rest, kWordDelims);
-    text = gettok(nullptr, "\n");
-  }
-  fac.add(std::make_unique<ErrorSpecs>(reader.severity, args, text));
+  if (fac.size() >= MAX_CODES)
+    fatal("facility: " + fac.longname + " has more than " +
+          std::to_string(MAX_CODES) + " errors\n");
+  CodeLine line = split_code_line(buf);
+  trace(std::string(line.name) + " ");
+  fac.h_define(cycle.hstrm->stream(), line.name, reader.errorcount++);
+  fac.add(std::make_unique<ErrorSpecs>(reader.severity, line.args, line.text));
 }
 
 void dispatch(char* buf) {
@@ -136,10 +110,10 @@ void end_of_stream() {
   trace(" End of Stream.\n");
   if (!reader.errfacility) fatal("tarvex> missing facility definition\n");
   const ErrorFacility& fac = *reader.errfacility;
-  fac.h_define(*cycle.hstrm, "LAST_ERROR", --reader.errorcount);
-  fac.h_finish(*cycle.hstrm);
-  fac.printOn(*cycle.cstrm);
-  *cycle.cstrm << "\n";
+  fac.h_define(cycle.hstrm->stream(), "LAST_ERROR", --reader.errorcount);
+  fac.h_finish(cycle.hstrm->stream());
+  fac.printOn(cycle.cstrm->stream());
+  cycle.cstrm->stream() << "\n";
 }
 
 void process_commands() {
@@ -158,39 +132,85 @@ void make_filenames(const std::string& arg) {
   cycle.cfile = cycle.basename + ".c";
 }
 
-void clean_filenames() {
-  cycle.basename.clear();
-  cycle.cmdfile.clear();
-  cycle.hfile.clear();
-  cycle.cfile.clear();
+// The definition files named on the command line, so that no cycle writes
+// over the input of a later one. Files are known by identity from the start;
+// a name that was no file then is looked at again in every cycle, since an
+// earlier cycle may have made it.
+struct Inputs {
+  std::map<FileId, std::size_t> last;  // the last argument that names a file
+  std::vector<std::pair<std::size_t, std::string>> missing;
+};
+Inputs inputs;
+
+void collect_inputs(char** args, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string path = cmd_filename(args[i]);
+    if (std::optional<FileId> id = file_id(path))
+      inputs.last[*id] = i;
+    else
+      inputs.missing.emplace_back(i, std::move(path));
+  }
+}
+
+bool is_later_input(const FileId& id, std::size_t index) {
+  auto it = inputs.last.find(id);
+  if (it != inputs.last.end() && it->second > index) return true;
+  for (const auto& [i, path] : inputs.missing)
+    if (i > index && file_id(path) == id) return true;
+  return false;
+}
+
+// A registry file that does not exist is no input.
+bool is_input(const FileId& id, std::size_t index) {
+  if (file_id(cycle.cmdstrm.get()) == id) return true;
+  for (const char* file : {"/tarvex_t", "/tarvex_t.loc"})
+    if (file_id(regdirname + std::string(file)) == id) return true;
+  return is_later_input(id, index);
+}
+
+// Outputs that do not exist yet are one file only through links: their
+// names differ in the suffix.
+bool one_file(const std::string& a, const std::string& b) {
+  std::optional<FileId> ia = file_id(a);
+  std::optional<FileId> ib = file_id(b);
+  if (ia || ib) return ia == ib;
+  std::string ta = final_target(a);
+  std::string tb = final_target(b);
+  if (ta == a && tb == b) return false;
+  std::error_code ec;
+  return std::filesystem::weakly_canonical(ta, ec) ==
+         std::filesystem::weakly_canonical(tb, ec);
 }
 
 // Run before any output is opened, so a refusal has nothing to remove.
-void check_not_input(const std::string& output) {
-  std::error_code ec;
-  if (std::filesystem::equivalent(output, cycle.cmdfile, ec))
-    fatal("tarvex> output would overwrite input -- " + output + "\n");
+void check_outputs(std::size_t index) {
+  for (const std::string* output : {&cycle.hfile, &cycle.cfile}) {
+    std::optional<FileId> id = file_id(*output);
+    if (id && is_input(*id, index))
+      fatal("tarvex> output would overwrite input -- " + *output + "\n");
+  }
+  if (one_file(cycle.hfile, cycle.cfile))
+    fatal("tarvex> outputs are the same file -- " + cycle.cfile + "\n");
 }
 
+// Both outputs are complete before either replaces its old content.
 void close_streams() {
-  cycle.cmdstrm.reset();
-  close_ostream(*cycle.hstrm, cycle.hfile);
-  close_ostream(*cycle.cstrm, cycle.cfile);
-  cycle.hstrm.reset();
-  cycle.cstrm.reset();
+  cycle.hstrm->close();
+  cycle.cstrm->close();
+  cycle.hstrm->commit();
+  cycle.cstrm->commit();
 }
 
-void run_cycle(const std::string& arg) {
+void run_cycle(const std::string& arg, std::size_t index) {
+  reset_cycle();
   make_filenames(arg);
-  reset_reader();
   cycle.cmdstrm = open_istream(cycle.cmdfile);
-  check_not_input(cycle.hfile);
-  check_not_input(cycle.cfile);
+  check_outputs(index);
   cycle.hstrm = open_ostream(cycle.hfile);
   cycle.cstrm = open_ostream(cycle.cfile);
   process_commands();
   close_streams();
-  clean_filenames();
+  reset_cycle();
 }
 
 }  // namespace
@@ -198,6 +218,7 @@ void run_cycle(const std::string& arg) {
 // Options come only before the first file name; -R (or -r) sets the registry
 // directory to the text joined to it.
 int main(int argc, char** argv) {
+  start_run("tarvex> out of memory\n");
   // Each trace line and diagnostic still goes out whole as soon as its
   // newline is written; a run of error names waits for the line's end
   // instead of costing a write each. Should this fail, stderr stays
@@ -213,6 +234,8 @@ int main(int argc, char** argv) {
     ++iarg;
   }
   if (argc < 2) fatal("no errfiles specified\n");
-  while (--argc) run_cycle(argv[iarg++]);
+  auto count = static_cast<std::size_t>(argc - 1);
+  collect_inputs(argv + iarg, count);
+  for (std::size_t i = 0; i < count; ++i) run_cycle(argv[iarg + i], i);
   return 0;
 }

@@ -3,24 +3,170 @@
 #ifndef TARVEX_TARVEX_H
 #define TARVEX_TARVEX_H
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <memory>
+#include <optional>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "ErrFac.h"
+
+// Line numbers and counts of lines: wide enough for any file that fits on a
+// disk.
+using LineNo = std::uint64_t;
 
 struct FileCloser {
   // Streams closed here were only read: a failing close loses nothing.
   void operator()(std::FILE* f) const { (void)std::fclose(f); }
 };
 using InStream = std::unique_ptr<std::FILE, FileCloser>;
-using OutStream = std::unique_ptr<std::ofstream>;
+
+// failure.cc: how a run ends.
+
+// What every run does first: opens any closed standard descriptor on
+// /dev/null, so that no file opened later becomes one; ignores SIGPIPE and
+// SIGXFSZ, so that a lost reader or an over-size file is a failed write;
+// makes SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the files marked below
+// before they end the process; and makes running out of memory write
+// `oom_message` and end with status 1.
+void start_run(const char* oom_message);
+
+// Writes a trace line or diagnostic to the standard error stream at once.
+void trace(const std::string& text);
+// Writes the one message of a failure, removes the files marked for removal
+// and ends the run with status 1.
+[[noreturn]] void fatal(const std::string& msg);
+
+// The files a failure or a terminating signal removes: at most two at a time.
+// The path must stay valid and unchanged until it is unmarked.
+void mark_for_removal(const char* path);
+void unmark_for_removal(const char* path);
+
+// Holds SIGINT, SIGTERM, SIGHUP and SIGQUIT back while it lives, so that a
+// file and its mark appear, or a rename and its unmarking happen, together.
+class SignalsHeld {
+ public:
+  SignalsHeld();
+  ~SignalsHeld();
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// dofile.cc: file names and streams.
+
+// The base name is everything before the first dot of the whole argument,
+// the extension everything from it (empty when there is no dot).
+std::string base_filename(const std::string& p);
+std::string ext_filename(const std::string& p);
+// The definition file an argument names: its base name and extension, the
+// extension ".err" when it has none.
+std::string cmd_filename(const std::string& p);
+
+// Opens a file to be read, or gives nothing and sets `err`. A directory
+// opens for reading, but no read of it ever succeeds, so it is no readable
+// file (EISDIR).
+InStream open_readable(const std::string& path, int& err);
+// Reads all of a stream into `text`. False when a read failed, which is not
+// the end of the input: then nothing of it is to be used.
+bool read_whole(std::FILE* strm, std::string& text);
+
+InStream open_istream(const std::string& fname);
+std::string read_stream(std::FILE* strm, const std::string& fname);
+
+// The identity of a file, links followed.
+struct FileId {
+  dev_t dev;
+  ino_t ino;
+  bool operator==(const FileId& o) const {
+    return dev == o.dev && ino == o.ino;
+  }
+  bool operator<(const FileId& o) const {
+    return dev != o.dev ? dev < o.dev : ino < o.ino;
+  }
+};
+// Nothing when the path names no file.
+std::optional<FileId> file_id(const std::string& path);
+std::optional<FileId> file_id(std::FILE* strm);
+// The path a chain of symbolic links ends at; the path itself when it is no
+// link.
+std::string final_target(const std::string& path);
+
+// A buffer in front of a file descriptor. The first failed write is kept and
+// what follows is dropped; `hold` keeps everything in memory until flushed.
+class FdBuf : public std::streambuf {
+ public:
+  FdBuf();
+  void attach(int fd, bool hold);
+  // Writes out what is buffered; false when any write failed.
+  bool flush_all();
+  // Writes out what was held, and from then on writes through.
+  bool write_held();
+
+ protected:
+  int_type overflow(int_type ch) override;
+  std::streamsize xsputn(const char* s, std::streamsize n) override;
+
+ private:
+  void write_out(const char* p, std::size_t n);
+  void reset_area();
+  int fd_ = -1;
+  bool hold_ = false;
+  bool failed_ = false;
+  std::vector<char> buf_;
+  std::string held_;
+};
+
+// An output of a cycle. It is checked when opened as an open for writing
+// would be, but its old content stays until commit(): the new content goes
+// to a temporary beside the file, which commit() renames over it. An output
+// that is not a regular file is written in place; a regular one in a
+// directory where no temporary can be made is written in place by commit().
+class Output {
+ public:
+  explicit Output(std::string path);
+  ~Output();
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  std::ostream& stream() { return strm_; }
+  // Writes out and closes a temporary or a file written in place.
+  void close();
+  // Puts the new content in place of the old.
+  void commit();
+
+ private:
+  enum class Mode { kTemporary, kStreamed, kHeld };
+  int open_temporary(const struct stat* old);
+  void open_held(int fd);
+  void write_held();
+
+  std::string path_;
+  std::string target_;
+  std::string temp_;
+  Mode mode_ = Mode::kTemporary;
+  int fd_ = -1;
+  bool marked_ = false;
+  FdBuf buf_;
+  std::ostream strm_;
+};
+using OutStream = std::unique_ptr<Output>;
+OutStream open_ostream(const std::string& fname);
 
 // tarvex.cc: the driver.
 
 // The state of the cycle that is running: the names derived from one file
-// argument and the three open streams. An output stream that is set here is
-// a file this cycle has created, which a failure removes.
+// argument and the three open streams.
 struct Cycle {
   std::string basename;
   std::string cmdfile;
@@ -33,34 +179,28 @@ struct Cycle {
 extern Cycle cycle;
 extern const char* regdirname;
 
-// Writes a trace line or diagnostic to the standard error stream at once.
-void trace(const std::string& text);
-// Writes the one message of a failure, removes the failing cycle's outputs
-// and ends the run with status 1.
-[[noreturn]] void fatal(const std::string& msg);
-
-// dofile.cc: streams.
-InStream open_istream(const std::string& fname);
-std::string read_stream(std::FILE* strm, const std::string& fname);
-OutStream open_ostream(const std::string& fname);
-void close_ostream(std::ofstream& strm, const std::string& fname);
-
 // gettok.cc: scanning text.
 
-// The base name is everything before the first dot of the whole argument,
-// the extension everything from it (empty when there is no dot).
-std::string base_filename(const std::string& p);
-std::string ext_filename(const std::string& p);
-// Reads all of a stream into `text`. False when a read failed, which is not
-// the end of the input: then nothing of it is to be used.
-bool read_whole(std::FILE* strm, std::string& text);
-
-// The definition file an argument names: its base name and extension, the
-// extension ".err" when it has none.
-std::string cmd_filename(const std::string& p);
+// What separates the words of a directive and the name and argument word of
+// a code line.
+constexpr const char* WORD_DELIMS = " \t\n";
+// The most codes a facility holds: the number of an error within its
+// facility must fit in OFFSET_MASK.
+constexpr std::size_t MAX_CODES = static_cast<std::size_t>(OFFSET_MASK) + 1;
 
 char* gettok(char* inbuf, const char* tmnl);
 bool is_space(char ch);
+
+// A code line cut into its three pieces, each NUL-terminated within the
+// line's buffer: the name; the argument word, empty when the rest of the
+// line begins with a double quote; the message text as written, trailing
+// white space included.
+struct CodeLine {
+  const char* name;
+  const char* args;
+  const char* text;
+};
+CodeLine split_code_line(char* buf);
 
 // The lines of a definition file as the reader takes them: each line without
 // its newline (and a carriage return right before it); the white space after
@@ -74,13 +214,13 @@ class LineReader {
   // The next line, NUL-terminated, in a buffer the caller may cut up.
   char* next();
   // The number of the line next() returned last, counting from 1.
-  int lineno() const { return lineno_; }
+  LineNo lineno() const { return lineno_; }
 
  private:
   std::string_view text_;
   std::size_t pos_ = 0;
-  int lineno_ = 0;
-  int next_lineno_ = 1;
+  LineNo lineno_ = 0;
+  LineNo next_lineno_ = 1;
   bool eof_ = false;
   std::string line_;
 };
@@ -90,8 +230,8 @@ class LineReader {
 struct RegistryEntry {
   std::string_view name;
   std::string_view code;
-  int line = 0;
-  int code_line = 0;
+  LineNo line = 0;
+  LineNo code_line = 0;
   bool complete = false;
 };
 
@@ -107,13 +247,13 @@ class RegistryScanner {
  private:
   struct Word {
     std::string_view text;
-    int line;
+    LineNo line;
   };
   Word word();
 
   std::string_view text_;
   std::size_t pos_ = 0;
-  int line_ = 1;
+  LineNo line_ = 1;
 };
 
 // Names are C strings: a NUL byte in a word ends it.

@@ -8,8 +8,11 @@
 // names files in this directory only.
 // Besides crashes and sanitizer reports it aborts when a run leaves a broken
 // output: at the end, whether tarvex returned or ended the process through
-// exit, every header and source in the directory must be complete, and
-// after a success both outputs of every file argument must be there.
+// exit, every header and source in the directory must be complete or exactly
+// what was there before, no temporary may be left, and after a success both
+// outputs of every file argument must be complete. An input of odd length finds
+// previous outputs for its file arguments, which are not complete, so that
+// a run that touches one must replace it whole.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,14 +41,21 @@ std::string take_until(std::string& rest, const std::string& marker) {
   return part;
 }
 
-// A missing file reads as empty, so it has no such end either.
-bool ends_with(const char* path, const std::string& tail) {
+// A missing file reads as empty.
+std::string read_file(const char* path) {
   std::ifstream in(path, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)),
-                   std::istreambuf_iterator<char>());
+  return std::string((std::istreambuf_iterator<char>(in)),
+                     std::istreambuf_iterator<char>());
+}
+
+bool ends_with(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() &&
          text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
+
+const char* const kPrevious = "previous output\n";
+// Every header and source in the directory before the run.
+std::map<std::string, std::string> before;
 
 std::vector<std::string> take_args(std::string& rest) {
   std::vector<std::string> args;
@@ -65,13 +76,47 @@ bool is_output(const std::filesystem::path& p) {
   return p.extension() == ".h" || p.extension() == ".c";
 }
 
+bool is_temporary(const std::filesystem::path& p) {
+  return p.filename().string().find(".tarvex-") != std::string::npos;
+}
+
+bool is_complete(const std::filesystem::path& p, const std::string& text) {
+  return ends_with(text, p.extension() == ".h" ? "#endif\n" : "}\n\n");
+}
+
 void check_outputs() {
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
     const std::filesystem::path& p = entry.path();
-    if (is_output(p) &&
-        !ends_with(p.c_str(), p.extension() == ".h" ? "#endif\n" : "}\n\n"))
+    if (is_temporary(p)) std::abort();
+    if (!is_output(p)) continue;
+    std::string text = read_file(p.c_str());
+    auto old = before.find(p.string());
+    if (!is_complete(p, text) && (old == before.end() || old->second != text))
       std::abort();
   }
+}
+
+// Options stop at the first argument that does not begin with '-'.
+std::size_t first_file(const std::vector<std::string>& args) {
+  std::size_t first = 0;
+  while (first < args.size() && args[first][0] == '-') ++first;
+  return first;
+}
+
+std::string base_of(const std::string& arg) {
+  return arg.substr(0, arg.find('.'));
+}
+
+void make_previous_outputs(const std::vector<std::string>& args) {
+  for (std::size_t i = first_file(args); i < args.size(); ++i)
+    for (const char* ext : {".h", ".c"})
+      write_file((base_of(args[i]) + ext).c_str(), kPrevious);
+}
+
+void remember_outputs() {
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    if (is_output(entry.path()))
+      before[entry.path().string()] = read_file(entry.path().c_str());
 }
 
 }  // namespace
@@ -82,26 +127,26 @@ int main(int argc, char** argv) {
   std::string rest((std::istreambuf_iterator<char>(in)),
                    std::istreambuf_iterator<char>());
   std::filesystem::create_directory("reg");
+  bool with_previous = rest.size() % 2 == 1;
   std::vector<std::string> args = take_args(rest);
   for (const auto& entry : std::filesystem::directory_iterator("."))
-    if (is_output(entry.path())) std::filesystem::remove(entry.path());
+    if (is_output(entry.path()) || is_temporary(entry.path()))
+      std::filesystem::remove(entry.path());
   write_file("x.err", take_until(rest, "%%registry\n"));
   write_file("reg/tarvex_t", take_until(rest, "%%local\n"));
   write_file("reg/tarvex_t.loc", rest);
+  if (with_previous) make_previous_outputs(args);
+  remember_outputs();
   std::vector<char*> argv_out{const_cast<char*>("tarvex")};
   for (std::string& a : args) argv_out.push_back(a.data());
   argv_out.push_back(nullptr);
   std::atexit(check_outputs);
   int status =
       tarvex_main(static_cast<int>(argv_out.size() - 1), argv_out.data());
-  // Options stop at the first argument that does not begin with '-'.
-  std::size_t first = 0;
-  while (first < args.size() && args[first][0] == '-') ++first;
-  for (std::size_t i = first; i < args.size(); ++i) {
-    std::string base = args[i].substr(0, args[i].find('.'));
-    if (!std::filesystem::exists(base + ".h") ||
-        !std::filesystem::exists(base + ".c"))
-      std::abort();
-  }
+  for (std::size_t i = first_file(args); i < args.size(); ++i)
+    for (const char* ext : {".h", ".c"}) {
+      std::filesystem::path out = base_of(args[i]) + ext;
+      if (!is_complete(out, read_file(out.c_str()))) std::abort();
+    }
   return status;
 }

@@ -24,7 +24,7 @@ const char* const kWordDelims = " \t\n";
 
 struct Place {
   std::string path;
-  int line;
+  LineNo line;
 };
 
 struct Diagnostic {
@@ -407,15 +407,15 @@ class DefinitionChecker {
   std::string path_;
   std::string basename_;
   const Registry& reg_;
-  int line_ = 0;
+  LineNo line_ = 0;
   bool saw_facility_ = false;
   bool in_facility_ = false;
   bool in_severity_ = false;
-  int count_ = 0;
+  LineNo count_ = 0;
   std::string longname_;
   std::optional<std::string> shortname_;
   std::optional<Place> first_facility_;
-  std::map<std::string, int> names_;
+  std::map<std::string, LineNo> names_;
 };
 
 void lint_definitions(const std::string& arg, const Registry& reg) {
@@ -433,6 +433,7 @@ int usage() {
 
 // The registry directory comes as "-R dir" or, as for tarvex, "-Rdir".
 int main(int argc, char** argv) {
+  start_run("tarvex-lint: out of memory\n");
   std::string regdir = "/etc";
   int i = 1;
   for (; i < argc && argv[i][0] == '-'; ++i) {

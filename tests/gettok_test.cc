@@ -56,6 +56,40 @@ TEST(IsSpace, IsTheWhiteSpaceOfTheCLocale) {
         << ch;
 }
 
+struct CodeLineCase {
+  const char* what;
+  const char* line;
+  const char* name;
+  const char* args;
+  const char* text;
+};
+
+TEST(SplitCodeLine, CutsNameArgumentWordAndText) {
+  const CodeLineCase cases[] = {
+      {"all three", "NOTFOUND s \"file %s not found\"", "NOTFOUND", "s",
+       "\"file %s not found\""},
+      {"quote: no argument word", "BADMODE \"bad mode\"", "BADMODE", "",
+       "\"bad mode\""},
+      {"tabs and runs of blanks", "A\t \tx \t\"t\"", "A", "x", "\"t\""},
+      {"trailing white space stays in the text", "A s \"t\" \t", "A", "s",
+       "\"t\" \t"},
+      {"text need not be quoted", "FULL store is full", "FULL", "store",
+       "is full"},
+      {"name alone", "LONELY", "LONELY", "", ""},
+      {"name and argument word", "A x", "A", "x", ""},
+      {"quote inside the argument word", "A x\"y \"t\"", "A", "x\"y", "\"t\""},
+      {"empty line", "", "", "", ""},
+      {"indented line has an empty name", " A \"t\"", "", "A", "\"t\""},
+  };
+  for (const CodeLineCase& c : cases) {
+    std::string buf = c.line;
+    CodeLine line = split_code_line(buf.data());
+    EXPECT_STREQ(line.name, c.name) << c.what;
+    EXPECT_STREQ(line.args, c.args) << c.what;
+    EXPECT_STREQ(line.text, c.text) << c.what;
+  }
+}
+
 struct RegistryCase {
   const char* what;
   std::string registry;
@@ -92,7 +126,7 @@ TEST(FacCode, ScansRegistryWords) {
 
 struct Line {
   std::string text;
-  int lineno;
+  LineNo lineno;
   bool operator==(const Line& o) const {
     return text == o.text && lineno == o.lineno;
   }

@@ -2,9 +2,10 @@
 # it, with Ninja and with Unix Makefiles, from a source path holding a dot and
 # a space: a clean build, a no-op rebuild, regeneration when a definition or
 # registry file changes, and a definition error that fails the build, leaves
-# no output and is mended by the next build. Then a C++ consumer with and
-# without C enabled, and the example program built by its Makefile through
-# pkg-config.
+# the previous outputs as they were (older than the definition file, so the
+# next build runs tarvex again) and is mended by the next build. Then a C++
+# consumer with and without C enabled, and the example program built by its
+# Makefile through pkg-config.
 set -eu
 build=$1   # the tarvex build tree
 here=$2    # this folder
@@ -83,11 +84,13 @@ for gen in Ninja "Unix Makefiles"; do
   sleep 1
   printf 'STRAY "before any severity"\n' > "$src/defs/netio.err"
   cat "$cgen/netio.err" >> "$src/defs/netio.err"
+  for f in netio.h netio.c; do cp "$bld/gen/nested/deep/$f" "$work/$f.before"; done
   if cmake --build "$bld" >"$work/log" 2>&1; then fail "$gen: definition error did not fail the build"; fi
   grep -q 'Missing severity definition' "$work/log" || fail "$gen: no message in the build log"
   for f in netio.h netio.c; do
-    [ ! -e "$bld/gen/nested/deep/$f" ] || fail "$gen: failed run left $f"
+    cmp -s "$bld/gen/nested/deep/$f" "$work/$f.before" || fail "$gen: failed run changed $f"
   done
+  if up_to_date; then fail "$gen: after a failed run the build has nothing to do"; fi
   cp "$cgen/netio.err" "$src/defs/netio.err"
   cmake --build "$bld" >/dev/null 2>&1 || fail "$gen: build after the fix"
   expect_show "$original" "build after the fix"

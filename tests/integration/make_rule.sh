@@ -1,6 +1,7 @@
 # Runs the bundled Makefile: both files from one run under -j, nothing to do
-# on a second run, a registry change remakes, a definition error leaves no
-# output, and the fix builds again.
+# on a second run, a registry change remakes, a definition error leaves the
+# previous outputs as they were and make with work to do, and the fix builds
+# again.
 set -eu
 tool=$1
 examples=$2
@@ -26,8 +27,12 @@ grep -q '^#define FIO_FACILITY		9$' fileio.h || fail "registry change not in fil
 
 sleep 1
 printf '.severity ERROR\n' > fileio.err
+cp fileio.h fileio.h.before
+cp fileio.c fileio.c.before
 if make TARVEX="$tool" >log 2>&1; then fail "definition error did not fail make"; fi
-[ ! -e fileio.h ] && [ ! -e fileio.c ] || fail "failed run left an output"
+cmp -s fileio.h fileio.h.before && cmp -s fileio.c fileio.c.before ||
+  fail "failed run changed an output"
+if make -q TARVEX="$tool"; then fail "after a failed run make has nothing to do"; fi
 cp "$examples/fileio.err" fileio.err
 make TARVEX="$tool" >log 2>&1 || fail "make after the fix"
 [ -f fileio.h ] && [ -f fileio.c ] || fail "no outputs after the fix"

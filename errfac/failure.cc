@@ -1,0 +1,127 @@
+// How a run ends: the trace, the one failure message, the files a failure or
+// a terminating signal removes, and the guards every run sets up first.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <new>
+
+#include "tarvex.h"
+
+namespace {
+
+const int kTerminating[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Read by the signal handler, so only changed while the signals are held.
+const char* const kNone = nullptr;
+const char* volatile marked[2] = {kNone, kNone};
+
+const char* oom_text = "out of memory\n";
+
+sigset_t terminating_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kTerminating) sigaddset(&set, sig);
+  return set;
+}
+
+// Async-signal-safe: the paths were prepared before their files existed.
+void remove_marked() {
+  for (const char* volatile& path : marked)
+    if (path) (void)unlink(path);
+}
+
+// The build tool is to see the signal it sent, so the default action ends
+// the process once the files are gone.
+extern "C" void on_terminating(int sig) {
+  remove_marked();
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  (void)sigaction(sig, &dfl, nullptr);
+  sigset_t self;
+  sigemptyset(&self);
+  sigaddset(&self, sig);
+  (void)sigprocmask(SIG_UNBLOCK, &self, nullptr);
+  (void)raise(sig);
+}
+
+// Nothing may be allocated here; stderr's buffer exists by now, if any.
+[[noreturn]] void out_of_memory() {
+  sigset_t set = terminating_set();
+  (void)sigprocmask(SIG_BLOCK, &set, nullptr);
+  (void)std::fflush(stderr);
+  (void)!write(STDERR_FILENO, oom_text, std::strlen(oom_text));
+  remove_marked();
+  _exit(1);
+}
+
+// With a descriptor of 0 to 2 closed, the next file opened would take its
+// number, and the trace would go into an output.
+void open_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (open("/dev/null", O_RDWR) != fd) _exit(1);
+  }
+}
+
+// A signal ignored at the start stays ignored, as nohup and background jobs
+// of a shell expect.
+void catch_terminating() {
+  struct sigaction act {};
+  act.sa_handler = on_terminating;
+  act.sa_mask = terminating_set();
+  for (int sig : kTerminating) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+      (void)sigaction(sig, &act, nullptr);
+  }
+}
+
+}  // namespace
+
+void start_run(const char* oom_message) {
+  open_standard_descriptors();
+  (void)signal(SIGPIPE, SIG_IGN);
+  (void)signal(SIGXFSZ, SIG_IGN);
+  catch_terminating();
+  oom_text = oom_message;
+  std::set_new_handler(out_of_memory);
+}
+
+// Nothing is left to tell a failed write to standard error to.
+void trace(const std::string& text) {
+  (void)std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+// An output left empty or cut short would look up to date to a build tool,
+// so what the failing cycle made goes; outputs of completed cycles stay.
+void fatal(const std::string& msg) {
+  trace(msg);
+  SignalsHeld held;
+  remove_marked();
+  std::exit(1);
+}
+
+void mark_for_removal(const char* path) {
+  SignalsHeld held;
+  auto* slot = std::find(std::begin(marked), std::end(marked), kNone);
+  if (slot != std::end(marked)) *slot = path;
+}
+
+void unmark_for_removal(const char* path) {
+  SignalsHeld held;
+  std::replace(std::begin(marked), std::end(marked), path, kNone);
+}
+
+// The mask before is restored, so that holds may nest.
+SignalsHeld::SignalsHeld() : old_() {
+  sigset_t set = terminating_set();
+  (void)sigprocmask(SIG_BLOCK, &set, &old_);
+}
+
+SignalsHeld::~SignalsHeld() { (void)sigprocmask(SIG_SETMASK, &old_, nullptr); }

@@ -1,0 +1,71 @@
+// File names and the rule for opening a file to read.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "tarvex.h"
+
+namespace {
+
+struct NameCase {
+  const char* what;
+  const char* arg;
+  const char* base;
+  const char* ext;
+  const char* cmdfile;
+};
+
+TEST(FileNames, SplitAtTheFirstDotOfTheWholeArgument) {
+  const NameCase cases[] = {
+      {"no dot", "fileio", "fileio", "", "fileio.err"},
+      {"extension kept", "fileio.def", "fileio", ".def", "fileio.def"},
+      {"trailing dot is the extension", "io.", "io", ".", "io."},
+      {"dot in a directory", "lib.old/io.err", "lib", ".old/io.err",
+       "lib.old/io.err"},
+      {"leading dot: empty base", "../io.err", "", "../io.err", "../io.err"},
+      {"empty argument", "", "", "", ".err"},
+  };
+  for (const NameCase& c : cases) {
+    EXPECT_EQ(base_filename(c.arg), c.base) << c.what;
+    EXPECT_EQ(ext_filename(c.arg), c.ext) << c.what;
+    EXPECT_EQ(cmd_filename(c.arg), c.cmdfile) << c.what;
+  }
+}
+
+struct OpenCase {
+  const char* what;
+  const char* path;
+  int err;
+};
+
+TEST(OpenReadable, ADirectoryIsNoReadableFile) {
+  const OpenCase cases[] = {
+      {"a file", "/dev/null", 0},
+      {"a directory", "/", EISDIR},
+      {"a missing file", "/nonexistent/x.err", ENOENT},
+      {"a path through a file", "/dev/null/x.err", ENOTDIR},
+  };
+  for (const OpenCase& c : cases) {
+    int err = -1;
+    InStream strm = open_readable(c.path, err);
+    EXPECT_EQ(err, c.err) << c.what;
+    EXPECT_EQ(strm != nullptr, c.err == 0) << c.what;
+  }
+}
+
+TEST(ReadWhole, ReadsBeyondOneChunk) {
+  std::FILE* tmp = std::tmpfile();
+  ASSERT_NE(tmp, nullptr);
+  InStream strm(tmp);
+  std::string data(200000, 'x');
+  data[65536] = 'y';
+  ASSERT_EQ(std::fwrite(data.data(), 1, data.size(), tmp), data.size());
+  std::rewind(tmp);
+  std::string text = "kept ";
+  EXPECT_TRUE(read_whole(tmp, text));
+  EXPECT_EQ(text, "kept " + data);
+}
+
+}  // namespace

@@ -1,0 +1,457 @@
+#!/usr/bin/env python3
+"""Runs tarvex and tarvex-lint where something outside cuts the run short or
+constrains it: signals while the run is held, a reader of standard error that
+goes away, closed standard descriptors, resource limits, two runs at once,
+outputs that are FIFOs or sit in a directory where nothing can be created.
+
+Each case builds its files in a fresh directory and checks the status, the
+standard error and every output: an output is either its previous content or
+its new complete content (the output of the same run under no constraint,
+made in a directory of its own), and no temporary is left behind.
+
+A run is held without any timing: on a FIFO definition file that the test
+has opened but not written, or on a pipe for standard error that the test
+stops reading while the trace still has far more to say than the pipe holds.
+
+Usage: hostile.py [--sanitized] TARVEX TARVEX-LINT CASE
+       hostile.py --list
+Exits 77 (skipped) where the case cannot run: resource limits under a
+sanitizer, a directory that cannot be made read-only.
+"""
+import os
+import resource
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import threading
+
+SKIP = 77
+# Long names make the trace of big.err several times what a pipe holds.
+BIG_CODES = 4000
+PREVIOUS_H = b"previous header\n"
+PREVIOUS_C = b"previous source\n"
+MIDWAY = b"E2000_"
+
+
+class Failed(Exception):
+    pass
+
+
+class Skipped(Exception):
+    pass
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def read(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
+
+
+def big_definition(text="message"):
+    lines = [b".facility Big BIG_\n", b".severity ERROR\n"]
+    for i in range(BIG_CODES):
+        lines.append(b'E%04d_%s s "%s %d of the big facility"\n' %
+                     (i, b"N" * 50, text.encode(), i))
+    return b"".join(lines)
+
+
+SMALL = b'.facility M M_\n.severity ERROR\nNOTFOUND s "file %s not found"\n'
+LATE_FAILURE = b".facility M M_\n.severity ERROR\nA \"a\"\n.facility M M_\nB \"b\"\n"
+
+
+class Work:
+    """A work directory with a registry, and the runs made in it."""
+
+    def __init__(self, root, tools):
+        self.root = root
+        self.tarvex, self.lint = tools
+        os.mkdir(self.path("reg"))
+        write(self.path("reg/tarvex_t"), b".define Big 7\n.define M 3\n")
+
+    def path(self, name):
+        return os.path.join(self.root, name)
+
+    def start(self, args, tool=None, **kw):
+        kw.setdefault("stdin", subprocess.DEVNULL)
+        kw.setdefault("stdout", subprocess.DEVNULL)
+        kw.setdefault("stderr", subprocess.PIPE)
+        kw.setdefault("cwd", self.root)
+        return subprocess.Popen([tool or self.tarvex] + args,
+                                env={"PATH": "/usr/bin:/bin"}, **kw)
+
+    def run(self, args, **kw):
+        proc = self.start(args, **kw)
+        _, err = proc.communicate()
+        return proc.returncode, err
+
+    def temporaries(self):
+        return sorted(n for n in os.listdir(self.root) if ".tarvex-" in n)
+
+    def reference(self, base, definition, ext=".err"):
+        """Outputs and trace of a run under no constraint, in a directory of
+        its own: what the constrained run must write when it succeeds."""
+        ref = Work(tempfile.mkdtemp(dir=self.root, prefix="ref-"), (self.tarvex, self.lint))
+        write(ref.path(base + ext), definition)
+        status, err = ref.run(["-Rreg", base + ext])
+        expect(status == 0, "the reference run failed: %r" % err)
+        return {base + ".h": read(ref.path(base + ".h")),
+                base + ".c": read(ref.path(base + ".c"))}, err
+
+
+def expect(cond, what):
+    if not cond:
+        raise Failed(what)
+
+
+def expect_status(seen, want):
+    expect(seen == want, "exit status %s, expected %s" % (seen, want))
+
+
+def expect_stderr(seen, want):
+    expect(seen == want, "standard error:\n%r\nexpected:\n%r" %
+           (seen[-400:], want[-400:]))
+
+
+def expect_files(work, want):
+    """Each output as given (None: absent), and no temporary left."""
+    for name, data in sorted(want.items()):
+        seen = read(work.path(name))
+        expect(seen == data, "%s: %s" % (
+            name, "absent" if seen is None else "%d bytes, not the %s" % (
+                len(seen), "expected content" if data else "absence expected")))
+    expect(not work.temporaries(), "temporaries left: %s" % work.temporaries())
+
+
+def previous_outputs(work, base):
+    write(work.path(base + ".h"), PREVIOUS_H)
+    write(work.path(base + ".c"), PREVIOUS_C)
+    return {base + ".h": PREVIOUS_H, base + ".c": PREVIOUS_C}
+
+
+def read_until(stream, marker):
+    """Reads the pipe until marker has come, at most a page past it; what was
+    read."""
+    seen = b""
+    while marker not in seen:
+        chunk = os.read(stream.fileno(), 4096)
+        expect(chunk, "the trace ended before %r: %r" % (marker, seen[-200:]))
+        seen += chunk
+    return seen
+
+
+def limited(resource_name, value, then=None):
+    def preexec():
+        resource.setrlimit(resource_name, (value, value))
+        if then:
+            then()
+    return preexec
+
+
+# The cases.
+
+def stderr_closed_early(work):
+    """tarvex -Rreg big 2>&1 | head -c 100: the trace is lost, the outputs not."""
+    write(work.path("big.err"), big_definition())
+    want, _ = work.reference("big", big_definition())
+    proc = work.start(["-Rreg", "big"])
+    proc.stderr.read(100)
+    proc.stderr.close()
+    expect_status(proc.wait(), 0)
+    expect_files(work, want)
+
+
+def signal_while_input_is_fifo(work, sig):
+    """The definition file is a FIFO not yet written: the previous outputs
+    stay whole while the run waits and after the signal ends it."""
+    os.mkfifo(work.path("m.err"))
+    previous = previous_outputs(work, "m")
+    proc = work.start(["-Rreg", "m"])
+    with open(work.path("m.err"), "wb"):
+        held = read_until(proc.stderr, b"open_ostream> m.c\n")
+        expect(len(work.temporaries()) == 2,
+               "not both temporaries made: %s" % work.temporaries())
+        for name, data in previous.items():
+            expect(read(work.path(name)) == data, "%s changed while held" % name)
+        proc.send_signal(sig)
+        expect_status(proc.wait(), -sig)
+    expect_stderr(held + proc.stderr.read(),
+                  b"open_istream> m.err\nopen_ostream> m.h\nopen_ostream> m.c\n")
+    expect_files(work, previous)
+
+
+def signal_mid_write(work, sig):
+    """The header is half written when the signal comes (a build cancelled
+    with Ctrl-C): the temporaries go, the previous outputs stay."""
+    write(work.path("big.err"), big_definition())
+    _, trace = work.reference("big", big_definition())
+    previous = previous_outputs(work, "big")
+    proc = work.start(["-Rreg", "big"])
+    held = read_until(proc.stderr, MIDWAY)
+    expect(len(work.temporaries()) == 2, "not mid-write: %s" % work.temporaries())
+    expect(proc.poll() is None, "the run ended before the signal")
+    proc.send_signal(sig)
+    expect_status(proc.wait(), -sig)
+    err = held + proc.stderr.read()
+    expect(trace.startswith(err), "standard error is not a prefix of the trace")
+    expect_files(work, previous)
+
+
+def file_size_limit(work):
+    """ulimit -f 100: the over-size write fails and is reported."""
+    write(work.path("big.err"), big_definition())
+    _, trace = work.reference("big", big_definition())
+    previous = previous_outputs(work, "big")
+    status, err = work.run(["-Rreg", "big"],
+                           preexec_fn=limited(resource.RLIMIT_FSIZE, 100 * 1024))
+    expect_status(status, 1)
+    expect_stderr(err, trace + b"tarvex> file not written -- big.h\n")
+    expect_files(work, previous)
+
+
+def no_sanitizer(work):
+    if work.sanitized:
+        raise Skipped("a sanitizer reserves more address space than the limit")
+
+
+# 40 MiB of text in 50 MiB of address space: the read of the file cannot grow
+# its buffer, while a run of big.err needs less than 20 MiB.
+MEMORY_LIMIT = 50 << 20
+HUGE_LINE = b'.facility M M_\n.severity ERROR\nE s "' + b"x" * (40 << 20) + b'"\n'
+
+
+def out_of_memory(work):
+    """ulimit -v and a 40 MB line: a message and status 1, no abort."""
+    no_sanitizer(work)
+    write(work.path("m.err"), HUGE_LINE)
+    previous = previous_outputs(work, "m")
+    status, err = work.run(["-Rreg", "m"],
+                           preexec_fn=limited(resource.RLIMIT_AS, MEMORY_LIMIT))
+    expect_status(status, 1)
+    expect_stderr(err, b"open_istream> m.err\nopen_ostream> m.h\n"
+                       b"open_ostream> m.c\ntarvex> out of memory\n")
+    expect_files(work, previous)
+
+
+def small_stack(work):
+    """ulimit -s 64: no large buffer on the stack."""
+    no_sanitizer(work)
+    write(work.path("big.err"), big_definition())
+    want, trace = work.reference("big", big_definition())
+    status, err = work.run(["-Rreg", "big"],
+                           preexec_fn=limited(resource.RLIMIT_STACK, 64 * 1024))
+    expect_status(status, 0)
+    expect_stderr(err, trace)
+    expect_files(work, want)
+
+
+def closed_descriptors(work, fds):
+    """tarvex -Rreg m 1>&- 2>&-: no output lands on a standard descriptor."""
+    write(work.path("m.err"), SMALL)
+    want, _ = work.reference("m", SMALL)
+
+    def close_fds():
+        for fd in fds:
+            os.close(fd)
+    status, _ = work.run(["-Rreg", "m"], stderr=subprocess.DEVNULL,
+                         preexec_fn=close_fds)
+    expect_status(status, 0)
+    expect_files(work, want)
+    made = sorted(n for n in os.listdir(work.root) if not n.startswith("ref-"))
+    expect(made == ["m.c", "m.err", "m.h", "reg"], "files made: %s" % made)
+
+
+def concurrent_runs(work):
+    """tarvex big and tarvex big.def at once: each output is always one run's
+    complete output, and the run that renames last wins."""
+    write(work.path("big.err"), big_definition("first"))
+    write(work.path("big.def"), big_definition("second"))
+    first, _ = work.reference("big", big_definition("first"))
+    second, _ = work.reference("big", big_definition("second"), ".def")
+    held = work.start(["-Rreg", "big"])
+    read_until(held.stderr, MIDWAY)
+    status, _ = work.run(["-Rreg", "big.def"])
+    expect_status(status, 0)
+    for name, data in second.items():
+        expect(read(work.path(name)) == data, "%s: not the second run's" % name)
+    held.communicate()
+    expect_status(held.returncode, 0)
+    expect_files(work, first)
+
+
+def fifo_output_kept(work):
+    """An output that is a FIFO is written in place and never removed, also
+    when the run fails."""
+    want, _ = work.reference("m", SMALL)
+    os.mkfifo(work.path("m.h"))
+
+    def run_with_reader(definition):
+        write(work.path("m.err"), definition)
+        got = []
+        reader = threading.Thread(target=lambda: got.append(read(work.path("m.h"))))
+        reader.start()
+        status, err = work.run(["-Rreg", "m"])
+        reader.join()
+        expect(os.path.lexists(work.path("m.h")) and
+               stat.S_ISFIFO(os.lstat(work.path("m.h")).st_mode), "the FIFO is gone")
+        return status, err, got[0]
+
+    status, err, _ = run_with_reader(LATE_FAILURE)
+    expect_status(status, 1)
+    expect_stderr(err, b"open_istream> m.err\nopen_ostream> m.h\nopen_ostream> m.c\n"
+                       b".facility M M_\nopen_istream> reg/tarvex_t\n.severity ERROR\n"
+                       b"A .facility M M_\nopen_istream> reg/tarvex_t\n"
+                       b"Missing severity definition\n")
+    expect_files(work, {"m.c": None})
+    status, _, header = run_with_reader(SMALL)
+    expect_status(status, 0)
+    expect(header == want["m.h"], "the header read from the FIFO: %r" % header)
+    expect_files(work, {"m.c": want["m.c"]})
+
+
+def replaced_file_keeps_mode(work):
+    """A replaced output keeps its permission bits and owner; a new one gets
+    the umask's."""
+    write(work.path("m.err"), SMALL)
+    want, _ = work.reference("m", SMALL)
+    write(work.path("m.h"), PREVIOUS_H)
+    os.chmod(work.path("m.h"), 0o640)
+    owner = os.getuid()
+    if os.getuid() == 0:
+        owner = 1234
+        os.chown(work.path("m.h"), owner, 1234)
+    status, _ = work.run(["-Rreg", "m"], preexec_fn=lambda: os.umask(0o027))
+    expect_status(status, 0)
+    expect_files(work, want)
+    h, c = os.stat(work.path("m.h")), os.stat(work.path("m.c"))
+    expect(stat.S_IMODE(h.st_mode) == 0o640, "m.h mode %o" % stat.S_IMODE(h.st_mode))
+    expect(h.st_uid == owner, "m.h owner %d" % h.st_uid)
+    expect(stat.S_IMODE(c.st_mode) == 0o640, "m.c mode %o" % stat.S_IMODE(c.st_mode))
+
+
+class ReadOnlyDir:
+    """A directory where no entry can be made or removed: read-only by mode
+    for an ordinary user, immutable for root, who ignores the mode."""
+
+    def __init__(self, path):
+        self.path = path
+        self.root = os.getuid() == 0
+
+    def __enter__(self):
+        if self.root:
+            made = subprocess.run(["chattr", "+i", self.path],
+                                  stderr=subprocess.DEVNULL).returncode == 0
+            if not made:
+                raise Skipped("chattr +i does not work here")
+        else:
+            os.chmod(self.path, 0o555)
+        return self
+
+    def __exit__(self, *exc):
+        if self.root:
+            subprocess.run(["chattr", "-i", self.path], check=True)
+        else:
+            os.chmod(self.path, 0o755)
+
+
+def unwritable_directory(work):
+    """No temporary can be made beside the outputs: a late failure leaves
+    them as they were, and a success writes them in place."""
+    out = work.path("out")
+    os.mkdir(out)
+    write(os.path.join(out, "m.err"), LATE_FAILURE)
+    write(os.path.join(out, "m.h"), PREVIOUS_H)
+    write(os.path.join(out, "m.c"), PREVIOUS_C)
+    want, _ = work.reference("m", SMALL)
+    args = ["-R../reg", "m"]
+    with ReadOnlyDir(out):
+        failed, _ = work.run(args, cwd=out)
+        after_failure = read(os.path.join(out, "m.h")), read(os.path.join(out, "m.c"))
+        with open(os.path.join(out, "m.err"), "wb") as f:
+            f.write(SMALL)
+        done, _ = work.run(args, cwd=out)
+    expect_status(failed, 1)
+    expect(after_failure == (PREVIOUS_H, PREVIOUS_C), "the failed run changed the outputs")
+    expect_status(done, 0)
+    for name, data in want.items():
+        expect(read(os.path.join(out, name)) == data, "%s not written in place" % name)
+    expect(sorted(os.listdir(out)) == ["m.c", "m.err", "m.h"],
+           "files in the directory: %s" % sorted(os.listdir(out)))
+
+
+def lint_stderr_closed_early(work):
+    """tarvex-lint's report to a reader that goes away: status of the report."""
+    write(work.path("m.err"), b".facility M M_\n.severity ERROR\n" +
+          b"".join(b"E%d x\n" % i for i in range(4000)))
+    proc = work.start(["-Rreg", "m"], tool=work.lint)
+    proc.stderr.read(100)
+    proc.stderr.close()
+    expect_status(proc.wait(), 0)
+
+
+def lint_out_of_memory(work):
+    no_sanitizer(work)
+    write(work.path("m.err"), HUGE_LINE)
+    status, err = work.run(["-Rreg", "m"], tool=work.lint,
+                           preexec_fn=limited(resource.RLIMIT_AS, MEMORY_LIMIT))
+    expect_status(status, 1)
+    expect_stderr(err, b"tarvex-lint: out of memory\n")
+
+
+SIGNALS = {"int": signal.SIGINT, "term": signal.SIGTERM,
+           "hup": signal.SIGHUP, "quit": signal.SIGQUIT}
+
+CASES = {
+    "stderr_closed_early": stderr_closed_early,
+    "file_size_limit": file_size_limit,
+    "out_of_memory": out_of_memory,
+    "small_stack": small_stack,
+    "closed_fds_1_2": lambda w: closed_descriptors(w, [1, 2]),
+    "closed_fds_0_2": lambda w: closed_descriptors(w, [0, 2]),
+    "closed_fds_0_1_2": lambda w: closed_descriptors(w, [0, 1, 2]),
+    "concurrent_runs": concurrent_runs,
+    "fifo_output_kept": fifo_output_kept,
+    "replaced_file_keeps_mode": replaced_file_keeps_mode,
+    "unwritable_directory": unwritable_directory,
+    "lint_stderr_closed_early": lint_stderr_closed_early,
+    "lint_out_of_memory": lint_out_of_memory,
+}
+for _name, _sig in SIGNALS.items():
+    CASES["sig%s_while_input_is_fifo" % _name] = (
+        lambda w, s=_sig: signal_while_input_is_fifo(w, s))
+    CASES["sig%s_mid_write" % _name] = lambda w, s=_sig: signal_mid_write(w, s)
+
+
+def main():
+    argv = sys.argv[1:]
+    if argv == ["--list"]:
+        print("\n".join(sorted(CASES)))
+        return 0
+    sanitized = argv[:1] == ["--sanitized"]
+    if sanitized:
+        argv = argv[1:]
+    tools, name = [os.path.abspath(t) for t in argv[:2]], argv[2]
+    with tempfile.TemporaryDirectory(prefix="tarvex-hostile-") as root:
+        work = Work(root, tools)
+        work.sanitized = sanitized
+        try:
+            CASES[name](work)
+        except Skipped as e:
+            print("case %s skipped: %s" % (name, e))
+            return SKIP
+        except Failed as e:
+            print("case %s failed: %s" % (name, e))
+            return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
