@@ -1,0 +1,490 @@
+// The definition file checks: what the generator refuses, and what it
+// accepts although the generated C does not compile, misbehaves at run time
+// or is not what the file seems to say.
+#include <algorithm>
+#include <filesystem>
+
+#include "ErrFac.h"
+#include "lint.h"
+#include "tarvex.h"
+
+namespace {
+
+const char* const kWordDelims = " \t\n";
+
+// The type in which the run-time library takes the argument of each of its
+// letters; the text's printf conversions use the same letters.
+enum class ArgType { string, int_, unsigned_, double_, long_, ulong, pointer };
+
+const struct {
+  std::string_view letter;
+  ArgType type;
+} kArgLetters[] = {
+    {"s", ArgType::string},    {"d", ArgType::int_},
+    {"i", ArgType::int_},      {"u", ArgType::unsigned_},
+    {"o", ArgType::unsigned_}, {"x", ArgType::unsigned_},
+    {"X", ArgType::unsigned_}, {"c", ArgType::int_},
+    {"f", ArgType::double_},   {"e", ArgType::double_},
+    {"E", ArgType::double_},   {"g", ArgType::double_},
+    {"G", ArgType::double_},   {"ld", ArgType::long_},
+    {"li", ArgType::long_},    {"lu", ArgType::ulong},
+    {"lo", ArgType::ulong},    {"lx", ArgType::ulong},
+    {"lX", ArgType::ulong},    {"p", ArgType::pointer},
+};
+
+// The letter that `s` starts with, longest first; its length goes to `len`.
+std::optional<ArgType> letter_at(std::string_view s, std::size_t& len) {
+  for (std::size_t n : {2, 1})
+    for (const auto& l : kArgLetters)
+      if (l.letter.size() == n && s.substr(0, n) == l.letter) {
+        len = n;
+        return l.type;
+      }
+  return std::nullopt;
+}
+
+// The types an argument word names; nothing when a letter is unknown.
+std::optional<std::vector<ArgType>> arg_types(std::string_view args) {
+  std::vector<ArgType> types;
+  std::size_t len = 0;
+  for (std::size_t i = 0; i < args.size(); i += len) {
+    auto type = letter_at(args.substr(i), len);
+    if (!type) return std::nullopt;
+    types.push_back(*type);
+  }
+  return types;
+}
+
+struct Conversions {
+  std::vector<ArgType> types;
+  std::string spelled;  // as written, separated by spaces
+  bool known = true;    // false when one of them is not a library letter
+};
+
+// Reads one conversion that starts at content[i] == '%' and moves i past it.
+// "%%" takes no argument; "*" widths and letters the library lacks do not
+// match any argument word.
+void read_conversion(std::string_view content, std::size_t& i, Conversions& c) {
+  std::size_t start = i++;
+  if (i < content.size() && content[i] == '%') {
+    ++i;
+    return;
+  }
+  i = std::min(content.find_first_not_of("-+ #0123456789.*", i),
+               content.size());
+  std::size_t len = 1;
+  auto type = letter_at(content.substr(i), len);
+  std::string_view spec = content.substr(start, i - start);
+  if (!type || spec.find('*') != std::string_view::npos) c.known = false;
+  if (type) c.types.push_back(*type);
+  i = std::min(i + len, content.size());
+  if (!c.spelled.empty()) c.spelled += ' ';
+  c.spelled += content.substr(start, i - start);
+}
+
+Conversions conversions(std::string_view content) {
+  Conversions c;
+  for (std::size_t i = 0; i < content.size();) {
+    if (content[i] == '\\')
+      i += 2;
+    else if (content[i] == '%')
+      read_conversion(content, i, c);
+    else
+      ++i;
+  }
+  return c;
+}
+
+// The text as C reads it: one or more string literals with blanks between,
+// which C joins into one; their contents go to `content`. False when the text
+// is anything else. Trailing blanks are harmless.
+bool string_literals(std::string_view text, std::string& content) {
+  std::size_t i = 0;
+  bool any = false;
+  while ((i = text.find_first_not_of(" \t", i)) != std::string_view::npos) {
+    if (text[i] != '"') return false;
+    std::size_t start = ++i;
+    for (; i < text.size() && text[i] != '"'; ++i)
+      if (text[i] == '\\') ++i;
+    if (i >= text.size()) return false;
+    content += text.substr(start, i - start);
+    ++i;
+    any = true;
+  }
+  return any;
+}
+
+std::string_view trim_right(std::string_view s) {
+  std::size_t end = s.find_last_not_of(" \t");
+  return end == std::string_view::npos ? std::string_view()
+                                       : s.substr(0, end + 1);
+}
+
+std::string upper(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  });
+  return s;
+}
+
+std::string_view last_component(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The first lines of what tarvex writes: the header's fifth, the source's
+// second. A base name is written before them, so the read allows for it.
+bool written_by_tarvex(const std::string& path, std::size_t base_size,
+                       bool header) {
+  int err = 0;
+  InStream in(open_for_reading(path, err));
+  if (!in) return true;
+  std::string head(4096 + 3 * base_size, '\0');
+  head.resize(std::fread(head.data(), 1, head.size(), in.get()));
+  std::vector<std::string_view> lines;
+  std::string_view rest = head;
+  for (std::size_t nl;
+       lines.size() < 5 && (nl = rest.find('\n')) != std::string_view::npos;
+       rest = rest.substr(nl + 1))
+    lines.push_back(rest.substr(0, nl));
+  const std::string_view source_end =
+      " -- Error definition file generated by tarvex.  DO NOT EDIT!";
+  if (header)
+    return lines.size() == 5 &&
+           lines[4] ==
+               "* C include file created by tarvex utility.  DO NOT EDIT!";
+  return lines.size() >= 2 && lines[0] == "/*" &&
+         lines[1].size() >= source_end.size() &&
+         lines[1].substr(lines[1].size() - source_end.size()) == source_end;
+}
+
+bool is_regular_file(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+// The names tarvex derives for one argument where it runs.
+struct OutputNames {
+  std::string base;
+  std::string hfile;
+  std::string cfile;
+};
+
+OutputNames output_names(const std::string& arg, const LintSettings& s) {
+  if (!s.rundir) {
+    std::string base = base_filename(arg);
+    return {base, base + ".h", base + ".c"};
+  }
+  std::string base = base_filename(std::string(last_component(arg)));
+  std::string dir = *s.rundir + "/";
+  return {base, dir + base + ".h", dir + base + ".c"};
+}
+
+}  // namespace
+
+// Cuts a code line: the name, then an argument word unless the rest begins
+// with a double quote, then the message text as written.
+CodeLine cut_code_line(char* buf) {
+  CodeLine cl{gettok(buf, kWordDelims), "", nullptr};
+  char* rest = gettok(nullptr, "\n");
+  cl.text = rest;
+  if (rest[0] != '"') {
+    cl.args = gettok(rest, kWordDelims);
+    cl.text = gettok(nullptr, "\n");
+  }
+  return cl;
+}
+
+class DefinitionChecker {
+ public:
+  DefinitionChecker(DefinitionRun& run, int file, std::string basename,
+                    const RecordSink& sink)
+      : run_(run), file_(file), basename_(std::move(basename)), sink_(sink) {}
+
+  void check(const std::string& text) {
+    LineReader lines(text);
+    while (!lines.eof()) {
+      char* buf = lines.next();
+      line_ = lines.lineno();
+      if (buf[0] == '.')
+        directive(buf);
+      else if (buf[0] != ';')
+        code_line(buf);
+    }
+    finish();
+  }
+
+ private:
+  Place here() const { return {file_, line_}; }
+
+  void finish() {
+    if (!saw_facility_)
+      report.add({file_, 1}, Kind::error,
+                 "no '.facility' directive: tarvex refuses the file");
+    else if (shortname_ && code_lines_ == 0)
+      report.add(facility_at_, Kind::error,
+                 "facility " + in_quotes(longname_) +
+                     " has no code lines: its table would be an empty "
+                     "array, which C refuses");
+  }
+
+  void directive(char* buf) {
+    std::string keyword = gettok(buf, kWordDelims);
+    if (keyword == ".facility")
+      facility();
+    else if (keyword == ".severity")
+      severity();
+    else
+      report.add(here(), Kind::warning,
+                 "unknown directive " + in_quotes(keyword) + " is ignored");
+  }
+
+  void facility() {
+    saw_facility_ = true;
+    in_facility_ = true;
+    in_severity_ = false;
+    names_.clear();
+    count_ = 0;
+    code_lines_ = 0;
+    facility_at_ = here();
+    std::string longname = gettok(nullptr, kWordDelims);
+    std::string shortname = gettok(nullptr, kWordDelims);
+    if (longname.empty() || shortname.empty()) {
+      report.add(here(), Kind::error,
+                 std::string("'.facility' without a ") +
+                     (longname.empty() ? "long name" : "short name"));
+      shortname_.reset();
+      return;
+    }
+    longname_ = longname;
+    shortname_ = shortname;
+    check_second_facility();
+    check_shared_facility();
+    check_facility_code();
+    if (!is_identifier(shortname + "FACILITY"))
+      report.add(here(), Kind::warning,
+                 "short name " + in_quotes(shortname) +
+                     " does not make C identifiers of the macro names");
+  }
+
+  void check_second_facility() {
+    if (!first_facility_) {
+      first_facility_ = here();
+      check_guard();
+      return;
+    }
+    report
+        .add(here(), Kind::warning,
+             "second '.facility' directive: the source will hold only the "
+             "last facility's table")
+        .notes.push_back({*first_facility_, "the first one is here"});
+  }
+
+  // Two files of one facility would both fill its entry of the facility
+  // array.
+  void check_shared_facility() {
+    auto [it, fresh] = run_.facilities_.emplace(longname_, here());
+    if (fresh || it->second.file == file_) return;
+    report
+        .add(here(), Kind::error,
+             "facility " + in_quotes(longname_) +
+                 " is defined in another file too: both init routines fill "
+                 "its entry of the facility array")
+        .notes.push_back({it->second, "the other definition is here"});
+    it->second = here();
+  }
+
+  void check_facility_code() {
+    const Entry* entry = run_.reg_.find(longname_);
+    if (!entry) {
+      report.add(here(), Kind::error,
+                 "facility " + in_quotes(longname_) +
+                     " is not in the registry (" + run_.reg_.describe() + ")");
+      return;
+    }
+    long max = run_.settings_.max_facilities;
+    if (entry->code >= 0 && entry->code < max) return;
+    report
+        .add(here(), Kind::error,
+             "facility code " + std::to_string(entry->code) + " of " +
+                 in_quotes(longname_) + " is not from 0 to " +
+                 std::to_string(max - 1) +
+                 ": its init routine would store outside the facility array")
+        .notes.push_back({entry->at, in_quotes(longname_) + " has code " +
+                                         std::to_string(entry->code) +
+                                         " here"});
+  }
+
+  void check_guard() {
+    std::string guard = basename_ + "_H";
+    if (!is_identifier(guard))
+      report.add(here(), Kind::warning,
+                 "include guard " + in_quotes(guard) +
+                     " is not a C identifier (it comes from the file name)");
+  }
+
+  void severity() {
+    if (!in_facility_) {
+      report.add(here(), Kind::error, "'.severity' before any '.facility'");
+      return;
+    }
+    in_severity_ = true;
+    severity_ = gettok(nullptr, kWordDelims);
+    if (is_severity_name(severity_)) return;
+    std::string text =
+        "unknown severity " + in_quotes(severity_) + " is taken as SUCCESS (0)";
+    if (is_severity_name(upper(severity_)))
+      text += "; did you mean " + in_quotes(upper(severity_)) + "?";
+    report.add(here(), Kind::warning, text);
+  }
+
+  void code_line(char* buf) {
+    ++code_lines_;
+    if (!in_severity_) {
+      report.add(here(), Kind::error,
+                 buf[0] == '\0' || is_space(buf[0])
+                     ? "blank or indented first line is a code line before "
+                       "any '.severity'"
+                     : "code line before any '.severity' of its facility");
+      return;
+    }
+    if (++count_ == OFFSET_MASK + 2)
+      report.add(
+          here(), Kind::error,
+          "facility " + in_quotes(longname_) + " has more than 4096 errors");
+    CodeLine cl = cut_code_line(buf);
+    check_name(cl.name);
+    check_text(cl, check_args(cl.args));
+    if (sink_ && shortname_)
+      sink_({longname_, count_ - 1, *shortname_ + cl.name, severity_, cl,
+             here()});
+  }
+
+  void check_name(const std::string& name) {
+    auto [it, fresh] = names_.emplace(name, line_);
+    if (!fresh)
+      report
+          .add(here(), Kind::error,
+               "error name " + in_quotes(name) + " is defined again")
+          .notes.push_back(
+              {{file_, it->second}, "the first definition is here"});
+    if (shortname_ && is_identifier(*shortname_ + "FACILITY") &&
+        !is_identifier(*shortname_ + name))
+      report.add(
+          here(), Kind::warning,
+          "macro " + in_quotes(*shortname_ + name) + " is not a C identifier");
+  }
+
+  // False when the argument word is broken already.
+  bool check_args(std::string_view args) {
+    if (args.find_first_of("\"\\") == std::string_view::npos) return true;
+    report.add(here(), Kind::warning,
+                 "argument word " + in_quotes(args) +
+                     " holds a double quote or backslash, which breaks its "
+                     "C string");
+    return false;
+  }
+
+  // The text is copied into the C table as it stands: it must be a string
+  // literal, or a macro that names one, which cannot be checked further.
+  void check_text(const CodeLine& cl, bool args_fine) {
+    std::string_view text = trim_right(cl.text);
+    std::string content;
+    if (text.empty()) {
+      std::string args = cl.args[0] ? "; " + in_quotes(cl.args) +
+                                          " is read as its argument word"
+                                    : "";
+      report.add(here(), Kind::error,
+                 "code line has no message text: its table entry would "
+                 "leave the text a null pointer" +
+                     args);
+    } else if (string_literals(text, content)) {
+      if (args_fine) check_conversions(cl.args, content);
+    } else if (!is_identifier(text)) {
+      report.add(here(), Kind::error,
+                 "message text is neither one C string literal nor one "
+                 "identifier: the generated table would not compile");
+    }
+  }
+
+  void check_conversions(std::string_view args, std::string_view content) {
+    Conversions conv = conversions(content);
+    auto types = arg_types(args);
+    if (conv.known && types && *types == conv.types) return;
+    std::string text =
+        args.empty() ? "the text's conversions " + in_quotes(conv.spelled) +
+                           " have no argument word"
+        : conv.spelled.empty()
+            ? "argument word " + in_quotes(args) +
+                  " does not match the text, which has no conversions"
+            : "argument word " + in_quotes(args) +
+                  " does not match the text's conversions " +
+                  in_quotes(conv.spelled);
+    report.add(here(), Kind::warning, text);
+  }
+
+  DefinitionRun& run_;
+  int file_;
+  std::string basename_;
+  const RecordSink& sink_;
+  int line_ = 0;
+  bool saw_facility_ = false;
+  bool in_facility_ = false;
+  bool in_severity_ = false;
+  int count_ = 0;       // the code lines that number codes
+  int code_lines_ = 0;  // also those that tarvex refuses
+  std::string longname_;
+  std::string severity_;
+  std::optional<std::string> shortname_;
+  Place facility_at_{};
+  std::optional<Place> first_facility_;
+  std::unordered_map<std::string, int> names_;
+};
+
+void DefinitionRun::check_outputs(const std::string& arg, int file) {
+  OutputNames out = output_names(arg, settings_);
+  Place at{file, 1};
+  auto [it, fresh] = outputs_.emplace(out.hfile, at);
+  if (!fresh)
+    report
+        .add(at, Kind::error,
+             "this file's outputs " + out.hfile + " and " + out.cfile +
+                 " are those of another file too: the later run overwrites "
+                 "them")
+        .notes.push_back({it->second, "the other file is here"});
+  if (last_component(out.base) == "errors")
+    report.add(at, Kind::error,
+               "base name " + in_quotes(out.base) +
+                   " makes tarvex write errors.h, which the generated source "
+                   "then includes in place of the run-time library's header");
+  if (out.base.empty() ||
+      (!settings_.rundir && arg.find('/') != std::string::npos))
+    report.add(at, Kind::warning,
+               "outputs would go to " + in_quotes(out.hfile) + " and " +
+                   in_quotes(out.cfile) +
+                   ": tarvex names them after the argument up to its first "
+                   "dot");
+  for (const std::string* output : {&out.hfile, &out.cfile})
+    if (is_regular_file(*output) &&
+        !written_by_tarvex(*output, out.base.size(), output == &out.hfile))
+      report.add(
+          at, Kind::warning,
+          "tarvex would overwrite " + *output + ", which it did not write");
+}
+
+// A file named twice is read once: its second run writes the same outputs
+// again and changes nothing.
+void DefinitionRun::lint(const std::string& arg, const RecordSink& sink) {
+  std::string path = cmd_filename(arg);
+  if (!files_.insert(path).second) return;
+  int file = report.file(path);
+  report.mute(settings_.quiet);
+  check_outputs(arg, file);
+  report.mute(false);
+  std::optional<std::string> text = read_file(path);
+  if (!text) return;
+  report.mute(settings_.quiet);
+  DefinitionChecker(*this, file, output_names(arg, settings_).base, sink)
+      .check(*text);
+  report.mute(false);
+}

@@ -1,0 +1,166 @@
+// What the parts of tarvex-lint share: the diagnostics report, the registry
+// as the generator's lookup sees it, and the checks of definition files.
+#ifndef TARVEX_LINT_LINT_H
+#define TARVEX_LINT_LINT_H
+
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+enum class Kind { error, warning, note };
+
+// A file is named by its index in the report, so a diagnostic costs the same
+// whatever the length of its path.
+struct Place {
+  int file;
+  int line;
+};
+
+struct Note {
+  Place at;
+  std::string text;
+};
+
+struct Diagnostic {
+  Place at;
+  Kind kind;
+  std::string text;
+  std::vector<Note> notes;
+  std::size_t seq;
+};
+
+// Collects diagnostics and writes them sorted by file and line. Of each file
+// it keeps only the first `limit` (0: all) and says how many more there were,
+// so a broken file of millions of lines costs little memory.
+class Report {
+ public:
+  int file(const std::string& path);
+  const std::string& path(int file) const { return paths_[file]; }
+  Diagnostic& add(Place at, Kind kind, std::string text);
+  void set_limit(std::size_t limit) { limit_ = limit; }
+  // While muted, diagnostics are counted nowhere and dropped.
+  void mute(bool muted) { muted_ = muted; }
+  std::size_t errors() const { return errors_; }
+  std::size_t warnings() const { return warnings_; }
+  void print(std::FILE* out);
+
+ private:
+  struct FileDiagnostics {
+    std::vector<Diagnostic> kept;
+    std::size_t dropped = 0;
+  };
+  void trim(FileDiagnostics& d) const;
+  void print_file(int file, std::string& out);
+
+  std::vector<std::string> paths_;
+  std::unordered_map<std::string, int> index_;
+  std::vector<FileDiagnostics> files_;
+  std::size_t limit_ = 0;
+  std::size_t seq_ = 0;
+  std::size_t errors_ = 0;
+  std::size_t warnings_ = 0;
+  bool muted_ = false;
+  Diagnostic scratch_{};
+};
+
+extern Report report;
+
+std::string in_quotes(std::string_view s);
+bool is_identifier(std::string_view s);
+
+// Opens a file as the generator would read it; 0 in `err` when it did.
+std::FILE* open_for_reading(const std::string& path, int& err);
+// The whole file, or nothing after an error at its line 1 saying why.
+std::optional<std::string> read_file(const std::string& path);
+
+// The registry. Names are views into the registry texts it keeps.
+struct Entry {
+  int code;
+  Place at;
+  std::size_t seq;  // the order of the entries in their file
+};
+using EntryMap = std::unordered_map<std::string_view, Entry>;
+
+struct Registry {
+  std::string main_path;
+  std::string local_path;
+  bool local_exists = false;
+  std::string main_text;
+  std::string local_text;
+  EntryMap main_first;   // the first entry of each name in the main file
+  EntryMap local_first;  // the same for the local file
+  // The entry the generator's lookup uses for a long name, if any.
+  const Entry* find(std::string_view longname) const;
+  // Every facility the lookup gives the code, with its long name.
+  std::vector<std::pair<std::string_view, const Entry*>> with_code(
+      int code) const;
+  // The files a lookup reads, for messages.
+  std::string describe() const;
+};
+
+// Reads and checks both registry files of `dir`. With `quiet`, only a file
+// that cannot be read is reported.
+Registry read_registry(const std::string& dir, bool quiet);
+
+// One code line as the generator cuts it.
+struct CodeLine {
+  const char* name;
+  const char* args;
+  const char* text;
+};
+CodeLine cut_code_line(char* buf);
+
+// A code line with what a user asks about it: which facility it belongs to
+// and its number there.
+struct CodeRecord {
+  std::string_view longname;
+  int number;
+  std::string macro;
+  std::string_view severity;
+  CodeLine line;
+  Place at;
+};
+using RecordSink = std::function<void(const CodeRecord&)>;
+
+struct LintSettings {
+  std::string regdir = "/etc";
+  // The directory tarvex runs in on each file's name alone; unset, it runs
+  // here on the argument as given.
+  std::optional<std::string> rundir;
+  long max_facilities = TARVEX_MAX_FACILITIES;
+  // Only files that cannot be read are reported.
+  bool quiet = false;
+};
+
+// Checks the definition files of one command line, also against each other.
+class DefinitionRun {
+ public:
+  DefinitionRun(const LintSettings& settings, const Registry& reg)
+      : settings_(settings), reg_(reg) {}
+  // Checks the file an argument names; `sink` sees each of its code lines.
+  void lint(const std::string& arg, const RecordSink& sink = nullptr);
+
+ private:
+  friend class DefinitionChecker;
+  // The checks of what tarvex would write for the argument, at its line 1.
+  void check_outputs(const std::string& arg, int file);
+  const LintSettings& settings_;
+  const Registry& reg_;
+  std::unordered_map<std::string, Place> outputs_;     // by header path
+  std::unordered_map<std::string, Place> facilities_;  // by long name
+  std::unordered_set<std::string> files_;              // files already read
+};
+
+// An error code from a command line: decimal, or hexadecimal after 0x.
+std::optional<long> parse_code(const std::string& word);
+// Answers --explain for each code; the exit status.
+int explain(const LintSettings& settings, const std::vector<std::string>& codes,
+            const std::vector<std::string>& files);
+
+#endif  // TARVEX_LINT_LINT_H
