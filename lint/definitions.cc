@@ -16,10 +16,11 @@ const char* const kWordDelims = " \t\n";
 // letters; the text's printf conversions use the same letters.
 enum class ArgType { string, int_, unsigned_, double_, long_, ulong, pointer };
 
-const struct {
+struct ArgLetter {
   std::string_view letter;
   ArgType type;
-} kArgLetters[] = {
+};
+const ArgLetter kArgLetters[] = {
     {"s", ArgType::string},    {"d", ArgType::int_},
     {"i", ArgType::int_},      {"u", ArgType::unsigned_},
     {"o", ArgType::unsigned_}, {"x", ArgType::unsigned_},
@@ -34,12 +35,15 @@ const struct {
 
 // The letter that `s` starts with, longest first; its length goes to `len`.
 std::optional<ArgType> letter_at(std::string_view s, std::size_t& len) {
-  for (std::size_t n : {2, 1})
-    for (const auto& l : kArgLetters)
-      if (l.letter.size() == n && s.substr(0, n) == l.letter) {
-        len = n;
-        return l.type;
-      }
+  for (std::size_t n : {2, 1}) {
+    const ArgLetter* found = std::find_if(
+        std::begin(kArgLetters), std::end(kArgLetters),
+        [&](const ArgLetter& l) { return l.letter == s.substr(0, n); });
+    if (found != std::end(kArgLetters)) {
+      len = n;
+      return found->type;
+    }
+  }
   return std::nullopt;
 }
 
@@ -379,9 +383,9 @@ class DefinitionChecker {
   bool check_args(std::string_view args) {
     if (args.find_first_of("\"\\") == std::string_view::npos) return true;
     report.add(here(), Kind::warning,
-                 "argument word " + in_quotes(args) +
-                     " holds a double quote or backslash, which breaks its "
-                     "C string");
+               "argument word " + in_quotes(args) +
+                   " holds a double quote or backslash, which breaks its "
+                   "C string");
     return false;
   }
 

@@ -41,7 +41,7 @@ void check_again(std::string_view name, const Entry& earlier,
           : in_quotes(name) + " is defined again with code " +
                 std::to_string(again.code) + "; tarvex reads only the first, " +
                 std::to_string(earlier.code);
-  report.add(again.at, same ? Kind::warning : Kind::error, std::move(text))
+  report.add(again.at, same ? Kind::warning : Kind::error, text)
       .notes.push_back({earlier.at, "the first definition is here"});
 }
 

@@ -101,8 +101,8 @@ void Report::print(std::FILE* strm) {
   std::sort(order.begin(), order.end(),
             [this](int a, int b) { return paths_[a] < paths_[b]; });
   std::string out;
-  for (int file : order) {
-    print_file(file, out);
+  for (int index : order) {
+    print_file(index, out);
     if (out.size() >= 65536) flush(out, strm);
   }
   flush(out, strm);
