@@ -66,35 +66,39 @@ struct Conversions {
 };
 
 // Reads one conversion that starts at content[i] == '%' and moves i past it.
-// "%%" takes no argument; "*" widths and letters the library lacks do not
-// match any argument word.
+// "%%" takes no argument; "*" widths and letters the library lacks (length
+// modifiers other than its "l" among them) match no argument word.
 void read_conversion(std::string_view content, std::size_t& i, Conversions& c) {
   std::size_t start = i++;
   if (i < content.size() && content[i] == '%') {
     ++i;
     return;
   }
-  i = std::min(content.find_first_not_of("-+ #0123456789.*", i),
-               content.size());
-  std::size_t len = 1;
-  auto type = letter_at(content.substr(i), len);
+  std::size_t letter = std::min(
+      content.find_first_not_of("-+ #0123456789.*", i), content.size());
+  std::size_t len = 0;
+  auto type = letter_at(content.substr(letter), len);
+  if (!type)
+    len = std::min(content.find_first_not_of("hlLqjzt", letter),
+                   content.size() - 1) +
+          1 - letter;
+  i = std::min(letter + len, content.size());
   std::string_view spec = content.substr(start, i - start);
   if (!type || spec.find('*') != std::string_view::npos) c.known = false;
   if (type) c.types.push_back(*type);
-  i = std::min(i + len, content.size());
   if (!c.spelled.empty()) c.spelled += ' ';
-  c.spelled += content.substr(start, i - start);
+  c.spelled += spec;
 }
 
+// A backslash escapes the next character, except a '%', which C keeps as it
+// is after an unknown escape.
 Conversions conversions(std::string_view content) {
   Conversions c;
   for (std::size_t i = 0; i < content.size();) {
-    if (content[i] == '\\')
-      i += 2;
-    else if (content[i] == '%')
+    if (content[i] == '%')
       read_conversion(content, i, c);
     else
-      ++i;
+      i += content[i] == '\\' && content.substr(i + 1, 1) != "%" ? 2 : 1;
   }
   return c;
 }
@@ -458,9 +462,10 @@ void DefinitionRun::check_outputs(const std::string& arg, int file) {
         .notes.push_back({it->second, "the other file is here"});
   if (last_component(out.base) == "errors")
     report.add(at, Kind::error,
-               "base name " + in_quotes(out.base) +
-                   " makes tarvex write errors.h, which the generated source "
-                   "then includes in place of the run-time library's header");
+               "base name " + in_quotes(out.base) + " makes tarvex write " +
+                   out.hfile +
+                   ", which the generated source then includes in place of "
+                   "the run-time library's errors.h");
   if (out.base.empty() ||
       (!settings_.rundir && arg.find('/') != std::string::npos))
     report.add(at, Kind::warning,
