@@ -52,7 +52,8 @@ bool answer(const std::string& word, const Registry& reg, const Wanted& found,
     return false;
   }
   bool known = true;
-  for (const auto& [name, entry] : facilities) {
+  for (const Entry* entry : facilities) {
+    std::string_view name = entry->name;
     std::cout << word << ": error " << number << " of facility " << name
               << " (code " << fac << ", " << place(entry->at) << ")\n";
     if (!with_files) continue;
@@ -74,8 +75,8 @@ Wanted wanted_records(const std::vector<std::string>& codes,
   for (const std::string& word : codes) {
     auto [fac, number] = split_code(*parse_code(word));
     if (fac < SHRT_MIN || fac > SHRT_MAX) continue;
-    for (const auto& [name, entry] : reg.with_code(static_cast<int>(fac)))
-      wanted[{std::string(name), number}];
+    for (const Entry* entry : reg.with_code(static_cast<int>(fac)))
+      wanted[{std::string(entry->name), number}];
   }
   return wanted;
 }

@@ -4,6 +4,7 @@
 #define TARVEX_LINT_LINT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -43,6 +44,9 @@ class Report {
   int file(const std::string& path);
   const std::string& path(int file) const { return paths_[file]; }
   Diagnostic& add(Place at, Kind kind, std::string text);
+  // False when a diagnostic at `at` would be dropped: then add() may be
+  // given an empty text, which saves making it where millions are found.
+  bool keeps(Place at) const;
   void set_limit(std::size_t limit) { limit_ = limit; }
   // While muted, diagnostics are counted nowhere and dropped.
   void mute(bool muted) { muted_ = muted; }
@@ -54,6 +58,9 @@ class Report {
   struct FileDiagnostics {
     std::vector<Diagnostic> kept;
     std::size_t dropped = 0;
+    // Once trimmed, whatever sorts after the last kept one goes at once.
+    bool full = false;
+    int cutoff = 0;
   };
   void trim(FileDiagnostics& d) const;
   void print_file(int file, std::string& out);
@@ -81,11 +88,31 @@ std::optional<std::string> read_file(const std::string& path);
 
 // The registry. Names are views into the registry texts it keeps.
 struct Entry {
+  std::string_view name;
   int code;
   Place at;
-  std::size_t seq;  // the order of the entries in their file
 };
-using EntryMap = std::unordered_map<std::string_view, Entry>;
+
+// The first entry of each name in one registry file, in file order, with an
+// index by name: flat arrays, as a registry may hold a million entries.
+class EntryTable {
+ public:
+  // The entry of that name already there, or `e` added; true when added.
+  std::pair<const Entry*, bool> insert(const Entry& e);
+  const Entry* find(std::string_view name) const;
+  const std::vector<Entry>& entries() const { return entries_; }
+
+ private:
+  struct Slot {
+    std::uint32_t hash;
+    std::uint32_t index;  // into entries_, plus one; 0 for a free slot
+  };
+  std::size_t slot_of(std::string_view name, std::uint32_t hash) const;
+  void grow();
+
+  std::vector<Entry> entries_;
+  std::vector<Slot> slots_;
+};
 
 struct Registry {
   std::string main_path;
@@ -93,13 +120,12 @@ struct Registry {
   bool local_exists = false;
   std::string main_text;
   std::string local_text;
-  EntryMap main_first;   // the first entry of each name in the main file
-  EntryMap local_first;  // the same for the local file
+  EntryTable main_first;
+  EntryTable local_first;
   // The entry the generator's lookup uses for a long name, if any.
   const Entry* find(std::string_view longname) const;
-  // Every facility the lookup gives the code, with its long name.
-  std::vector<std::pair<std::string_view, const Entry*>> with_code(
-      int code) const;
+  // Every facility the lookup gives the code.
+  std::vector<const Entry*> with_code(int code) const;
   // The files a lookup reads, for messages.
   std::string describe() const;
 };

@@ -4,7 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "lint.h"
 #include "tarvex.h"
@@ -20,7 +22,10 @@ void check_code(const RegistryEntry& e, int file) {
                digits.find_first_not_of("0123456789") == std::string_view::npos;
   long value = plain ? std::stol(std::string(w)) : 0;
   Place at{file, e.code_line};
-  if (code_value(w) == -1)
+  bool fine = plain && value >= -32768 && value <= 32767 && value != -1;
+  if (!fine && !report.keeps(at))
+    report.add(at, Kind::error, {});
+  else if (code_value(w) == -1)
     report.add(at, Kind::error,
                "code " + in_quotes(w) + " of " + in_quotes(e.name) +
                    " reads as -1, which tarvex takes as not found");
@@ -32,9 +37,13 @@ void check_code(const RegistryEntry& e, int file) {
                    std::to_string(code_value(w)));
 }
 
-void check_again(std::string_view name, const Entry& earlier,
-                 const Entry& again) {
+void check_again(const Entry& earlier, const Entry& again) {
+  std::string_view name = again.name;
   bool same = earlier.code == again.code;
+  if (!report.keeps(again.at)) {
+    report.add(again.at, same ? Kind::warning : Kind::error, {});
+    return;
+  }
   std::string text =
       same
           ? in_quotes(name) + " is defined again with the same code"
@@ -69,10 +78,40 @@ void check_comment_words(std::string_view text, int file) {
   }
 }
 
-// The first entry for each name in one file; later ones are never read.
-EntryMap scan_registry(const std::string& path, std::string_view text) {
+// Two facilities with one code would share their error codes. Codes are 16
+// bits, so one slot per possible code holds its first owner.
+class CodeOwners {
+ public:
+  void claim(const Entry& e) {
+    std::optional<Entry>& owner = owners_[static_cast<std::uint16_t>(e.code)];
+    if (!owner) {
+      owner = e;
+      return;
+    }
+    if (!report.keeps(e.at)) {
+      report.add(e.at, Kind::error, {});
+      return;
+    }
+    report
+        .add(e.at, Kind::error,
+             "facility code " + std::to_string(e.code) + " of " +
+                 in_quotes(e.name) + " is already used by " +
+                 in_quotes(owner->name))
+        .notes.push_back({owner->at, in_quotes(owner->name) + " has code " +
+                                         std::to_string(e.code) + " here"});
+  }
+
+ private:
+  std::array<std::optional<Entry>, 65536> owners_{};
+};
+
+using FirstEntrySink = std::function<void(const Entry&)>;
+
+// The first entry for each name in one file, which `on_first` sees in file
+// order; later ones are never read.
+void scan_registry(const std::string& path, std::string_view text,
+                   EntryTable& first, const FirstEntrySink& on_first) {
   int file = report.file(path);
-  EntryMap first;
   RegistryScanner scan(text);
   RegistryEntry e;
   while (scan.next(e)) {
@@ -83,88 +122,93 @@ EntryMap scan_registry(const std::string& path, std::string_view text) {
     } else {
       check_code(e, file);
     }
-    std::string_view name = as_c_string(e.name);
-    Entry entry{code_value(e.code), {file, e.line}, first.size()};
-    auto [it, fresh] = first.emplace(name, entry);
-    if (!fresh) check_again(name, it->second, entry);
+    Entry entry{as_c_string(e.name), code_value(e.code), {file, e.line}};
+    auto [found, fresh] = first.insert(entry);
+    if (fresh)
+      on_first(*found);
+    else
+      check_again(*found, entry);
   }
   check_comment_words(text, file);
-  return first;
 }
 
-// Entries in file order, so that reports name the earlier one first.
-std::vector<std::pair<std::string_view, const Entry*>> by_place(
-    const EntryMap& m) {
-  std::vector<std::pair<std::string_view, const Entry*>> v;
-  v.reserve(m.size());
-  for (const auto& [name, e] : m) v.emplace_back(name, &e);
-  std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
-    return a.second->seq < b.second->seq;
-  });
-  return v;
-}
-
-// Two facilities with one code would share their error codes. Codes are 16
-// bits, so one slot per possible code holds its first owner.
-class CodeOwners {
- public:
-  void claim(std::string_view name, const Entry& e) {
-    auto& owner = owners_[static_cast<std::uint16_t>(e.code)];
-    if (!owner.second) {
-      owner = {name, &e};
-      return;
-    }
-    report
-        .add(e.at, Kind::error,
-             "facility code " + std::to_string(e.code) + " of " +
-                 in_quotes(name) + " is already used by " +
-                 in_quotes(owner.first))
-        .notes.push_back(
-            {owner.second->at, in_quotes(owner.first) + " has code " +
-                                   std::to_string(e.code) + " here"});
-  }
-
- private:
-  std::array<std::pair<std::string_view, const Entry*>, 65536> owners_{};
-};
-
-void check_local(const Registry& reg, CodeOwners& owners) {
-  for (const auto& [name, e] : by_place(reg.local_first)) {
-    auto it = reg.main_first.find(name);
-    if (it != reg.main_first.end() && it->second.code != -1)
-      report
-          .add(e->at, Kind::warning,
-               "local entry for " + in_quotes(name) +
-                   " is never read: the main registry defines it")
-          .notes.push_back({it->second.at, "the main entry is here"});
-    else if (e->code != -1)
-      owners.claim(name, *e);
-  }
-}
-
-void check_lookup(const Registry& reg) {
+// What the lookup finds: the main file's entries, and the local file's for
+// names the main file lacks.
+void scan_both(Registry& reg) {
   auto owners = std::make_unique<CodeOwners>();
-  for (const auto& [name, e] : by_place(reg.main_first))
-    if (e->code != -1) owners->claim(name, *e);
-  check_local(reg, *owners);
+  scan_registry(reg.main_path, reg.main_text, reg.main_first,
+                [&owners](const Entry& e) {
+                  if (e.code != -1) owners->claim(e);
+                });
+  if (!reg.local_exists) return;
+  scan_registry(reg.local_path, reg.local_text, reg.local_first,
+                [&reg, &owners](const Entry& e) {
+                  const Entry* main = reg.main_first.find(e.name);
+                  if (main && main->code != -1)
+                    report
+                        .add(e.at, Kind::warning,
+                             "local entry for " + in_quotes(e.name) +
+                                 " is never read: the main registry defines it")
+                        .notes.push_back({main->at, "the main entry is here"});
+                  else if (e.code != -1)
+                    owners->claim(e);
+                });
 }
 
 }  // namespace
 
-const Entry* Registry::find(std::string_view longname) const {
-  auto it = main_first.find(longname);
-  if (it != main_first.end() && it->second.code != -1) return &it->second;
-  it = local_first.find(longname);
-  if (it != local_first.end() && it->second.code != -1) return &it->second;
-  return nullptr;
+std::size_t EntryTable::slot_of(std::string_view name,
+                                std::uint32_t hash) const {
+  std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash & mask;
+  for (; slots_[i].index != 0; i = (i + 1) & mask)
+    if (slots_[i].hash == hash && entries_[slots_[i].index - 1].name == name)
+      break;
+  return i;
 }
 
-std::vector<std::pair<std::string_view, const Entry*>> Registry::with_code(
-    int code) const {
-  std::vector<std::pair<std::string_view, const Entry*>> found;
-  for (const EntryMap* m : {&main_first, &local_first})
-    for (const auto& [name, e] : by_place(*m))
-      if (e->code == code && find(name) == e) found.emplace_back(name, e);
+void EntryTable::grow() {
+  std::vector<Slot> old(std::max<std::size_t>(16, 2 * slots_.size()));
+  old.swap(slots_);
+  std::size_t mask = slots_.size() - 1;
+  for (const Slot& s : old) {
+    if (s.index == 0) continue;
+    std::size_t i = s.hash & mask;
+    while (slots_[i].index != 0) i = (i + 1) & mask;
+    slots_[i] = s;
+  }
+}
+
+std::pair<const Entry*, bool> EntryTable::insert(const Entry& e) {
+  // At most half full, so that a probe ends soon.
+  if (2 * (entries_.size() + 1) > slots_.size()) grow();
+  auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>()(e.name));
+  Slot& slot = slots_[slot_of(e.name, hash)];
+  if (slot.index != 0) return {&entries_[slot.index - 1], false};
+  entries_.push_back(e);
+  slot = {hash, static_cast<std::uint32_t>(entries_.size())};
+  return {&entries_.back(), true};
+}
+
+const Entry* EntryTable::find(std::string_view name) const {
+  if (slots_.empty()) return nullptr;
+  auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>()(name));
+  const Slot& slot = slots_[slot_of(name, hash)];
+  return slot.index != 0 ? &entries_[slot.index - 1] : nullptr;
+}
+
+const Entry* Registry::find(std::string_view longname) const {
+  const Entry* e = main_first.find(longname);
+  if (e && e->code != -1) return e;
+  e = local_first.find(longname);
+  return e && e->code != -1 ? e : nullptr;
+}
+
+std::vector<const Entry*> Registry::with_code(int code) const {
+  std::vector<const Entry*> found;
+  for (const EntryTable* t : {&main_first, &local_first})
+    for (const Entry& e : t->entries())
+      if (e.code == code && find(e.name) == &e) found.push_back(&e);
   return found;
 }
 
@@ -184,10 +228,7 @@ Registry read_registry(const std::string& dir, bool quiet) {
     if (auto text = read_file(reg.local_path))
       reg.local_text = std::move(*text);
   report.mute(quiet);
-  reg.main_first = scan_registry(reg.main_path, reg.main_text);
-  if (reg.local_exists)
-    reg.local_first = scan_registry(reg.local_path, reg.local_text);
-  check_lookup(reg);
+  scan_both(reg);
   report.mute(false);
   return reg;
 }

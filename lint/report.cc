@@ -64,16 +64,26 @@ void Report::trim(FileDiagnostics& d) const {
   std::sort(d.kept.begin(), d.kept.end(), before);
   d.dropped += d.kept.size() - limit_;
   d.kept.resize(limit_);
+  d.full = true;
+  d.cutoff = d.kept.back().at.line;
+}
+
+bool Report::keeps(Place at) const {
+  const FileDiagnostics& d = files_[at.file];
+  return !muted_ && !(d.full && at.line >= d.cutoff);
 }
 
 Diagnostic& Report::add(Place at, Kind kind, std::string text) {
-  if (muted_) {
+  if (!muted_ && kind == Kind::error) ++errors_;
+  if (!muted_ && kind == Kind::warning) ++warnings_;
+  FileDiagnostics& d = files_[at.file];
+  if (!keeps(at)) {
+    if (!muted_) ++d.dropped;
     scratch_ = Diagnostic{at, kind, {}, {}, 0};
     return scratch_;
   }
-  if (kind == Kind::error) ++errors_;
-  if (kind == Kind::warning) ++warnings_;
-  FileDiagnostics& d = files_[at.file];
+  // A later diagnostic has a larger seq, so after a trim it sorts after the
+  // last one kept on its line too.
   if (limit_ > 0 && d.kept.size() >= 2 * limit_) trim(d);
   d.kept.push_back({at, kind, std::move(text), {}, seq_++});
   return d.kept.back();
