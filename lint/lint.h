@@ -63,7 +63,7 @@ class Report {
     int cutoff = 0;
   };
   void trim(FileDiagnostics& d) const;
-  void print_file(int file, std::string& out);
+  void print_file(int file, std::string& out, std::FILE* strm);
 
   std::vector<std::string> paths_;
   std::unordered_map<std::string, int> index_;

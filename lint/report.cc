@@ -21,6 +21,8 @@ int Report::file(const std::string& path) {
 
 namespace {
 
+constexpr std::size_t kFlushSize = 65536;
+
 bool before(const Diagnostic& a, const Diagnostic& b) {
   return a.at.line != b.at.line ? a.at.line < b.at.line : a.seq < b.seq;
 }
@@ -89,7 +91,7 @@ Diagnostic& Report::add(Place at, Kind kind, std::string text) {
   return d.kept.back();
 }
 
-void Report::print_file(int file, std::string& out) {
+void Report::print_file(int file, std::string& out, std::FILE* strm) {
   FileDiagnostics& d = files_[file];
   if (limit_ > 0 && d.kept.size() > limit_) trim(d);
   std::sort(d.kept.begin(), d.kept.end(), before);
@@ -97,6 +99,7 @@ void Report::print_file(int file, std::string& out) {
     append_line(out, paths_[file], diag.at.line, diag.kind, diag.text);
     for (const Note& n : diag.notes)
       append_line(out, paths_[n.at.file], n.at.line, Kind::note, n.text);
+    if (out.size() >= kFlushSize) flush(out, strm);
   }
   if (d.dropped > 0)
     out += paths_[file] + ": note: " + std::to_string(d.dropped) +
@@ -111,10 +114,7 @@ void Report::print(std::FILE* strm) {
   std::sort(order.begin(), order.end(),
             [this](int a, int b) { return paths_[a] < paths_[b]; });
   std::string out;
-  for (int index : order) {
-    print_file(index, out);
-    if (out.size() >= 65536) flush(out, strm);
-  }
+  for (int index : order) print_file(index, out, strm);
   flush(out, strm);
 }
 
