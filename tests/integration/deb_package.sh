@@ -2,6 +2,7 @@
 set -eu
 build=$1
 page=$2   # the man page source
+src=$3    # the source tree
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -20,6 +21,7 @@ cat > "$work/want" <<'LIST'
 ./usr/share/cmake/tarvex/tarvexGenerate.cmake
 ./usr/share/cmake/tarvex/tarvexTargets-CONFIG.cmake
 ./usr/share/cmake/tarvex/tarvexTargets.cmake
+./usr/share/doc/tarvex/copyright
 ./usr/share/man/man1/tarvex-lint.1.gz
 ./usr/share/man/man1/tarvex.1.gz
 LIST
@@ -37,5 +39,13 @@ gz="$work/root/usr/share/man/man1/tarvex.1.gz"
 header=$(od -An -tu1 -N8 "$gz" | tr -s ' ')
 [ "$header" = " 31 139 8 0 0 0 0 0" ] || fail "man page not gzipped with -n: $header"
 gzip -dc "$gz" | cmp - "$page" || fail "packaged man page differs from the source"
+tail -n +5 "$work/root/usr/share/doc/tarvex/copyright" | cmp - "$src/LICENSE" ||
+  fail "copyright file does not hold the licence"
+grep -qx 'License: MIT' "$work/root/usr/share/doc/tarvex/copyright" || fail "copyright file does not name the licence"
 "$work/root/usr/bin/tarvex" 2>&1 | grep -q '^no errfiles specified$' || fail "packaged tool does not run"
+# The maintainer is a configure-time setting.
+cmake -S "$src" -B "$work/conf" -DBUILD_TESTING=OFF -DTARVEX_BUILD_EXAMPLES=OFF \
+  "-DTARVEX_PACKAGE_MAINTAINER=Jane Doe <jane@example.org>" >"$work/log" 2>&1 || { cat "$work/log"; fail "configure"; }
+grep -qxF 'set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Jane Doe <jane@example.org>")' "$work/conf/CPackConfig.cmake" ||
+  fail "TARVEX_PACKAGE_MAINTAINER does not reach the package"
 echo "Debian package is complete"
