@@ -141,6 +141,10 @@ static int text_fits_word(const char *text, const char *word) {
   return *word == '\0';
 }
 
+int errfac_fits(const char *text, const char *args) {
+  return text_fits_word(text == NULL ? "" : text, args == NULL ? "" : args);
+}
+
 /* Where a message goes: a buffer, filled by the rules of snprintf, or a
    stream. len counts every byte produced, also those the buffer cut off. */
 typedef struct {
@@ -294,7 +298,7 @@ static void put_message(Sink *sink, long code, va_list *ap) {
     return;
   }
   text = rec->text == NULL ? "" : rec->text;
-  if (text_fits_word(text, rec->args == NULL ? "" : rec->args))
+  if (errfac_fits(text, rec->args))
     put_formatted(sink, text, ap);
   else
     put_string(sink, text);

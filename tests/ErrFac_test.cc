@@ -5,6 +5,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -78,19 +79,22 @@ TEST(ErrorFacility, WritesDefinesAndFinish) {
 
 TEST(ErrorSpecs, WritesRecordAsStored) {
   const struct {
+    const char* what;
     int sev;
     const char* args;
     const char* text;
     const char* out;
   } cases[] = {
-      {-3, "s", "\"file %s not found\"", "-3, \"s\", \"file %s not found\""},
-      {0, "", "", "0, \"\", "},
-      {-1, "d", "MSG_MACRO", "-1, \"d\", MSG_MACRO"},
+      {"string literal text", -3, "s", "\"file %s not found\"",
+       "-3, \"s\", \"file %s not found\""},
+      {"empty argument word and text", 0, "", "", "0, \"\", "},
+      {"macro text copied unquoted", -1, "d", "MSG_MACRO",
+       "-1, \"d\", MSG_MACRO"},
   };
   for (const auto& c : cases) {
     std::ostringstream out;
     ErrorSpecs(c.sev, c.args, c.text).printOn(out);
-    EXPECT_EQ(out.str(), c.out);
+    EXPECT_EQ(out.str(), c.out) << c.what;
   }
 }
 
@@ -125,32 +129,34 @@ std::string source_tail(const char* code) {
          "}\n";
 }
 
-TEST(ErrorFacility, WritesTableWithCommasBetweenEntries) {
-  ErrorFacility fac("FileIO", "FIO_", 3, "fileio");
-  fac.add(record(-3, "s", "\"a\""));
-  fac.add(record(-2, "", "\"b\""));
-  std::ostringstream out;
-  fac.printOn(out);
-  EXPECT_EQ(out.str(), std::string(kSourceHead) +
-                           " {-3, \"s\", \"a\" },\n"
-                           " {-2, \"\", \"b\" }\n" +
-                           source_tail("3"));
-}
-
-TEST(ErrorFacility, WritesEmptyTableAndNegativeCode) {
-  ErrorFacility fac("FileIO", "FIO_", -2, "fileio");
-  std::ostringstream out;
-  fac.printOn(out);
-  EXPECT_EQ(out.str(), std::string(kSourceHead) + source_tail("-2"));
-}
-
-TEST(ErrorFacility, WritesSingleRecordWithoutComma) {
-  ErrorFacility fac("FileIO", "FIO_", 3, "fileio");
-  fac.add(record(0, "", ""));
-  std::ostringstream out;
-  fac.printOn(out);
-  EXPECT_EQ(out.str(),
-            std::string(kSourceHead) + " {0, \"\",  }\n" + source_tail("3"));
+TEST(ErrorFacility, WritesTable) {
+  struct Record {
+    int sev;
+    const char* args;
+    const char* text;
+  };
+  const struct {
+    const char* what;
+    long code;
+    std::vector<Record> records;
+    const char* rows;
+  } cases[] = {
+      {"commas between entries",
+       3,
+       {{-3, "s", "\"a\""}, {-2, "", "\"b\""}},
+       " {-3, \"s\", \"a\" },\n {-2, \"\", \"b\" }\n"},
+      {"empty table and negative code", -2, {}, ""},
+      {"single record without comma", 3, {{0, "", ""}}, " {0, \"\",  }\n"},
+  };
+  for (const auto& c : cases) {
+    ErrorFacility fac("FileIO", "FIO_", c.code, "fileio");
+    for (const Record& r : c.records) fac.add(record(r.sev, r.args, r.text));
+    std::ostringstream out;
+    fac.printOn(out);
+    EXPECT_EQ(out.str(), kSourceHead + std::string(c.rows) +
+                             source_tail(std::to_string(c.code).c_str()))
+        << c.what;
+  }
 }
 
 }  // namespace

@@ -170,7 +170,26 @@ TEST_F(Errors, MismatchWritesTheTextAsItStands) {
   for (const Case& c : cases) {
     long code = single(c.args, c.text);
     EXPECT_EQ(formatted(code, 12345), c.text) << c.args << " / " << c.text;
+    EXPECT_FALSE(errfac_fits(c.text, c.args)) << c.args << " / " << c.text;
   }
+}
+
+// What the linter asks before a table is built: the same answer the
+// formatter acts on.
+TEST(ErrorsFits, TextsThatFormatWithTheirWord) {
+  struct Case {
+    const char* args;
+    const char* text;
+  } cases[] = {
+      {"s", "file %s not found"}, {"dd", "%d %+05i"}, {"uuuu", "%u %o %x %#X"},
+      {"ll", "%ld %li"},          {"c", "[%3c]"},     {"fff", "%.2f %e %G"},
+      {"p", "at %p"},             {"", "100%% done"}, {"d", "%d%%"},
+      {nullptr, "plain"},         {"", nullptr},      {nullptr, nullptr},
+  };
+  for (const Case& c : cases)
+    EXPECT_TRUE(errfac_fits(c.text, c.args))
+        << (c.args ? c.args : "NULL") << " / " << (c.text ? c.text : "NULL");
+  EXPECT_FALSE(errfac_fits(nullptr, "d"));
 }
 
 TEST_F(Errors, NullTextAndNullWord) {

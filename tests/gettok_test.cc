@@ -20,32 +20,34 @@ std::vector<std::string> scan(std::string text,
   return tokens;
 }
 
-TEST(Gettok, SplitsWordsAndThenReturnsEmptyStrings) {
-  EXPECT_EQ(scan(".facility  FileIO FIO_",
-                 {" \t\n", " \t\n", " \t\n", " \t\n", " \t\n"}),
-            (std::vector<std::string>{".facility", "FileIO", "FIO_", "", ""}));
-}
-
-TEST(Gettok, SwitchesToRestOfLine) {
-  EXPECT_EQ(scan("NOTFOUND s file not found", {" \t\n", "\n"}),
-            (std::vector<std::string>{"NOTFOUND", "s file not found"}));
-}
-
-TEST(Gettok, RestOfLineKeepsTrailingWhiteSpace) {
-  EXPECT_EQ(scan("A\t \"x\" \t", {" \t\n", "\n", "\n"}),
-            (std::vector<std::string>{"A", "\"x\" \t", ""}));
-}
-
-TEST(Gettok, EmptyBufferGivesEmptyToken) {
-  EXPECT_EQ(scan("", {" ", " "}), (std::vector<std::string>{"", ""}));
-}
-
-TEST(Gettok, LeadingDelimiterGivesEmptyFirstToken) {
-  EXPECT_EQ(scan(" x", {" ", " "}), (std::vector<std::string>{"", "x"}));
-}
-
-TEST(Gettok, EmptySetTakesTheWholeBuffer) {
-  EXPECT_EQ(scan("a b\tc", {"", ""}), (std::vector<std::string>{"a b\tc", ""}));
+TEST(Gettok, CutsTokensWithOneDelimiterSetPerCall) {
+  const struct {
+    const char* what;
+    const char* text;
+    std::vector<const char*> sets;
+    std::vector<std::string> tokens;
+  } cases[] = {
+      {"words, then empty strings",
+       ".facility  FileIO FIO_",
+       {" \t\n", " \t\n", " \t\n", " \t\n", " \t\n"},
+       {".facility", "FileIO", "FIO_", "", ""}},
+      {"switches to the rest of the line",
+       "NOTFOUND s file not found",
+       {" \t\n", "\n"},
+       {"NOTFOUND", "s file not found"}},
+      {"rest of line keeps trailing white space",
+       "A\t \"x\" \t",
+       {" \t\n", "\n", "\n"},
+       {"A", "\"x\" \t", ""}},
+      {"empty buffer gives empty tokens", "", {" ", " "}, {"", ""}},
+      {"leading delimiter gives empty first token",
+       " x",
+       {" ", " "},
+       {"", "x"}},
+      {"empty set takes the whole buffer", "a b\tc", {"", ""}, {"a b\tc", ""}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(scan(c.text, c.sets), c.tokens) << c.what;
 }
 
 TEST(IsSpace, IsTheWhiteSpaceOfTheCLocale) {
@@ -142,17 +144,19 @@ std::vector<Line> read_lines(const std::string& input) {
   return seen;
 }
 
-TEST(LineReader, SkipsBlankLinesAndIndentationAndCountsLines) {
-  EXPECT_EQ(read_lines(" a\n\n\t b\r\n\r\nc\rd\r"),
-            (std::vector<Line>{{" a", 1}, {"b", 3}, {"c\rd", 5}}));
-}
-
-TEST(LineReader, EmptyInputIsOneEmptyLine) {
-  EXPECT_EQ(read_lines(""), (std::vector<Line>{{"", 1}}));
-}
-
-TEST(LineReader, LastLineWithoutNewline) {
-  EXPECT_EQ(read_lines("a\nb"), (std::vector<Line>{{"a", 1}, {"b", 2}}));
+TEST(LineReader, TakesLinesAsTheReaderDoes) {
+  const struct {
+    const char* what;
+    std::string input;
+    std::vector<Line> lines;
+  } cases[] = {
+      {"skips blank lines and indentation, counts lines",
+       " a\n\n\t b\r\n\r\nc\rd\r",
+       {{" a", 1}, {"b", 3}, {"c\rd", 5}}},
+      {"empty input is one empty line", "", {{"", 1}}},
+      {"last line without newline", "a\nb", {{"a", 1}, {"b", 2}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_lines(c.input), c.lines) << c.what;
 }
 
 std::vector<std::string> entries(const std::string& registry) {
@@ -167,17 +171,21 @@ std::vector<std::string> entries(const std::string& registry) {
 }
 
 TEST(RegistryScanner, WalksEntriesAsTheLookupMeetsThem) {
-  EXPECT_EQ(entries("x .define A 1\n.define\nB\n2 .define"),
-            (std::vector<std::string>{"A=1@1:1", "B=2@2:4", "=@4:4 cut"}));
-}
-
-TEST(RegistryScanner, CodeWordMayStartTheNextEntry) {
-  EXPECT_EQ(entries(".define A .define B 5"),
-            (std::vector<std::string>{"A=.define@1:1", "B=5@1:1"}));
-}
-
-TEST(RegistryScanner, NameWithoutCodeIsCutShort) {
-  EXPECT_EQ(entries(".define A\n"), (std::vector<std::string>{"A=@1:2 cut"}));
+  const struct {
+    const char* what;
+    const char* registry;
+    std::vector<std::string> entries;
+  } cases[] = {
+      {"entries across lines, the last cut short",
+       "x .define A 1\n.define\nB\n2 .define",
+       {"A=1@1:1", "B=2@2:4", "=@4:4 cut"}},
+      {"the code word may start the next entry",
+       ".define A .define B 5",
+       {"A=.define@1:1", "B=5@1:1"}},
+      {"a name without code is cut short", ".define A\n", {"A=@1:2 cut"}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(entries(c.registry), c.entries) << c.what;
 }
 
 }  // namespace

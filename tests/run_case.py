@@ -8,6 +8,7 @@ A case is a folder:
            for what git cannot hold: symlinks, directories, large inputs
   stderr   the exact standard error expected (required)
   status   the exit status expected (required)
+  stdout   the exact standard output expected (optional; without it, none)
   out/     the exact files the run must leave (optional)
   gone     paths, one per line, that must not exist after the run (optional)
 
@@ -125,9 +126,11 @@ def run_case(wrap, tool, case, work):
                         (proc.returncode, int(want_status)))
     if proc.stderr != want_err:
         problems.append(diff("stderr", want_err, proc.stderr))
-    if proc.stdout:
-        problems.append("unexpected standard output:\n" +
-                        "".join(show(proc.stdout)))
+    want_out = b""
+    if os.path.exists(os.path.join(case, "stdout")):
+        want_out = read_required(case, "stdout", problems)
+    if proc.stdout != want_out:
+        problems.append(diff("stdout", want_out, proc.stdout))
 
     for path, (_, data) in sorted(expected.items()):
         kind, seen = after.get(path, (None, None))

@@ -116,10 +116,66 @@ gen=lint expect_show "$original" "build with LINT"
 sleep 1
 printf 'DOWN "again"\n' >> "$src/defs/netio.err"
 if cmake --build "$bld" >"$work/log" 2>&1; then fail "LINT let a duplicate name through"; fi
-grep -q "^netio.err:8: error: error name 'DOWN' is defined again$" "$work/log" ||
+# The diagnostic names the source by its absolute path, for an editor to open.
+grep -qxF "$src/defs/netio.err:8: error: error name 'DOWN' is defined again" "$work/log" ||
   { cat "$work/log"; fail "no lint diagnostic in the build log"; }
 cp "$cgen/netio.err" "$src/defs/netio.err"
 cmake --build "$bld" >/dev/null 2>&1 || fail "build with LINT after the fix"
+
+# Quiet builds: a project that only generates, with QUIET_LINT for the
+# tarvex_generate options. A successful step prints no trace, which goes to
+# the file beside the outputs; a failing one shows it whole.
+q="$work/quiet src"
+mkdir -p "$q/defs" "$q/registry" "$q/other" "$q/empty"
+cp "$cgen/fileio.err" "$q/defs"
+cp "$cgen/fileio.err" "$q/other"
+cp "$cgen/tarvex_t" "$q/registry"
+quiet_project() {
+  printf 'cmake_minimum_required(VERSION 3.20)\nproject(quiet C)\nfind_package(tarvex CONFIG REQUIRED)\n%s\nadd_custom_target(gen ALL DEPENDS ${out})\n' \
+    "$1" > "$q/CMakeLists.txt"
+}
+quiet_project 'tarvex_generate(OUT_VAR out DEFINITIONS defs/fileio.err REGISTRY ${REG} ${QUIET_LINT})'
+qb="$work/quiet build"
+quiet_build() {  # configure with the given -D options, then build into $work/log
+  cmake -S "$q" -B "$qb" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" -DREG=registry "$@" \
+    >"$work/conf" 2>&1 || { cat "$work/conf"; fail "configure quiet project"; }
+  cmake --build "$qb" >"$work/log" 2>&1
+}
+quiet_build -DQUIET_LINT=LINT || { cat "$work/log"; fail "quiet build"; }
+if grep -q 'open_istream>\|End of Stream' "$work/log"; then cat "$work/log"; fail "trace in a successful build's log"; fi
+grep -qxF 'open_istream> fileio.err' "$qb/fileio.trace" || fail "no trace file beside the outputs"
+
+sleep 1
+sed -i 's/^\.severity ERROR$/.severity error/' "$q/defs/fileio.err"
+if quiet_build -DQUIET_LINT=LINT; then fail "a lint warning did not stop the build"; fi
+grep -qxF "$q/defs/fileio.err:3: warning: unknown severity 'error' is taken as SUCCESS (0); did you mean 'ERROR'?" "$work/log" ||
+  { cat "$work/log"; fail "no lint warning by absolute path in the log"; }
+quiet_build "-DQUIET_LINT=LINT;LINT_WARNINGS_OK" || { cat "$work/log"; fail "LINT_WARNINGS_OK stopped the build"; }
+grep -qF "fileio.err:3: warning: unknown severity 'error'" "$work/log" || fail "LINT_WARNINGS_OK hid the warning"
+cp "$cgen/fileio.err" "$q/defs/fileio.err"
+
+sleep 1
+printf '.define Other 3\n' > "$q/registry/tarvex_t"
+if quiet_build -DQUIET_LINT=; then fail "a tarvex failure did not stop the build"; fi
+for line in 'open_istream> fileio.err' 'open_ostream> fileio.h' 'open_ostream> fileio.c' '.facility FileIO FIO_' \
+            "open_istream> $q/registry/tarvex_t" \
+            "tarvex> file does not exist -- $q/registry/tarvex_t.loc"; do
+  grep -qxF "$line" "$work/log" || { cat "$work/log"; fail "failed build does not show the trace line '$line'"; }
+done
+grep -qF "tarvex failed on $q/defs/fileio.err" "$work/log" || fail "failed build does not name the definition file"
+cp "$cgen/tarvex_t" "$q/registry/tarvex_t"
+
+rm -rf "$qb"
+cmake -S "$q" -B "$qb" -DCMAKE_PREFIX_PATH="$work/prefix" -DREG=empty >"$work/conf" 2>&1 ||
+  { cat "$work/conf"; fail "a registry without tarvex_t must not stop the configure"; }
+tr -s ' \n' '  ' < "$work/conf" | grep -qF "the registry $q/empty has no tarvex_t" || { cat "$work/conf"; fail "no warning for a registry without tarvex_t"; }
+rm -rf "$qb"
+quiet_project 'tarvex_generate(OUT_VAR a DEFINITIONS defs/fileio.err REGISTRY registry OUTPUT_DIR gen)
+tarvex_generate(OUT_VAR b DEFINITIONS other/fileio.err REGISTRY registry OUTPUT_DIR gen)
+set(out ${a} ${b})'
+if cmake -S "$q" -B "$qb" -DCMAKE_PREFIX_PATH="$work/prefix" >"$work/conf" 2>&1; then fail "two calls writing one output were accepted"; fi
+tr -s ' \n' '  ' < "$work/conf" | grep -qF "$q/defs/fileio.err and $q/other/fileio.err would both write fileio.h and fileio.c in OUTPUT_DIR $qb/gen" ||
+  { cat "$work/conf"; fail "no message naming OUTPUT_DIR for two calls with one output"; }
 
 # Calls that tarvex_generate() must refuse at configure time.
 mkdir "$work/bad"

@@ -3,6 +3,7 @@
 set -eu
 build=$1
 docs=$2   # the man page sources
+src=$3    # the source tree
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -24,6 +25,7 @@ cat > "$work/want" <<'LIST'
 ./usr/share/cmake/tarvex/tarvexGenerate.cmake
 ./usr/share/cmake/tarvex/tarvexTargets-CONFIG.cmake
 ./usr/share/cmake/tarvex/tarvexTargets.cmake
+./usr/share/doc/tarvex/copyright
 ./usr/share/man/man1/tarvex-lint.1.gz
 ./usr/share/man/man1/tarvex.1.gz
 ./usr/share/man/man3/tarvex-errors.3.gz
@@ -44,10 +46,18 @@ for page in man1/tarvex.1 man1/tarvex-lint.1 man3/tarvex-errors.3; do
   [ "$header" = " 31 139 8 0 0 0 0 0" ] || fail "$page not gzipped with -n: $header"
   gzip -dc "$gz" | cmp - "$docs/${page#*/}" || fail "packaged $page differs from the source"
 done
+tail -n +5 "$work/root/usr/share/doc/tarvex/copyright" | cmp - "$src/LICENSE" ||
+  fail "copyright file does not hold the licence"
+grep -qx 'License: MIT' "$work/root/usr/share/doc/tarvex/copyright" || fail "copyright file does not name the licence"
 "$work/root/usr/bin/tarvex" 2>&1 | grep -q '^no errfiles specified$' || fail "packaged tool does not run"
 printf '#include "errors.h"\nint main(void) { return errfac_lookup(0) != 0; }\n' > "$work/use.c"
 PKG_CONFIG_LIBDIR="$work/root/usr/lib/pkgconfig" \
   pkg-config --cflags --libs tarvex-errors > "$work/flags" || fail "pkg-config does not read the packaged file"
 cc -o "$work/use" "$work/use.c" $(cat "$work/flags") || fail "build against the packaged library"
 "$work/use" || fail "program built against the packaged library"
+# The maintainer is a configure-time setting.
+cmake -S "$src" -B "$work/conf" -DBUILD_TESTING=OFF -DTARVEX_BUILD_EXAMPLES=OFF \
+  "-DTARVEX_PACKAGE_MAINTAINER=Jane Doe <jane@example.org>" >"$work/log" 2>&1 || { cat "$work/log"; fail "configure"; }
+grep -qxF 'set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Jane Doe <jane@example.org>")' "$work/conf/CPackConfig.cmake" ||
+  fail "TARVEX_PACKAGE_MAINTAINER does not reach the package"
 echo "Debian package is complete"

@@ -1,0 +1,184 @@
+// What the parts of tarvex-lint share: the diagnostics report, the registry
+// as the generator's lookup sees it, and the checks of definition files.
+#ifndef TARVEX_LINT_LINT_H
+#define TARVEX_LINT_LINT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "tarvex.h"
+
+enum class Kind { error, warning, note };
+
+// A file is named by its index in the report, so a diagnostic costs the same
+// whatever the length of its path.
+struct Place {
+  int file;
+  LineNo line;
+};
+
+struct Note {
+  Place at;
+  std::string text;
+};
+
+struct Diagnostic {
+  Place at;
+  Kind kind;
+  std::string text;
+  std::vector<Note> notes;
+  std::size_t seq;
+};
+
+// Collects diagnostics and writes them sorted by file and line. Of each file
+// it keeps only the first `limit` (0: all) and says how many more there were,
+// so a broken file of millions of lines costs little memory.
+class Report {
+ public:
+  int file(const std::string& path);
+  const std::string& path(int file) const { return paths_[file]; }
+  Diagnostic& add(Place at, Kind kind, std::string text);
+  // False when a diagnostic at `at` would be dropped: then add() may be
+  // given an empty text, which saves making it where millions are found.
+  bool keeps(Place at) const;
+  void set_limit(std::size_t limit) { limit_ = limit; }
+  // While muted, diagnostics are counted nowhere and dropped.
+  void mute(bool muted) { muted_ = muted; }
+  std::size_t errors() const { return errors_; }
+  std::size_t warnings() const { return warnings_; }
+  void print(std::FILE* out);
+
+ private:
+  struct FileDiagnostics {
+    std::vector<Diagnostic> kept;
+    std::size_t dropped = 0;
+    // Once trimmed, whatever sorts after the last kept one goes at once.
+    bool full = false;
+    LineNo cutoff = 0;
+  };
+  void trim(FileDiagnostics& d) const;
+  void print_file(int file, std::string& out, std::FILE* strm);
+
+  std::vector<std::string> paths_;
+  std::unordered_map<std::string, int> index_;
+  std::vector<FileDiagnostics> files_;
+  std::size_t limit_ = 0;
+  std::size_t seq_ = 0;
+  std::size_t errors_ = 0;
+  std::size_t warnings_ = 0;
+  bool muted_ = false;
+  Diagnostic scratch_{};
+};
+
+extern Report report;
+
+std::string in_quotes(std::string_view s);
+bool is_identifier(std::string_view s);
+
+// The whole file, or nothing after an error at its line 1 saying why.
+std::optional<std::string> read_file(const std::string& path);
+
+// The registry. Names are views into the registry texts it keeps.
+struct Entry {
+  std::string_view name;
+  int code;
+  Place at;
+};
+
+// The first entry of each name in one registry file, in file order, with an
+// index by name: flat arrays, as a registry may hold a million entries.
+class EntryTable {
+ public:
+  // The entry of that name already there, or `e` added; true when added.
+  std::pair<const Entry*, bool> insert(const Entry& e);
+  const Entry* find(std::string_view name) const;
+  const std::vector<Entry>& entries() const { return entries_; }
+
+ private:
+  struct Slot {
+    std::uint32_t hash;
+    std::uint32_t index;  // into entries_, plus one; 0 for a free slot
+  };
+  std::size_t slot_of(std::string_view name, std::uint32_t hash) const;
+  void grow();
+
+  std::vector<Entry> entries_;
+  std::vector<Slot> slots_;
+};
+
+struct Registry {
+  std::string main_path;
+  std::string local_path;
+  bool local_exists = false;
+  std::string main_text;
+  std::string local_text;
+  EntryTable main_first;
+  EntryTable local_first;
+  // The entry the generator's lookup uses for a long name, if any.
+  const Entry* find(std::string_view longname) const;
+  // Every facility the lookup gives the code.
+  std::vector<const Entry*> with_code(int code) const;
+  // The files a lookup reads, for messages.
+  std::string describe() const;
+};
+
+// Reads and checks both registry files of `dir`. With `quiet`, only a file
+// that cannot be read is reported.
+Registry read_registry(const std::string& dir, bool quiet);
+
+// A code line with what a user asks about it: which facility it belongs to
+// and its number there.
+struct CodeRecord {
+  std::string_view longname;
+  std::size_t number;
+  std::string macro;
+  std::string_view severity;
+  CodeLine line;
+  Place at;
+};
+using RecordSink = std::function<void(const CodeRecord&)>;
+
+struct LintSettings {
+  std::string regdir = "/etc";
+  // The directory tarvex runs in on each file's name alone; unset, it runs
+  // here on the argument as given.
+  std::optional<std::string> rundir;
+  long max_facilities = TARVEX_MAX_FACILITIES;
+  // Only files that cannot be read are reported.
+  bool quiet = false;
+};
+
+// Checks the definition files of one command line, also against each other.
+class DefinitionRun {
+ public:
+  DefinitionRun(const LintSettings& settings, const Registry& reg)
+      : settings_(settings), reg_(reg) {}
+  // Checks the file an argument names; `sink` sees each of its code lines.
+  void lint(const std::string& arg, const RecordSink& sink = nullptr);
+
+ private:
+  friend class DefinitionChecker;
+  // The checks of what tarvex would write for the argument, at its line 1.
+  void check_outputs(const std::string& arg, int file);
+  const LintSettings& settings_;
+  const Registry& reg_;
+  std::unordered_map<std::string, Place> outputs_;     // by header path
+  std::unordered_map<std::string, Place> facilities_;  // by long name
+  std::unordered_set<std::string> files_;              // files already read
+};
+
+// An error code from a command line: decimal, or hexadecimal after 0x.
+std::optional<long> parse_code(const std::string& word);
+// Answers --explain for each code; the exit status.
+int explain(const LintSettings& settings, const std::vector<std::string>& codes,
+            const std::vector<std::string>& files);
+
+#endif  // TARVEX_LINT_LINT_H

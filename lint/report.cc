@@ -1,0 +1,148 @@
+// The diagnostics report and the reading of files, as the generator reads
+// them.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "lint.h"
+#include "tarvex.h"
+
+Report report;
+
+int Report::file(const std::string& path) {
+  auto [it, fresh] = index_.emplace(path, static_cast<int>(paths_.size()));
+  if (fresh) {
+    paths_.push_back(path);
+    files_.emplace_back();
+  }
+  return it->second;
+}
+
+namespace {
+
+constexpr std::size_t kFlushSize = 65536;
+
+bool before(const Diagnostic& a, const Diagnostic& b) {
+  return a.at.line != b.at.line ? a.at.line < b.at.line : a.seq < b.seq;
+}
+
+const char* kind_name(Kind kind) {
+  switch (kind) {
+    case Kind::error:
+      return "error";
+    case Kind::warning:
+      return "warning";
+    case Kind::note:
+      break;
+  }
+  return "note";
+}
+
+void append_line(std::string& out, const std::string& path, LineNo line, Kind kind,
+                 const std::string& text) {
+  out += path;
+  out += ':';
+  out += std::to_string(line);
+  out += ": ";
+  out += kind_name(kind);
+  out += ": ";
+  out += text;
+  out += '\n';
+}
+
+// Standard error is where the diagnostics go; nothing is left to report a
+// failed write to.
+void flush(std::string& out, std::FILE* strm) {
+  (void)std::fwrite(out.data(), 1, out.size(), strm);
+  out.clear();
+}
+
+}  // namespace
+
+// Keeps the first `limit_` by line, so that memory stays bounded however
+// many diagnostics one file gives.
+void Report::trim(FileDiagnostics& d) const {
+  std::sort(d.kept.begin(), d.kept.end(), before);
+  d.dropped += d.kept.size() - limit_;
+  d.kept.resize(limit_);
+  d.full = true;
+  d.cutoff = d.kept.back().at.line;
+}
+
+bool Report::keeps(Place at) const {
+  const FileDiagnostics& d = files_[at.file];
+  return !muted_ && !(d.full && at.line >= d.cutoff);
+}
+
+Diagnostic& Report::add(Place at, Kind kind, std::string text) {
+  if (!muted_ && kind == Kind::error) ++errors_;
+  if (!muted_ && kind == Kind::warning) ++warnings_;
+  FileDiagnostics& d = files_[at.file];
+  if (!keeps(at)) {
+    if (!muted_) ++d.dropped;
+    scratch_ = Diagnostic{at, kind, {}, {}, 0};
+    return scratch_;
+  }
+  // A later diagnostic has a larger seq, so after a trim it sorts after the
+  // last one kept on its line too.
+  if (limit_ > 0 && d.kept.size() >= 2 * limit_) trim(d);
+  d.kept.push_back({at, kind, std::move(text), {}, seq_++});
+  return d.kept.back();
+}
+
+void Report::print_file(int file, std::string& out, std::FILE* strm) {
+  FileDiagnostics& d = files_[file];
+  if (limit_ > 0 && d.kept.size() > limit_) trim(d);
+  std::sort(d.kept.begin(), d.kept.end(), before);
+  for (const Diagnostic& diag : d.kept) {
+    append_line(out, paths_[file], diag.at.line, diag.kind, diag.text);
+    for (const Note& n : diag.notes)
+      append_line(out, paths_[n.at.file], n.at.line, Kind::note, n.text);
+    if (out.size() >= kFlushSize) flush(out, strm);
+  }
+  if (d.dropped > 0)
+    out += paths_[file] + ": note: " + std::to_string(d.dropped) +
+           " more diagnostics not shown; --all shows every one\n";
+}
+
+// One buffer for all lines: a write per diagnostic part would cost a system
+// call each, standard error being unbuffered.
+void Report::print(std::FILE* strm) {
+  std::vector<int> order(paths_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+  std::sort(order.begin(), order.end(),
+            [this](int a, int b) { return paths_[a] < paths_[b]; });
+  std::string out;
+  for (int index : order) print_file(index, out, strm);
+  flush(out, strm);
+}
+
+std::string in_quotes(std::string_view s) { return "'" + std::string(s) + "'"; }
+
+bool is_identifier(std::string_view s) {
+  if (s.empty() || (s[0] >= '0' && s[0] <= '9')) return false;
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           (c >= '0' && c <= '9');
+  });
+}
+
+// As in the generator, a read that fails is not taken for the end of the
+// file.
+std::optional<std::string> read_file(const std::string& path) {
+  int err = 0;
+  InStream in = open_readable(path, err);
+  if (!in) {
+    report.add({report.file(path), 1}, Kind::error,
+               std::string("cannot open: ") + std::strerror(err));
+    return std::nullopt;
+  }
+  std::string text;
+  if (!read_whole(in.get(), text)) {
+    report.add({report.file(path), 1}, Kind::error,
+               std::string("cannot read: ") + std::strerror(errno));
+    return std::nullopt;
+  }
+  return text;
+}

@@ -1,0 +1,2 @@
+/* my own header */
+#define A 1
