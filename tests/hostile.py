@@ -388,9 +388,10 @@ def unwritable_directory(work):
 
 
 def lint_stderr_closed_early(work):
-    """tarvex-lint's report to a reader that goes away: status of the report."""
+    """tarvex-lint's report, 1,000 warnings, to a reader that goes away: the
+    status is still that of the report."""
     write(work.path("m.err"), b".facility M M_\n.severity ERROR\n" +
-          b"".join(b"E%d x\n" % i for i in range(4000)))
+          b"".join(b"E%d d \"no conversion\"\n" % i for i in range(4000)))
     proc = work.start(["-Rreg", "m"], tool=work.lint)
     proc.stderr.read(100)
     proc.stderr.close()
