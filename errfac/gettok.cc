@@ -99,10 +99,63 @@ int code_value(std::string_view word) {
   return static_cast<std::int16_t>(value);
 }
 
-int fac_code(std::string_view registry, std::string_view facname) {
+namespace {
+
+bool is_define(std::string_view word) { return as_c_string(word) == ".define"; }
+
+// The whole word that starts at `pos`.
+std::string_view word_at(std::string_view text, std::size_t pos) {
+  std::size_t end = pos;
+  while (end < text.size() && !is_space(text[end])) ++end;
+  return text.substr(pos, end - pos);
+}
+
+// The word that ends before `pos` and the white space after it, or an empty
+// word at the start of the text; `pos` moves to the start of that word.
+std::string_view word_before(std::string_view text, std::size_t& pos) {
+  while (pos > 0 && is_space(text[pos - 1])) --pos;
+  std::size_t end = pos;
+  while (pos > 0 && !is_space(text[pos - 1])) --pos;
+  return text.substr(pos, end - pos);
+}
+
+// The walk reads a run of ".define" words as define, name, define, name, and
+// so on, whatever came before the run: so the word at `pos` is the name of
+// an entry exactly when an odd number of ".define" words lead up to it.
+bool is_entry_name(std::string_view text, std::size_t pos) {
+  bool odd = false;
+  while (pos > 0 && is_define(word_before(text, pos))) odd = !odd;
+  return odd;
+}
+
+// The code word read after the name that ends at `pos`.
+int code_after(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && is_space(text[pos])) ++pos;
+  return code_value(word_at(text, pos));
+}
+
+// The walk over every word, for the name that only it finds: an empty one.
+int walk_fac_code(std::string_view registry, std::string_view facname) {
   RegistryScanner scan(registry);
   RegistryEntry entry;
   while (scan.next(entry))
     if (as_c_string(entry.name) == facname) return code_value(entry.code);
+  return -1;
+}
+
+}  // namespace
+
+// Rather than walk every word, this searches for the name itself and asks of
+// each place it is found whether the walk would meet it there as the name of
+// an entry; the first such place is the entry the walk would stop at.
+int fac_code(std::string_view registry, std::string_view facname) {
+  if (facname.empty()) return walk_fac_code(registry, facname);
+  for (std::size_t pos = registry.find(facname); pos != std::string_view::npos;
+       pos = registry.find(facname, pos + 1)) {
+    if (pos > 0 && !is_space(registry[pos - 1])) continue;
+    std::string_view word = word_at(registry, pos);
+    if (as_c_string(word) == facname && is_entry_name(registry, pos))
+      return code_after(registry, pos + word.size());
+  }
   return -1;
 }

@@ -1,17 +1,33 @@
 // libFuzzer target: the registry scan. The input's first line is the name
-// looked up, the rest is the registry text.
+// looked up, the rest is the registry text. The lookup must find what the
+// walk over every entry finds.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "tarvex.h"
 
+namespace {
+
+int walk_fac_code(std::string_view registry, std::string_view name) {
+  RegistryScanner scan(registry);
+  RegistryEntry e;
+  while (scan.next(e))
+    if (as_c_string(e.name) == name) return code_value(e.code);
+  return -1;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   std::size_t nl = input.find('\n');
   if (nl == std::string_view::npos) return 0;
-  int code = fac_code(input.substr(nl + 1), input.substr(0, nl));
+  std::string_view name = input.substr(0, nl);
+  std::string_view registry = input.substr(nl + 1);
+  int code = fac_code(registry, name);
   if (code < -32768 || code > 32767) std::abort();
+  if (code != walk_fac_code(registry, name)) std::abort();
   return 0;
 }

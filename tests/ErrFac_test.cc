@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,53 @@ TEST(ErrorFacility, WritesTable) {
                              source_tail(std::to_string(c.code).c_str()))
         << c.what;
   }
+}
+
+// A device that takes `room` bytes and then refuses every write, like a disk
+// that fills up.
+class FullAfter : public std::streambuf {
+ public:
+  explicit FullAfter(std::size_t room) : room_(room) {}
+  std::string taken;
+
+ protected:
+  int_type overflow(int_type ch) override {
+    if (traits_type::eq_int_type(ch, traits_type::eof()) ||
+        taken.size() >= room_)
+      return traits_type::eof();
+    taken.push_back(traits_type::to_char_type(ch));
+    return ch;
+  }
+
+ private:
+  std::size_t room_;
+};
+
+TEST(ErrorFacility, FailedWriteSetsErrorStateAndDropsTheRest) {
+  ErrorFacility fac("FileIO", "FIO_", 3, "fileio");
+  fac.add(record(-3, "s", "\"a\""));
+  std::ostringstream whole;
+  fac.printOn(whole);
+  FullAfter device(100);
+  std::ostream strm(&device);
+  fac.printOn(strm);
+  EXPECT_TRUE(strm.bad());
+  EXPECT_EQ(device.taken, whole.str().substr(0, 100));
+  device.taken.clear();
+  fac.h_define(strm, "X", 1);
+  fac.h_finish(strm);
+  ErrorSpecs(0, "", "t").printOn(strm);
+  EXPECT_EQ(device.taken, "");
+}
+
+TEST(ErrorFacility, WritesPiecesLongerThanAnyBuffer) {
+  const std::string text(100000, 'x');
+  ErrorFacility fac("FileIO", "FIO_", 3, "fileio");
+  fac.add(record(-1, "d", text.c_str()));
+  std::ostringstream out;
+  fac.printOn(out);
+  EXPECT_EQ(out.str(), std::string(kSourceHead) + " {-1, \"d\", " + text +
+                           " }\n" + source_tail("3"));
 }
 
 }  // namespace

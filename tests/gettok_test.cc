@@ -1,6 +1,8 @@
 // The token scanner and the registry scan.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -121,9 +123,64 @@ TEST(FacCode, ScansRegistryWords) {
       {"name after .define not re-examined", ".define .define A 3", "A", -1},
       {"huge number reduced", ".define A 4294967299", "A", 3},
       {"NUL ends a word", std::string(".define A\0z 9", 13), "A", 9},
+      {"NUL ends .define", std::string(".define\0z A 9", 13), "A", 9},
+      {"word after NUL is no name", std::string(".define x\0A 9", 13), "A", -1},
+      {"third .define is a keyword again", ".define .define .define A 3", "A",
+       3},
+      {"name before any .define", "A 1 .define A 4", "A", 4},
+      {"name as a code word", ".define B A .define A 5", "A", 5},
+      {"name inside longer words", "xA Ax .define AB 1 .define A 2", "A", 2},
+      {"name at the very end", ".define B 1 .define A", "A", 0},
+      {"name .define itself", ".define x .define .define 6", ".define", 6},
+      {"white space of all kinds", "\v.define\fA\r\n-2", "A", -2},
+      {"empty name matches an entry cut short", ".define A 1 .define", "", 0},
+      {"empty name matches a name that starts with NUL",
+       std::string(".define \0A 8", 12), "", 8},
+      {"empty name and no empty entry", ".define A 1", "", -1},
   };
   for (const RegistryCase& c : cases)
     EXPECT_EQ(fac_code(c.registry, c.name), c.code) << c.what;
+}
+
+// The lookup, as the walk over every entry defines it.
+int walk_fac_code(const std::string& registry, const std::string& name) {
+  RegistryScanner scan(registry);
+  RegistryEntry e;
+  while (scan.next(e))
+    if (as_c_string(e.name) == name) return code_value(e.code);
+  return -1;
+}
+
+// Registries made of the words and separators that matter to the walk, so
+// that runs of ".define", names cut by NUL and names inside other words all
+// come up; the lookup must agree with the walk on every one.
+TEST(FacCode, AgreesWithTheWalkOverEveryEntry) {
+  const std::string words[] = {".define",
+                               ".define",
+                               "A",
+                               "B",
+                               "AB",
+                               "xA",
+                               std::string("A\0x", 3),
+                               std::string(".define\0", 8),
+                               ".defineA",
+                               std::string(".define\0A", 9),
+                               "1",
+                               "-1",
+                               "7"};
+  const char* const gaps[] = {" ", "\n", "\t ", "\r\n"};
+  const std::string names[] = {"A", "B", ".define", ""};
+  std::mt19937 random(12);
+  for (int round = 0; round < 20000; ++round) {
+    std::string registry;
+    int count = static_cast<int>(random() % 12);
+    for (int i = 0; i < count; ++i)
+      registry += std::string(gaps[random() % std::size(gaps)]) +
+                  words[random() % std::size(words)];
+    for (const std::string& name : names)
+      ASSERT_EQ(fac_code(registry, name), walk_fac_code(registry, name))
+          << "name \"" << name << "\" in \"" << registry << "\"";
+  }
 }
 
 struct Line {
