@@ -94,7 +94,7 @@ void code_line(char* buf) {
     fatal("facility: " + fac.longname + " has more than " +
           std::to_string(MAX_CODES) + " errors\n");
   CodeLine line = split_code_line(buf);
-  trace(std::string(line.name) + " ");
+  trace_name(line.name);
   fac.h_define(cycle.hstrm->stream(), line.name, reader.errorcount++);
   fac.add(std::make_unique<ErrorSpecs>(reader.severity, line.args, line.text));
 }
@@ -219,11 +219,6 @@ void run_cycle(const std::string& arg, std::size_t index) {
 // directory to the text joined to it.
 int main(int argc, char** argv) {
   start_run("tarvex> out of memory\n");
-  // Each trace line and diagnostic still goes out whole as soon as its
-  // newline is written; a run of error names waits for the line's end
-  // instead of costing a write each. Should this fail, stderr stays
-  // unbuffered: slower, and the same bytes in the same order.
-  (void)std::setvbuf(stderr, nullptr, _IOLBF, BUFSIZ);
   int iarg = 1;
   while (argc > 1 && argv[iarg][0] == '-') {
     char letter = argv[iarg][1];

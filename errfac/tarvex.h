@@ -39,8 +39,13 @@ using InStream = std::unique_ptr<std::FILE, FileCloser>;
 // `oom_message` and end with status 1.
 void start_run(const char* oom_message);
 
-// Writes a trace line or diagnostic to the standard error stream at once.
+// Writes a trace line or diagnostic to the standard error stream at once,
+// after the names that wait for it.
 void trace(const std::string& text);
+// Adds the name of a code line and a space to the trace. The name waits for
+// the text that ends its trace line (the next trace() or failure), or for
+// enough others to be worth a write.
+void trace_name(std::string_view name);
 // Writes the one message of a failure, removes the files marked for removal
 // and ends the run with status 1.
 [[noreturn]] void fatal(const std::string& msg);
