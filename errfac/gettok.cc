@@ -40,18 +40,21 @@ CodeLine split_code_line(char* buf) {
   return line;
 }
 
+// The white space after the line is skipped before the line's end is cut:
+// the newline it is cut at still counts.
 char* LineReader::next() {
-  std::size_t end = text_.find('\n', pos_);
-  if (end == std::string_view::npos) end = text_.size();
-  std::size_t len = end - pos_;
+  std::size_t start = pos_;
+  std::size_t end = text_.find('\n', start);
+  if (end == std::string::npos) end = text_.size();
+  std::size_t len = end - start;
   if (len > 0 && text_[end - 1] == '\r') --len;
-  line_.assign(text_.substr(pos_, len));
   lineno_ = next_lineno_;
   pos_ = end;
   for (; pos_ < text_.size() && is_space(text_[pos_]); ++pos_)
     if (text_[pos_] == '\n') ++next_lineno_;
   eof_ = pos_ == text_.size();
-  return line_.data();
+  text_[start + len] = '\0';
+  return &text_[start];
 }
 
 RegistryScanner::Word RegistryScanner::word() {

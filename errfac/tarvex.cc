@@ -117,8 +117,7 @@ void end_of_stream() {
 }
 
 void process_commands() {
-  const std::string input = read_stream(cycle.cmdstrm.get(), cycle.cmdfile);
-  LineReader lines(input);
+  LineReader lines(read_stream(cycle.cmdstrm.get(), cycle.cmdfile));
   while (!lines.eof()) dispatch(lines.next());
   end_of_stream();
 }

@@ -15,6 +15,7 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ErrFac.h"
@@ -212,22 +213,24 @@ CodeLine split_code_line(char* buf);
 // it is skipped, so blank lines and indentation after the first line are
 // never seen. eof() turns true with the line that uses up the input, which
 // is still to be dispatched; an empty input is one empty line.
+// The lines are cut in place in the reader's own copy of the input, which a
+// caller that has no more use for the text moves in.
 class LineReader {
  public:
-  explicit LineReader(std::string_view text) : text_(text) {}
+  explicit LineReader(std::string text) : text_(std::move(text)) {}
   bool eof() const { return eof_; }
-  // The next line, NUL-terminated, in a buffer the caller may cut up.
+  // The next line, NUL-terminated, in the reader's copy of the input, which
+  // the caller may cut up as far as that NUL.
   char* next();
   // The number of the line next() returned last, counting from 1.
   LineNo lineno() const { return lineno_; }
 
  private:
-  std::string_view text_;
+  std::string text_;
   std::size_t pos_ = 0;
   LineNo lineno_ = 0;
   LineNo next_lineno_ = 1;
   bool eof_ = false;
-  std::string line_;
 };
 
 // One ".define <name> <code>" entry of a registry file. A name or code that
