@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -56,17 +57,37 @@ std::string ext_filename(const std::string& p) {
   return dot == std::string::npos ? std::string() : p.substr(dot);
 }
 
-// Read straight into the string: a chunk buffer on the stack would take 64
-// KiB of a stack that may be small.
+namespace {
+
+// What is left to read of a regular file as it is now; nothing is known of
+// other files.
+std::size_t size_left(std::FILE* strm) {
+  struct stat st {};
+  if (fstat(fileno(strm), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  long pos = std::ftell(strm);
+  if (pos < 0 || st.st_size <= pos) return 0;
+  return static_cast<std::size_t>(st.st_size - pos);
+}
+
+}  // namespace
+
+// Read straight into the string, so that no buffer on the stack takes a
+// stack that may be small. A regular file is read in one piece into a string
+// of its size; asking for one byte more finds its end in the same call. A
+// file that grows meanwhile, or one of unknown size, is read in pieces that
+// double.
 bool read_whole(std::FILE* strm, std::string& text) {
-  constexpr std::size_t kChunk = 65536;
+  constexpr std::size_t kFirstPiece = 65536;
   std::size_t used = text.size();
-  std::size_t n;
-  do {
-    text.resize(used + kChunk);
-    n = std::fread(&text[used], 1, kChunk, strm);
+  std::size_t left = size_left(strm);
+  std::size_t want = left > 0 ? left + 1 : kFirstPiece;
+  for (;;) {
+    text.resize(used + want);
+    std::size_t n = std::fread(&text[used], 1, want, strm);
     used += n;
-  } while (n == kChunk);
+    if (n < want) break;
+    want = std::max(want, kFirstPiece) * 2;
+  }
   text.resize(used);
   return !std::ferror(strm);
 }

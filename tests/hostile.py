@@ -222,23 +222,31 @@ def no_sanitizer(work):
         raise Skipped("a sanitizer reserves more address space than the limit")
 
 
-# 40 MiB of text in 50 MiB of address space: the read of the file cannot grow
-# its buffer, while a run of big.err needs less than 20 MiB.
+# 50 MiB of address space, while a run of big.err needs less than 20 MiB.
 MEMORY_LIMIT = 50 << 20
-HUGE_LINE = b'.facility M M_\n.severity ERROR\nE s "' + b"x" * (40 << 20) + b'"\n'
+HUGE_TEXT = b'.facility M M_\n.severity ERROR\nE s "' + b"x" * (40 << 20) + b'"\n'
+OPENED = b"open_istream> m.err\nopen_ostream> m.h\nopen_ostream> m.c\n"
+# A file larger than the address space cannot be read; a 40 MiB line can,
+# but not copied into its record, and the message comes after the trace
+# written so far, the code line's name included.
+OUT_OF_MEMORY_CASES = [
+    (b".facility M M_\n" + b";" * (60 << 20) + b"\n", OPENED),
+    (HUGE_TEXT, OPENED + b".facility M M_\nopen_istream> reg/tarvex_t\n"
+                b".severity ERROR\nE "),
+]
 
 
 def out_of_memory(work):
-    """ulimit -v and a 40 MB line: a message and status 1, no abort."""
+    """ulimit -v and huge inputs: a message and status 1, no abort."""
     no_sanitizer(work)
-    write(work.path("m.err"), HUGE_LINE)
     previous = previous_outputs(work, "m")
-    status, err = work.run(["-Rreg", "m"],
-                           preexec_fn=limited(resource.RLIMIT_AS, MEMORY_LIMIT))
-    expect_status(status, 1)
-    expect_stderr(err, b"open_istream> m.err\nopen_ostream> m.h\n"
-                       b"open_ostream> m.c\ntarvex> out of memory\n")
-    expect_files(work, previous)
+    for text, trace in OUT_OF_MEMORY_CASES:
+        write(work.path("m.err"), text)
+        status, err = work.run(["-Rreg", "m"],
+                               preexec_fn=limited(resource.RLIMIT_AS, MEMORY_LIMIT))
+        expect_status(status, 1)
+        expect_stderr(err, trace + b"tarvex> out of memory\n")
+        expect_files(work, previous)
 
 
 def small_stack(work):
@@ -400,7 +408,7 @@ def lint_stderr_closed_early(work):
 
 def lint_out_of_memory(work):
     no_sanitizer(work)
-    write(work.path("m.err"), HUGE_LINE)
+    write(work.path("m.err"), HUGE_TEXT)
     status, err = work.run(["-Rreg", "m"], tool=work.lint,
                            preexec_fn=limited(resource.RLIMIT_AS, MEMORY_LIMIT))
     expect_status(status, 1)
