@@ -139,6 +139,12 @@ std::optional<FileId> file_id(std::FILE* strm) {
   return FileId{st.st_dev, st.st_ino};
 }
 
+std::optional<FileStamp> file_stamp(std::FILE* strm) {
+  struct stat st {};
+  if (fstat(fileno(strm), &st) != 0) return std::nullopt;
+  return FileStamp{{st.st_dev, st.st_ino}, st.st_size, st.st_mtim};
+}
+
 // 40 links, as the kernel follows at most; a longer chain fails to open.
 std::string final_target(const std::string& path) {
   namespace fs = std::filesystem;

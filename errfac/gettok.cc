@@ -2,6 +2,7 @@
 // every file alike: the lines of a definition file, the tokenizer that cuts a
 // line in place, the pieces of a code line, and the entries of a registry
 // file.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -161,4 +162,28 @@ int fac_code(std::string_view registry, std::string_view facname) {
       return code_after(registry, pos + word.size());
   }
   return -1;
+}
+
+// Sorted by name with the walk's order kept among equal names, so that the
+// first of each run of equal names is the entry the walk meets first.
+RegistryIndex::RegistryIndex(std::string_view registry) {
+  RegistryScanner scan(registry);
+  RegistryEntry entry;
+  while (scan.next(entry))
+    entries_.push_back({as_c_string(entry.name), code_value(entry.code)});
+  auto by_name = [](const Entry& a, const Entry& b) { return a.name < b.name; };
+  std::stable_sort(entries_.begin(), entries_.end(), by_name);
+  auto same_name = [](const Entry& a, const Entry& b) {
+    return a.name == b.name;
+  };
+  entries_.erase(std::unique(entries_.begin(), entries_.end(), same_name),
+                 entries_.end());
+  entries_.shrink_to_fit();
+}
+
+int RegistryIndex::code(std::string_view facname) const {
+  auto it = std::lower_bound(
+      entries_.begin(), entries_.end(), facname,
+      [](const Entry& e, std::string_view name) { return e.name < name; });
+  return it != entries_.end() && it->name == facname ? it->code : -1;
 }

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,13 +41,45 @@ void reset_cycle() {
 
 // Facility registry.
 
+// What was read of one registry file, kept for the next lookup in it as long
+// as the file stays as it was. The index is built at the second lookup, so
+// that a run with a single facility only searches the text.
+struct KeptRegistry {
+  std::optional<FileStamp> stamp;
+  std::string text;
+  std::optional<RegistryIndex> index;
+};
+KeptRegistry kept_registries[2];
+
+// A file whose stamp cannot be had is read every time.
+bool is_unchanged(const KeptRegistry& kept,
+                  const std::optional<FileStamp>& stamp) {
+  return stamp && kept.stamp == stamp;
+}
+
+// Every lookup opens the file, with its trace line and its failures; only
+// the reading is saved.
+int registry_code(KeptRegistry& kept, const std::string& path,
+                  const std::string& facname) {
+  InStream strm = open_istream(path);
+  std::optional<FileStamp> stamp = file_stamp(strm.get());
+  if (!is_unchanged(kept, stamp)) {
+    kept.index.reset();
+    kept.text = read_stream(strm.get(), path);
+    kept.stamp = stamp;
+    return fac_code(kept.text, facname);
+  }
+  if (!kept.index) kept.index.emplace(kept.text);
+  return kept.index->code(facname);
+}
+
 // Looks the long name up in the main registry and then, only when it is not
 // there, in the local one. A code of -1 counts as not found.
 int facility_code(const std::string& facname) {
-  for (const char* file : {"/tarvex_t", "/tarvex_t.loc"}) {
-    std::string path = regdirname + std::string(file);
-    InStream strm = open_istream(path);
-    int code = fac_code(read_stream(strm.get(), path), facname);
+  const char* const files[] = {"/tarvex_t", "/tarvex_t.loc"};
+  for (std::size_t i = 0; i < std::size(files); ++i) {
+    std::string path = regdirname + std::string(files[i]);
+    int code = registry_code(kept_registries[i], path, facname);
     if (code != -1) return code;
   }
   fatal("facility: " + facname + " not found\n");

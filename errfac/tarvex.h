@@ -104,6 +104,19 @@ struct FileId {
 // Nothing when the path names no file.
 std::optional<FileId> file_id(const std::string& path);
 std::optional<FileId> file_id(std::FILE* strm);
+
+// What shows that a file is as it was when it was last read: its identity,
+// size and time of last modification.
+struct FileStamp {
+  FileId id;
+  off_t size;
+  struct timespec mtime;
+  bool operator==(const FileStamp& o) const {
+    return id == o.id && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec;
+  }
+};
+std::optional<FileStamp> file_stamp(std::FILE* strm);
 // The path a chain of symbolic links ends at; the path itself when it is no
 // link.
 std::string final_target(const std::string& path);
@@ -271,5 +284,21 @@ std::string_view as_c_string(std::string_view word);
 int code_value(std::string_view word);
 // The code of the first entry for `facname`, or -1.
 int fac_code(std::string_view registry, std::string_view facname);
+
+// The same answers as fac_code for a text looked up again and again: the
+// first entry of every name, found by a binary search. It refers to the
+// text, which must outlive it unchanged.
+class RegistryIndex {
+ public:
+  explicit RegistryIndex(std::string_view registry);
+  int code(std::string_view facname) const;
+
+ private:
+  struct Entry {
+    std::string_view name;
+    int code;
+  };
+  std::vector<Entry> entries_;
+};
 
 #endif  // TARVEX_TARVEX_H

@@ -138,8 +138,10 @@ TEST(FacCode, ScansRegistryWords) {
        std::string(".define \0A 8", 12), "", 8},
       {"empty name and no empty entry", ".define A 1", "", -1},
   };
-  for (const RegistryCase& c : cases)
+  for (const RegistryCase& c : cases) {
     EXPECT_EQ(fac_code(c.registry, c.name), c.code) << c.what;
+    EXPECT_EQ(RegistryIndex(c.registry).code(c.name), c.code) << c.what;
+  }
 }
 
 // The lookup, as the walk over every entry defines it.
@@ -177,9 +179,14 @@ TEST(FacCode, AgreesWithTheWalkOverEveryEntry) {
     for (int i = 0; i < count; ++i)
       registry += std::string(gaps[random() % std::size(gaps)]) +
                   words[random() % std::size(words)];
-    for (const std::string& name : names)
-      ASSERT_EQ(fac_code(registry, name), walk_fac_code(registry, name))
+    RegistryIndex index(registry);
+    for (const std::string& name : names) {
+      int walked = walk_fac_code(registry, name);
+      ASSERT_EQ(fac_code(registry, name), walked)
           << "name \"" << name << "\" in \"" << registry << "\"";
+      ASSERT_EQ(index.code(name), walked)
+          << "index, name \"" << name << "\" in \"" << registry << "\"";
+    }
   }
 }
 

@@ -418,6 +418,36 @@ def lint_out_of_memory(work):
 SIGNALS = {"int": signal.SIGINT, "term": signal.SIGTERM,
            "hup": signal.SIGHUP, "quit": signal.SIGQUIT}
 
+def registry_changed_between_lookups(work):
+    """tarvex -Rreg a b c, the registry rewritten while b and c wait to be
+    read: each lookup finds the registry as it is then, whether the change
+    shows in its size or only in its time of modification."""
+    definition = b'.facility B B_\n.severity ERROR\nX "x"\n'
+    write(work.path("reg/tarvex_t"), b".define A 1\n.define B 2\n")
+    write(work.path("a.err"), definition)
+    changes = [("b", b".define A 1\n.define B 33\n", None),
+               ("c", b".define A 1\n.define B 44\n", 1000000000)]
+    for base, _, _ in changes:
+        os.mkfifo(work.path(base + ".err"))
+    proc = work.start(["-Rreg", "a", "b", "c"])
+    for base, registry, mtime in changes:
+        # The open returns once the run has opened the FIFO, with the
+        # lookups of the files before it done.
+        with open(work.path(base + ".err"), "wb") as fifo:
+            write(work.path("reg/tarvex_t"), registry)
+            if mtime:
+                os.utime(work.path("reg/tarvex_t"), (mtime, mtime))
+            fifo.write(definition)
+    err = proc.communicate()[1]
+    expect_status(proc.returncode, 0)
+    expect(err.count(b"open_istream> reg/tarvex_t\n") == 3,
+           "not one trace line per lookup: %r" % err)
+    for base, code in (("a", b"2"), ("b", b"33"), ("c", b"44")):
+        header = read(work.path(base + ".h"))
+        expect(b"#define B_FACILITY\t\t" + code + b"\n" in header,
+               "%s.h does not have the code %s" % (base, code.decode()))
+
+
 CASES = {
     "stderr_closed_early": stderr_closed_early,
     "file_size_limit": file_size_limit,
@@ -430,6 +460,7 @@ CASES = {
     "fifo_output_kept": fifo_output_kept,
     "replaced_file_keeps_mode": replaced_file_keeps_mode,
     "unwritable_directory": unwritable_directory,
+    "registry_changed_between_lookups": registry_changed_between_lookups,
     "lint_stderr_closed_early": lint_stderr_closed_early,
     "lint_out_of_memory": lint_out_of_memory,
 }
