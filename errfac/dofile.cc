@@ -159,14 +159,14 @@ std::string final_target(const std::string& path) {
   return p.string();
 }
 
-FdBuf::FdBuf() : buf_(kBufSize) { reset_area(); }
+FdBuf::FdBuf() : buf_(new char[kBufSize]) { reset_area(); }
 
 void FdBuf::attach(int fd, bool hold) {
   fd_ = fd;
   hold_ = hold;
 }
 
-void FdBuf::reset_area() { setp(buf_.data(), buf_.data() + buf_.size()); }
+void FdBuf::reset_area() { setp(buf_.get(), buf_.get() + kBufSize); }
 
 void FdBuf::write_out(const char* p, std::size_t n) {
   if (hold_) {
@@ -201,7 +201,7 @@ std::streamsize FdBuf::xsputn(const char* s, std::streamsize n) {
   if (len > static_cast<std::size_t>(epptr() - pptr())) {
     write_out(pbase(), static_cast<std::size_t>(pptr() - pbase()));
     reset_area();
-    if (len >= buf_.size()) {
+    if (len >= kBufSize) {
       write_out(s, len);
       return n;
     }

@@ -142,7 +142,8 @@ class FdBuf : public std::streambuf {
   int fd_ = -1;
   bool hold_ = false;
   bool failed_ = false;
-  std::vector<char> buf_;
+  // Left unset: only what was put into it is ever written out.
+  std::unique_ptr<char[]> buf_;
   std::string held_;
 };
 
