@@ -28,15 +28,40 @@ char* gettok(char* inbuf, const char* tmnl) {
 // which stand together in ASCII.
 bool is_space(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
 
+namespace {
+
+bool is_word_delim(char ch) { return ch == ' ' || ch == '\t' || ch == '\n'; }
+
+// The cut gettok makes with WORD_DELIMS, written out for that one set, as
+// every code line takes it: the word at `p` ends at its first delimiter,
+// which becomes a NUL, and the delimiters after it are skipped. Returns where
+// the next piece starts.
+char* cut_word(char* p) {
+  while (*p && !is_word_delim(*p)) ++p;
+  if (!*p) return p;
+  *p++ = '\0';
+  while (is_word_delim(*p)) ++p;
+  return p;
+}
+
+void end_at_newline(char* p) {
+  if (char* end = std::strchr(p, '\n')) *end = '\0';
+}
+
+}  // namespace
+
 // The pieces are cut in place: the name ends at the first delimiter, and the
-// white space after it is skipped, as after the argument word.
+// white space after it is skipped, as after the argument word. The rest of
+// the line ends at a newline, so the argument word and the text end there
+// too.
 CodeLine split_code_line(char* buf) {
-  CodeLine line{gettok(buf, WORD_DELIMS), "", nullptr};
-  char* rest = gettok(nullptr, "\n");
+  CodeLine line{buf, "", nullptr};
+  char* rest = cut_word(buf);
+  end_at_newline(rest);
   line.text = rest;
   if (rest[0] != '"') {
-    line.args = gettok(rest, WORD_DELIMS);
-    line.text = gettok(nullptr, "\n");
+    line.args = rest;
+    line.text = cut_word(rest);
   }
   return line;
 }

@@ -94,6 +94,36 @@ TEST(SplitCodeLine, CutsNameArgumentWordAndText) {
   }
 }
 
+// The cut as the token scanner makes it, which split_code_line spells out
+// for its two delimiter sets.
+CodeLine split_with_gettok(char* buf) {
+  CodeLine line{gettok(buf, WORD_DELIMS), "", nullptr};
+  char* rest = gettok(nullptr, "\n");
+  line.text = rest;
+  if (rest[0] != '"') {
+    line.args = gettok(rest, WORD_DELIMS);
+    line.text = gettok(nullptr, "\n");
+  }
+  return line;
+}
+
+TEST(SplitCodeLine, CutsAsTheTokenScannerDoes) {
+  const char pieces[] = {'A', 'x', ' ', '\t', '\n', '"', '\r'};
+  std::mt19937 random(7);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    for (std::size_t n = random() % 10; n > 0; --n)
+      text += pieces[random() % std::size(pieces)];
+    std::string mine = text;
+    std::string theirs = text;
+    CodeLine a = split_code_line(mine.data());
+    CodeLine b = split_with_gettok(theirs.data());
+    ASSERT_STREQ(a.name, b.name) << "\"" << text << "\"";
+    ASSERT_STREQ(a.args, b.args) << "\"" << text << "\"";
+    ASSERT_STREQ(a.text, b.text) << "\"" << text << "\"";
+  }
+}
+
 struct RegistryCase {
   const char* what;
   std::string registry;
