@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -56,17 +57,37 @@ std::string ext_filename(const std::string& p) {
   return dot == std::string::npos ? std::string() : p.substr(dot);
 }
 
-// Read straight into the string: a chunk buffer on the stack would take 64
-// KiB of a stack that may be small.
+namespace {
+
+// What is left to read of a regular file as it is now; nothing is known of
+// other files.
+std::size_t size_left(std::FILE* strm) {
+  struct stat st {};
+  if (fstat(fileno(strm), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  long pos = std::ftell(strm);
+  if (pos < 0 || st.st_size <= pos) return 0;
+  return static_cast<std::size_t>(st.st_size - pos);
+}
+
+}  // namespace
+
+// Read straight into the string, so that no buffer on the stack takes a
+// stack that may be small. A regular file is read in one piece into a string
+// of its size; asking for one byte more finds its end in the same call. A
+// file that grows meanwhile, or one of unknown size, is read in pieces that
+// double.
 bool read_whole(std::FILE* strm, std::string& text) {
-  constexpr std::size_t kChunk = 65536;
+  constexpr std::size_t kFirstPiece = 65536;
   std::size_t used = text.size();
-  std::size_t n;
-  do {
-    text.resize(used + kChunk);
-    n = std::fread(&text[used], 1, kChunk, strm);
+  std::size_t left = size_left(strm);
+  std::size_t want = left > 0 ? left + 1 : kFirstPiece;
+  for (;;) {
+    text.resize(used + want);
+    std::size_t n = std::fread(&text[used], 1, want, strm);
     used += n;
-  } while (n == kChunk);
+    if (n < want) break;
+    want = std::max(want, kFirstPiece) * 2;
+  }
   text.resize(used);
   return !std::ferror(strm);
 }
@@ -118,6 +139,12 @@ std::optional<FileId> file_id(std::FILE* strm) {
   return FileId{st.st_dev, st.st_ino};
 }
 
+std::optional<FileStamp> file_stamp(std::FILE* strm) {
+  struct stat st {};
+  if (fstat(fileno(strm), &st) != 0) return std::nullopt;
+  return FileStamp{{st.st_dev, st.st_ino}, st.st_size, st.st_mtim};
+}
+
 // 40 links, as the kernel follows at most; a longer chain fails to open.
 std::string final_target(const std::string& path) {
   namespace fs = std::filesystem;
@@ -132,14 +159,14 @@ std::string final_target(const std::string& path) {
   return p.string();
 }
 
-FdBuf::FdBuf() : buf_(kBufSize) { reset_area(); }
+FdBuf::FdBuf() : buf_(new char[kBufSize]) { reset_area(); }
 
 void FdBuf::attach(int fd, bool hold) {
   fd_ = fd;
   hold_ = hold;
 }
 
-void FdBuf::reset_area() { setp(buf_.data(), buf_.data() + buf_.size()); }
+void FdBuf::reset_area() { setp(buf_.get(), buf_.get() + kBufSize); }
 
 void FdBuf::write_out(const char* p, std::size_t n) {
   if (hold_) {
@@ -174,7 +201,7 @@ std::streamsize FdBuf::xsputn(const char* s, std::streamsize n) {
   if (len > static_cast<std::size_t>(epptr() - pptr())) {
     write_out(pbase(), static_cast<std::size_t>(pptr() - pbase()));
     reset_area();
-    if (len >= buf_.size()) {
+    if (len >= kBufSize) {
       write_out(s, len);
       return n;
     }

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <string_view>
 
 #include "tarvex.h"
 
@@ -22,6 +24,37 @@ const char* const kNone = nullptr;
 const char* volatile marked[2] = {kNone, kNone};
 
 const char* oom_text = "out of memory\n";
+
+// Standard error is written with plain writes, each trace line in one: a
+// stream's buffer would cost more per piece than the piece itself.
+void write_stderr(const char* p, std::size_t n) {
+  while (n > 0) {
+    ssize_t done = write(STDERR_FILENO, p, n);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return;
+    p += done;
+    n -= static_cast<std::size_t>(done);
+  }
+}
+
+// The names of code lines wait here for the text that ends their trace line,
+// and go out with it in one write. A long run of names goes out whenever
+// this fills. It is static, so that the out-of-memory path can still write
+// it out without allocating.
+char pending[8192];
+std::size_t pending_used = 0;
+
+void write_pending() {
+  write_stderr(pending, pending_used);
+  pending_used = 0;
+}
+
+bool fits_pending(std::size_t n) { return n <= sizeof pending - pending_used; }
+
+void add_pending(std::string_view text) {
+  text.copy(pending + pending_used, text.size());
+  pending_used += text.size();
+}
 
 sigset_t terminating_set() {
   sigset_t set;
@@ -55,7 +88,8 @@ extern "C" void on_terminating(int sig) {
   sigset_t set = terminating_set();
   (void)sigprocmask(SIG_BLOCK, &set, nullptr);
   (void)std::fflush(stderr);
-  (void)!write(STDERR_FILENO, oom_text, std::strlen(oom_text));
+  write_pending();
+  write_stderr(oom_text, std::strlen(oom_text));
   remove_marked();
   _exit(1);
 }
@@ -95,7 +129,24 @@ void start_run(const char* oom_message) {
 
 // Nothing is left to tell a failed write to standard error to.
 void trace(const std::string& text) {
-  (void)std::fwrite(text.data(), 1, text.size(), stderr);
+  if (fits_pending(text.size())) {
+    add_pending(text);
+  } else {
+    write_pending();
+    write_stderr(text.data(), text.size());
+  }
+  write_pending();
+}
+
+void trace_name(std::string_view name) {
+  if (!fits_pending(name.size() + 1)) write_pending();
+  if (!fits_pending(name.size() + 1)) {
+    write_stderr(name.data(), name.size());
+    write_stderr(" ", 1);
+    return;
+  }
+  add_pending(name);
+  add_pending(" ");
 }
 
 // An output left empty or cut short would look up to date to a build tool,

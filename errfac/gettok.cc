@@ -2,6 +2,7 @@
 // every file alike: the lines of a definition file, the tokenizer that cuts a
 // line in place, the pieces of a code line, and the entries of a registry
 // file.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -27,31 +28,59 @@ char* gettok(char* inbuf, const char* tmnl) {
 // which stand together in ASCII.
 bool is_space(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
 
+namespace {
+
+bool is_word_delim(char ch) { return ch == ' ' || ch == '\t' || ch == '\n'; }
+
+// The cut gettok makes with WORD_DELIMS, written out for that one set, as
+// every code line takes it: the word at `p` ends at its first delimiter,
+// which becomes a NUL, and the delimiters after it are skipped. Returns where
+// the next piece starts.
+char* cut_word(char* p) {
+  while (*p && !is_word_delim(*p)) ++p;
+  if (!*p) return p;
+  *p++ = '\0';
+  while (is_word_delim(*p)) ++p;
+  return p;
+}
+
+void end_at_newline(char* p) {
+  if (char* end = std::strchr(p, '\n')) *end = '\0';
+}
+
+}  // namespace
+
 // The pieces are cut in place: the name ends at the first delimiter, and the
-// white space after it is skipped, as after the argument word.
+// white space after it is skipped, as after the argument word. The rest of
+// the line ends at a newline, so the argument word and the text end there
+// too.
 CodeLine split_code_line(char* buf) {
-  CodeLine line{gettok(buf, WORD_DELIMS), "", nullptr};
-  char* rest = gettok(nullptr, "\n");
+  CodeLine line{buf, "", nullptr};
+  char* rest = cut_word(buf);
+  end_at_newline(rest);
   line.text = rest;
   if (rest[0] != '"') {
-    line.args = gettok(rest, WORD_DELIMS);
-    line.text = gettok(nullptr, "\n");
+    line.args = rest;
+    line.text = cut_word(rest);
   }
   return line;
 }
 
+// The white space after the line is skipped before the line's end is cut:
+// the newline it is cut at still counts.
 char* LineReader::next() {
-  std::size_t end = text_.find('\n', pos_);
-  if (end == std::string_view::npos) end = text_.size();
-  std::size_t len = end - pos_;
+  std::size_t start = pos_;
+  std::size_t end = text_.find('\n', start);
+  if (end == std::string::npos) end = text_.size();
+  std::size_t len = end - start;
   if (len > 0 && text_[end - 1] == '\r') --len;
-  line_.assign(text_.substr(pos_, len));
   lineno_ = next_lineno_;
   pos_ = end;
   for (; pos_ < text_.size() && is_space(text_[pos_]); ++pos_)
     if (text_[pos_] == '\n') ++next_lineno_;
   eof_ = pos_ == text_.size();
-  return line_.data();
+  text_[start + len] = '\0';
+  return &text_[start];
 }
 
 RegistryScanner::Word RegistryScanner::word() {
@@ -158,4 +187,28 @@ int fac_code(std::string_view registry, std::string_view facname) {
       return code_after(registry, pos + word.size());
   }
   return -1;
+}
+
+// Sorted by name with the walk's order kept among equal names, so that the
+// first of each run of equal names is the entry the walk meets first.
+RegistryIndex::RegistryIndex(std::string_view registry) {
+  RegistryScanner scan(registry);
+  RegistryEntry entry;
+  while (scan.next(entry))
+    entries_.push_back({as_c_string(entry.name), code_value(entry.code)});
+  auto by_name = [](const Entry& a, const Entry& b) { return a.name < b.name; };
+  std::stable_sort(entries_.begin(), entries_.end(), by_name);
+  auto same_name = [](const Entry& a, const Entry& b) {
+    return a.name == b.name;
+  };
+  entries_.erase(std::unique(entries_.begin(), entries_.end(), same_name),
+                 entries_.end());
+  entries_.shrink_to_fit();
+}
+
+int RegistryIndex::code(std::string_view facname) const {
+  auto it = std::lower_bound(
+      entries_.begin(), entries_.end(), facname,
+      [](const Entry& e, std::string_view name) { return e.name < name; });
+  return it != entries_.end() && it->name == facname ? it->code : -1;
 }

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,13 +41,45 @@ void reset_cycle() {
 
 // Facility registry.
 
+// What was read of one registry file, kept for the next lookup in it as long
+// as the file stays as it was. The index is built at the second lookup, so
+// that a run with a single facility only searches the text.
+struct KeptRegistry {
+  std::optional<FileStamp> stamp;
+  std::string text;
+  std::optional<RegistryIndex> index;
+};
+KeptRegistry kept_registries[2];
+
+// A file whose stamp cannot be had is read every time.
+bool is_unchanged(const KeptRegistry& kept,
+                  const std::optional<FileStamp>& stamp) {
+  return stamp && kept.stamp == stamp;
+}
+
+// Every lookup opens the file, with its trace line and its failures; only
+// the reading is saved.
+int registry_code(KeptRegistry& kept, const std::string& path,
+                  const std::string& facname) {
+  InStream strm = open_istream(path);
+  std::optional<FileStamp> stamp = file_stamp(strm.get());
+  if (!is_unchanged(kept, stamp)) {
+    kept.index.reset();
+    kept.text = read_stream(strm.get(), path);
+    kept.stamp = stamp;
+    return fac_code(kept.text, facname);
+  }
+  if (!kept.index) kept.index.emplace(kept.text);
+  return kept.index->code(facname);
+}
+
 // Looks the long name up in the main registry and then, only when it is not
 // there, in the local one. A code of -1 counts as not found.
 int facility_code(const std::string& facname) {
-  for (const char* file : {"/tarvex_t", "/tarvex_t.loc"}) {
-    std::string path = regdirname + std::string(file);
-    InStream strm = open_istream(path);
-    int code = fac_code(read_stream(strm.get(), path), facname);
+  const char* const files[] = {"/tarvex_t", "/tarvex_t.loc"};
+  for (std::size_t i = 0; i < std::size(files); ++i) {
+    std::string path = regdirname + std::string(files[i]);
+    int code = registry_code(kept_registries[i], path, facname);
     if (code != -1) return code;
   }
   fatal("facility: " + facname + " not found\n");
@@ -94,9 +128,9 @@ void code_line(char* buf) {
     fatal("facility: " + fac.longname + " has more than " +
           std::to_string(MAX_CODES) + " errors\n");
   CodeLine line = split_code_line(buf);
-  trace(std::string(line.name) + " ");
+  trace_name(line.name);
   fac.h_define(cycle.hstrm->stream(), line.name, reader.errorcount++);
-  fac.add(std::make_unique<ErrorSpecs>(reader.severity, line.args, line.text));
+  fac.add(ErrorSpecs(reader.severity, line.args, line.text));
 }
 
 void dispatch(char* buf) {
@@ -117,8 +151,7 @@ void end_of_stream() {
 }
 
 void process_commands() {
-  const std::string input = read_stream(cycle.cmdstrm.get(), cycle.cmdfile);
-  LineReader lines(input);
+  LineReader lines(read_stream(cycle.cmdstrm.get(), cycle.cmdfile));
   while (!lines.eof()) dispatch(lines.next());
   end_of_stream();
 }
@@ -219,11 +252,6 @@ void run_cycle(const std::string& arg, std::size_t index) {
 // directory to the text joined to it.
 int main(int argc, char** argv) {
   start_run("tarvex> out of memory\n");
-  // Each trace line and diagnostic still goes out whole as soon as its
-  // newline is written; a run of error names waits for the line's end
-  // instead of costing a write each. Should this fail, stderr stays
-  // unbuffered: slower, and the same bytes in the same order.
-  (void)std::setvbuf(stderr, nullptr, _IOLBF, BUFSIZ);
   int iarg = 1;
   while (argc > 1 && argv[iarg][0] == '-') {
     char letter = argv[iarg][1];

@@ -15,6 +15,7 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ErrFac.h"
@@ -39,8 +40,13 @@ using InStream = std::unique_ptr<std::FILE, FileCloser>;
 // `oom_message` and end with status 1.
 void start_run(const char* oom_message);
 
-// Writes a trace line or diagnostic to the standard error stream at once.
+// Writes a trace line or diagnostic to the standard error stream at once,
+// after the names that wait for it.
 void trace(const std::string& text);
+// Adds the name of a code line and a space to the trace. The name waits for
+// the text that ends its trace line (the next trace() or failure), or for
+// enough others to be worth a write.
+void trace_name(std::string_view name);
 // Writes the one message of a failure, removes the files marked for removal
 // and ends the run with status 1.
 [[noreturn]] void fatal(const std::string& msg);
@@ -98,6 +104,19 @@ struct FileId {
 // Nothing when the path names no file.
 std::optional<FileId> file_id(const std::string& path);
 std::optional<FileId> file_id(std::FILE* strm);
+
+// What shows that a file is as it was when it was last read: its identity,
+// size and time of last modification.
+struct FileStamp {
+  FileId id;
+  off_t size;
+  struct timespec mtime;
+  bool operator==(const FileStamp& o) const {
+    return id == o.id && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec;
+  }
+};
+std::optional<FileStamp> file_stamp(std::FILE* strm);
 // The path a chain of symbolic links ends at; the path itself when it is no
 // link.
 std::string final_target(const std::string& path);
@@ -123,7 +142,8 @@ class FdBuf : public std::streambuf {
   int fd_ = -1;
   bool hold_ = false;
   bool failed_ = false;
-  std::vector<char> buf_;
+  // Left unset: only what was put into it is ever written out.
+  std::unique_ptr<char[]> buf_;
   std::string held_;
 };
 
@@ -207,22 +227,24 @@ CodeLine split_code_line(char* buf);
 // it is skipped, so blank lines and indentation after the first line are
 // never seen. eof() turns true with the line that uses up the input, which
 // is still to be dispatched; an empty input is one empty line.
+// The lines are cut in place in the reader's own copy of the input, which a
+// caller that has no more use for the text moves in.
 class LineReader {
  public:
-  explicit LineReader(std::string_view text) : text_(text) {}
+  explicit LineReader(std::string text) : text_(std::move(text)) {}
   bool eof() const { return eof_; }
-  // The next line, NUL-terminated, in a buffer the caller may cut up.
+  // The next line, NUL-terminated, in the reader's copy of the input, which
+  // the caller may cut up as far as that NUL.
   char* next();
   // The number of the line next() returned last, counting from 1.
   LineNo lineno() const { return lineno_; }
 
  private:
-  std::string_view text_;
+  std::string text_;
   std::size_t pos_ = 0;
   LineNo lineno_ = 0;
   LineNo next_lineno_ = 1;
   bool eof_ = false;
-  std::string line_;
 };
 
 // One ".define <name> <code>" entry of a registry file. A name or code that
@@ -263,5 +285,21 @@ std::string_view as_c_string(std::string_view word);
 int code_value(std::string_view word);
 // The code of the first entry for `facname`, or -1.
 int fac_code(std::string_view registry, std::string_view facname);
+
+// The same answers as fac_code for a text looked up again and again: the
+// first entry of every name, found by a binary search. It refers to the
+// text, which must outlive it unchanged.
+class RegistryIndex {
+ public:
+  explicit RegistryIndex(std::string_view registry);
+  int code(std::string_view facname) const;
+
+ private:
+  struct Entry {
+    std::string_view name;
+    int code;
+  };
+  std::vector<Entry> entries_;
+};
 
 #endif  // TARVEX_TARVEX_H

@@ -1,5 +1,7 @@
 // File names and the rule for opening a file to read.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -66,6 +68,25 @@ TEST(ReadWhole, ReadsBeyondOneChunk) {
   std::string text = "kept ";
   EXPECT_TRUE(read_whole(tmp, text));
   EXPECT_EQ(text, "kept " + data);
+}
+
+// A pipe has no size to read by: its text comes in pieces of growing size.
+// The pipe is made large enough to hold all of it, so that it is written
+// before it is read.
+TEST(ReadWhole, ReadsAPipeBeyondOnePiece) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::string data(300000, 'p');
+  data[70000] = 'q';
+  ASSERT_GE(fcntl(fds[1], F_SETPIPE_SZ, 1 << 20), 300000);
+  ASSERT_EQ(write(fds[1], data.data(), data.size()),
+            static_cast<ssize_t>(data.size()));
+  close(fds[1]);
+  InStream strm(fdopen(fds[0], "r"));
+  ASSERT_NE(strm, nullptr);
+  std::string text;
+  EXPECT_TRUE(read_whole(strm.get(), text));
+  EXPECT_EQ(text, data);
 }
 
 }  // namespace

@@ -94,6 +94,36 @@ TEST(SplitCodeLine, CutsNameArgumentWordAndText) {
   }
 }
 
+// The cut as the token scanner makes it, which split_code_line spells out
+// for its two delimiter sets.
+CodeLine split_with_gettok(char* buf) {
+  CodeLine line{gettok(buf, WORD_DELIMS), "", nullptr};
+  char* rest = gettok(nullptr, "\n");
+  line.text = rest;
+  if (rest[0] != '"') {
+    line.args = gettok(rest, WORD_DELIMS);
+    line.text = gettok(nullptr, "\n");
+  }
+  return line;
+}
+
+TEST(SplitCodeLine, CutsAsTheTokenScannerDoes) {
+  const char pieces[] = {'A', 'x', ' ', '\t', '\n', '"', '\r'};
+  std::mt19937 random(7);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    for (std::size_t n = random() % 10; n > 0; --n)
+      text += pieces[random() % std::size(pieces)];
+    std::string mine = text;
+    std::string theirs = text;
+    CodeLine a = split_code_line(mine.data());
+    CodeLine b = split_with_gettok(theirs.data());
+    ASSERT_STREQ(a.name, b.name) << "\"" << text << "\"";
+    ASSERT_STREQ(a.args, b.args) << "\"" << text << "\"";
+    ASSERT_STREQ(a.text, b.text) << "\"" << text << "\"";
+  }
+}
+
 struct RegistryCase {
   const char* what;
   std::string registry;
@@ -138,8 +168,10 @@ TEST(FacCode, ScansRegistryWords) {
        std::string(".define \0A 8", 12), "", 8},
       {"empty name and no empty entry", ".define A 1", "", -1},
   };
-  for (const RegistryCase& c : cases)
+  for (const RegistryCase& c : cases) {
     EXPECT_EQ(fac_code(c.registry, c.name), c.code) << c.what;
+    EXPECT_EQ(RegistryIndex(c.registry).code(c.name), c.code) << c.what;
+  }
 }
 
 // The lookup, as the walk over every entry defines it.
@@ -177,9 +209,14 @@ TEST(FacCode, AgreesWithTheWalkOverEveryEntry) {
     for (int i = 0; i < count; ++i)
       registry += std::string(gaps[random() % std::size(gaps)]) +
                   words[random() % std::size(words)];
-    for (const std::string& name : names)
-      ASSERT_EQ(fac_code(registry, name), walk_fac_code(registry, name))
+    RegistryIndex index(registry);
+    for (const std::string& name : names) {
+      int walked = walk_fac_code(registry, name);
+      ASSERT_EQ(fac_code(registry, name), walked)
           << "name \"" << name << "\" in \"" << registry << "\"";
+      ASSERT_EQ(index.code(name), walked)
+          << "index, name \"" << name << "\" in \"" << registry << "\"";
+    }
   }
 }
 

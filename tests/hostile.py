@@ -222,23 +222,31 @@ def no_sanitizer(work):
         raise Skipped("a sanitizer reserves more address space than the limit")
 
 
-# 40 MiB of text in 50 MiB of address space: the read of the file cannot grow
-# its buffer, while a run of big.err needs less than 20 MiB.
+# 50 MiB of address space, while a run of big.err needs less than 20 MiB.
 MEMORY_LIMIT = 50 << 20
-HUGE_LINE = b'.facility M M_\n.severity ERROR\nE s "' + b"x" * (40 << 20) + b'"\n'
+HUGE_TEXT = b'.facility M M_\n.severity ERROR\nE s "' + b"x" * (40 << 20) + b'"\n'
+OPENED = b"open_istream> m.err\nopen_ostream> m.h\nopen_ostream> m.c\n"
+# A file larger than the address space cannot be read; a 40 MiB line can,
+# but not copied into its record, and the message comes after the trace
+# written so far, the code line's name included.
+OUT_OF_MEMORY_CASES = [
+    (b".facility M M_\n" + b";" * (60 << 20) + b"\n", OPENED),
+    (HUGE_TEXT, OPENED + b".facility M M_\nopen_istream> reg/tarvex_t\n"
+                b".severity ERROR\nE "),
+]
 
 
 def out_of_memory(work):
-    """ulimit -v and a 40 MB line: a message and status 1, no abort."""
+    """ulimit -v and huge inputs: a message and status 1, no abort."""
     no_sanitizer(work)
-    write(work.path("m.err"), HUGE_LINE)
     previous = previous_outputs(work, "m")
-    status, err = work.run(["-Rreg", "m"],
-                           preexec_fn=limited(resource.RLIMIT_AS, MEMORY_LIMIT))
-    expect_status(status, 1)
-    expect_stderr(err, b"open_istream> m.err\nopen_ostream> m.h\n"
-                       b"open_ostream> m.c\ntarvex> out of memory\n")
-    expect_files(work, previous)
+    for text, trace in OUT_OF_MEMORY_CASES:
+        write(work.path("m.err"), text)
+        status, err = work.run(["-Rreg", "m"],
+                               preexec_fn=limited(resource.RLIMIT_AS, MEMORY_LIMIT))
+        expect_status(status, 1)
+        expect_stderr(err, trace + b"tarvex> out of memory\n")
+        expect_files(work, previous)
 
 
 def small_stack(work):
@@ -400,7 +408,7 @@ def lint_stderr_closed_early(work):
 
 def lint_out_of_memory(work):
     no_sanitizer(work)
-    write(work.path("m.err"), HUGE_LINE)
+    write(work.path("m.err"), HUGE_TEXT)
     status, err = work.run(["-Rreg", "m"], tool=work.lint,
                            preexec_fn=limited(resource.RLIMIT_AS, MEMORY_LIMIT))
     expect_status(status, 1)
@@ -409,6 +417,36 @@ def lint_out_of_memory(work):
 
 SIGNALS = {"int": signal.SIGINT, "term": signal.SIGTERM,
            "hup": signal.SIGHUP, "quit": signal.SIGQUIT}
+
+def registry_changed_between_lookups(work):
+    """tarvex -Rreg a b c, the registry rewritten while b and c wait to be
+    read: each lookup finds the registry as it is then, whether the change
+    shows in its size or only in its time of modification."""
+    definition = b'.facility B B_\n.severity ERROR\nX "x"\n'
+    write(work.path("reg/tarvex_t"), b".define A 1\n.define B 2\n")
+    write(work.path("a.err"), definition)
+    changes = [("b", b".define A 1\n.define B 33\n", None),
+               ("c", b".define A 1\n.define B 44\n", 1000000000)]
+    for base, _, _ in changes:
+        os.mkfifo(work.path(base + ".err"))
+    proc = work.start(["-Rreg", "a", "b", "c"])
+    for base, registry, mtime in changes:
+        # The open returns once the run has opened the FIFO, with the
+        # lookups of the files before it done.
+        with open(work.path(base + ".err"), "wb") as fifo:
+            write(work.path("reg/tarvex_t"), registry)
+            if mtime:
+                os.utime(work.path("reg/tarvex_t"), (mtime, mtime))
+            fifo.write(definition)
+    err = proc.communicate()[1]
+    expect_status(proc.returncode, 0)
+    expect(err.count(b"open_istream> reg/tarvex_t\n") == 3,
+           "not one trace line per lookup: %r" % err)
+    for base, code in (("a", b"2"), ("b", b"33"), ("c", b"44")):
+        header = read(work.path(base + ".h"))
+        expect(b"#define B_FACILITY\t\t" + code + b"\n" in header,
+               "%s.h does not have the code %s" % (base, code.decode()))
+
 
 CASES = {
     "stderr_closed_early": stderr_closed_early,
@@ -422,6 +460,7 @@ CASES = {
     "fifo_output_kept": fifo_output_kept,
     "replaced_file_keeps_mode": replaced_file_keeps_mode,
     "unwritable_directory": unwritable_directory,
+    "registry_changed_between_lookups": registry_changed_between_lookups,
     "lint_stderr_closed_early": lint_stderr_closed_early,
     "lint_out_of_memory": lint_out_of_memory,
 }
