@@ -154,6 +154,9 @@ bool is_severity_name(const std::string& codename) {
   return find_severity(codename) != nullptr;
 }
 
+ErrorSpecs::ErrorSpecs(int err_sev, std::string err_args, std::string err_text)
+    : severity(err_sev), args(std::move(err_args)), text(std::move(err_text)) {}
+
 void ErrorSpecs::printOn(std::ostream& strm) const {
   PieceWriter out(strm);
   put_record(out, *this);
@@ -173,39 +176,10 @@ void ErrorFacility::resize(std::size_t newcapacity) {
   errlist.reserve(newcapacity);
 }
 
-void ErrorFacility::add(const ErrorSpecs& sp) {
+void ErrorFacility::add(std::unique_ptr<ErrorSpecs> sp) {
   if (errlist.size() == errlist.capacity())
     resize(errlist.capacity() + errlist.capacity() / 2);
-  errlist.emplace_back(sp.severity, texts_.keep(sp.args), texts_.keep(sp.text));
-}
-
-constexpr std::size_t kTextBlock = 65536;
-
-// A text too long for a block of the usual size gets one of its own, and
-// the block in use stays in use.
-char* TextStore::new_block(std::size_t size) {
-  blocks_.emplace_back(new char[std::max(size, kTextBlock)]);
-  char* block = blocks_.back().get();
-  if (size <= kTextBlock) {
-    free_ = block;
-    left_ = kTextBlock;
-  }
-  return block;
-}
-
-std::string_view TextStore::keep(std::string_view text) {
-  if (text.empty()) return {};
-  if (text.size() > kTextBlock) {
-    char* copy = new_block(text.size());
-    text.copy(copy, text.size());
-    return {copy, text.size()};
-  }
-  if (text.size() > left_) new_block(text.size());
-  char* copy = free_;
-  text.copy(copy, text.size());
-  free_ += text.size();
-  left_ -= text.size();
-  return {copy, text.size()};
+  errlist.push_back(std::move(sp));
 }
 
 void ErrorFacility::h_init(std::ostream& strm) const {
@@ -237,7 +211,7 @@ void ErrorFacility::printOn(std::ostream& strm) const {
   put_source_prologue(out, *this);
   for (std::size_t i = 0; i < errlist.size(); ++i) {
     out.put(" {");
-    put_record(out, errlist[i]);
+    put_record(out, *errlist[i]);
     out.put(i + 1 < errlist.size() ? " },\n" : " }\n");
   }
   out.put("};\n");

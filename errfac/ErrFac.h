@@ -8,7 +8,6 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 // An error code is the facility code shifted by FAC_SHIFT plus the number of
@@ -25,33 +24,16 @@ int severity_code(const std::string& codename);
 // Whether severity_code knows the name, so that its 0 is not a default.
 bool is_severity_name(const std::string& codename);
 
-// One error record: a line of the generated table. Its texts belong to
-// whoever made it: a record in a facility refers to the facility's copies.
+// One error record: a line of the generated table.
 class ErrorSpecs {
  public:
-  ErrorSpecs(int err_sev, std::string_view err_args, std::string_view err_text)
-      : severity(err_sev), args(err_args), text(err_text) {}
+  ErrorSpecs(int err_sev, std::string err_args, std::string err_text);
 
   void printOn(std::ostream& strm) const;
 
   int severity;
-  std::string_view args;
-  std::string_view text;
-};
-
-// Copies of texts, kept as long as the store lives. They are packed into
-// blocks of 64 KiB (a longer text gets a block of its own), so that a copy
-// costs no allocation of its own and one block is released for many.
-class TextStore {
- public:
-  std::string_view keep(std::string_view text);
-
- private:
-  char* new_block(std::size_t size);
-
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  char* free_ = nullptr;
-  std::size_t left_ = 0;
+  std::string args;
+  std::string text;
 };
 
 class ErrorFacility {
@@ -61,8 +43,7 @@ class ErrorFacility {
 
   // The record list grows by half its capacity when full: 16, 24, 36, ...
   void resize(std::size_t newcapacity);
-  // Appends the record, with copies of its texts that the facility keeps.
-  void add(const ErrorSpecs& sp);
+  void add(std::unique_ptr<ErrorSpecs> sp);
   std::size_t size() const { return errlist.size(); }
   std::size_t capacity() const { return errlist.capacity(); }
   long code() const { return Code; }
@@ -76,10 +57,7 @@ class ErrorFacility {
   std::string shortname;
   std::string basename;
   std::string longname;
-  std::vector<ErrorSpecs> errlist;
-
- private:
-  TextStore texts_;
+  std::vector<std::unique_ptr<ErrorSpecs>> errlist;
 };
 
 #endif  // TARVEX_ERRFAC_H

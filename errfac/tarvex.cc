@@ -130,7 +130,7 @@ void code_line(char* buf) {
   CodeLine line = split_code_line(buf);
   trace_name(line.name);
   fac.h_define(cycle.hstrm->stream(), line.name, reader.errorcount++);
-  fac.add(ErrorSpecs(reader.severity, line.args, line.text));
+  fac.add(std::make_unique<ErrorSpecs>(reader.severity, line.args, line.text));
 }
 
 void dispatch(char* buf) {

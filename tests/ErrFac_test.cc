@@ -6,10 +6,14 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace {
+
+std::unique_ptr<ErrorSpecs> record(int sev, const char* args,
+                                   const char* text) {
+  return std::make_unique<ErrorSpecs>(sev, args, text);
+}
 
 TEST(ErrorFacility, GrowsByHalfAndKeepsOrder) {
   ErrorFacility fac("L", "S_", 1, "b");
@@ -19,12 +23,12 @@ TEST(ErrorFacility, GrowsByHalfAndKeepsOrder) {
   std::size_t added = 0;
   for (int step = 0; step < 6; ++step) {
     while (added < after[step])
-      fac.add(ErrorSpecs(0, "", std::to_string(added++)));
+      fac.add(record(0, "", std::to_string(added++).c_str()));
     EXPECT_EQ(fac.capacity(), expected[step]) << "after " << added;
   }
   ASSERT_EQ(fac.size(), 55u);
   for (std::size_t i = 0; i < fac.size(); ++i)
-    EXPECT_EQ(fac.errlist[i].text, std::to_string(i));
+    EXPECT_EQ(fac.errlist[i]->text, std::to_string(i));
 }
 
 TEST(ErrorFacility, ResizeNeverShrinks) {
@@ -147,8 +151,7 @@ TEST(ErrorFacility, WritesTable) {
   };
   for (const auto& c : cases) {
     ErrorFacility fac("FileIO", "FIO_", c.code, "fileio");
-    for (const Record& r : c.records)
-      fac.add(ErrorSpecs(r.sev, r.args, r.text));
+    for (const Record& r : c.records) fac.add(record(r.sev, r.args, r.text));
     std::ostringstream out;
     fac.printOn(out);
     EXPECT_EQ(out.str(), kSourceHead + std::string(c.rows) +
@@ -179,7 +182,7 @@ class FullAfter : public std::streambuf {
 
 TEST(ErrorFacility, FailedWriteSetsErrorStateAndDropsTheRest) {
   ErrorFacility fac("FileIO", "FIO_", 3, "fileio");
-  fac.add(ErrorSpecs(-3, "s", "\"a\""));
+  fac.add(record(-3, "s", "\"a\""));
   std::ostringstream whole;
   fac.printOn(whole);
   FullAfter device(100);
@@ -197,27 +200,11 @@ TEST(ErrorFacility, FailedWriteSetsErrorStateAndDropsTheRest) {
 TEST(ErrorFacility, WritesPiecesLongerThanAnyBuffer) {
   const std::string text(100000, 'x');
   ErrorFacility fac("FileIO", "FIO_", 3, "fileio");
-  fac.add(ErrorSpecs(-1, "d", text));
+  fac.add(record(-1, "d", text.c_str()));
   std::ostringstream out;
   fac.printOn(out);
   EXPECT_EQ(out.str(), std::string(kSourceHead) + " {-1, \"d\", " + text +
                            " }\n" + source_tail("3"));
-}
-
-// Texts of every size, some longer than a block and some that end one: each
-// copy stays as it was while the ones after it are made.
-TEST(TextStore, KeepsEveryCopyWhileMoreAreMade) {
-  TextStore store;
-  std::vector<std::string> texts;
-  std::vector<std::string_view> copies;
-  for (std::size_t i = 0; i < 3000; ++i) {
-    std::size_t size = i % 500 == 7 ? 70000 + i : i % 97;
-    texts.push_back(std::string(size, static_cast<char>('a' + i % 26)));
-    copies.push_back(store.keep(texts.back()));
-    ASSERT_NE(copies.back().data(), texts.back().data());
-  }
-  for (std::size_t i = 0; i < texts.size(); ++i)
-    ASSERT_EQ(copies[i], texts[i]) << "text " << i;
 }
 
 }  // namespace
