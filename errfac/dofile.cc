@@ -57,6 +57,11 @@ std::string ext_filename(const std::string& p) {
   return dot == std::string::npos ? std::string() : p.substr(dot);
 }
 
+std::string cmd_filename(const std::string& p) {
+  std::string ext = ext_filename(p);
+  return base_filename(p) + (ext.empty() ? ".err" : ext);
+}
+
 namespace {
 
 // What is left to read of a regular file as it is now; nothing is known of
@@ -90,11 +95,6 @@ bool read_whole(std::FILE* strm, std::string& text) {
   }
   text.resize(used);
   return !std::ferror(strm);
-}
-
-std::string cmd_filename(const std::string& p) {
-  std::string ext = ext_filename(p);
-  return base_filename(p) + (ext.empty() ? ".err" : ext);
 }
 
 InStream open_readable(const std::string& path, int& err) {
@@ -133,16 +133,16 @@ std::optional<FileId> file_id(const std::string& path) {
   return FileId{st.st_dev, st.st_ino};
 }
 
-std::optional<FileId> file_id(std::FILE* strm) {
-  struct stat st {};
-  if (fstat(fileno(strm), &st) != 0) return std::nullopt;
-  return FileId{st.st_dev, st.st_ino};
-}
-
 std::optional<FileStamp> file_stamp(std::FILE* strm) {
   struct stat st {};
   if (fstat(fileno(strm), &st) != 0) return std::nullopt;
   return FileStamp{{st.st_dev, st.st_ino}, st.st_size, st.st_mtim};
+}
+
+std::optional<FileId> file_id(std::FILE* strm) {
+  std::optional<FileStamp> stamp = file_stamp(strm);
+  if (!stamp) return std::nullopt;
+  return stamp->id;
 }
 
 // 40 links, as the kernel follows at most; a longer chain fails to open.

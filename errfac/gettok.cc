@@ -163,7 +163,8 @@ int code_after(std::string_view text, std::size_t pos) {
   return code_value(word_at(text, pos));
 }
 
-// The walk over every word, for the name that only it finds: an empty one.
+}  // namespace
+
 int walk_fac_code(std::string_view registry, std::string_view facname) {
   RegistryScanner scan(registry);
   RegistryEntry entry;
@@ -172,11 +173,10 @@ int walk_fac_code(std::string_view registry, std::string_view facname) {
   return -1;
 }
 
-}  // namespace
-
 // Rather than walk every word, this searches for the name itself and asks of
 // each place it is found whether the walk would meet it there as the name of
-// an entry; the first such place is the entry the walk would stop at.
+// an entry; the first such place is the entry the walk would stop at. Only
+// the walk finds an empty name.
 int fac_code(std::string_view registry, std::string_view facname) {
   if (facname.empty()) return walk_fac_code(registry, facname);
   for (std::size_t pos = registry.find(facname); pos != std::string_view::npos;

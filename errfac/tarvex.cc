@@ -4,6 +4,7 @@
 // reader and the facility registry lookup.
 #include "tarvex.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -41,6 +42,9 @@ void reset_cycle() {
 
 // Facility registry.
 
+// The main registry file and the local one, in the order a lookup reads them.
+const char* const kRegistryFiles[] = {"/tarvex_t", "/tarvex_t.loc"};
+
 // What was read of one registry file, kept for the next lookup in it as long
 // as the file stays as it was. The index is built at the second lookup, so
 // that a run with a single facility only searches the text.
@@ -49,7 +53,7 @@ struct KeptRegistry {
   std::string text;
   std::optional<RegistryIndex> index;
 };
-KeptRegistry kept_registries[2];
+KeptRegistry kept_registries[std::size(kRegistryFiles)];
 
 // A file whose stamp cannot be had is read every time.
 bool is_unchanged(const KeptRegistry& kept,
@@ -76,9 +80,8 @@ int registry_code(KeptRegistry& kept, const std::string& path,
 // Looks the long name up in the main registry and then, only when it is not
 // there, in the local one. A code of -1 counts as not found.
 int facility_code(const std::string& facname) {
-  const char* const files[] = {"/tarvex_t", "/tarvex_t.loc"};
-  for (std::size_t i = 0; i < std::size(files); ++i) {
-    std::string path = regdirname + std::string(files[i]);
+  for (std::size_t i = 0; i < std::size(kRegistryFiles); ++i) {
+    std::string path = regdirname + std::string(kRegistryFiles[i]);
     int code = registry_code(kept_registries[i], path, facname);
     if (code != -1) return code;
   }
@@ -193,12 +196,22 @@ bool is_later_input(const FileId& id, std::size_t index) {
   return false;
 }
 
-// A registry file that does not exist is no input.
-bool is_input(const FileId& id, std::size_t index) {
-  if (file_id(cycle.cmdstrm.get()) == id) return true;
-  for (const char* file : {"/tarvex_t", "/tarvex_t.loc"})
-    if (file_id(regdirname + std::string(file)) == id) return true;
-  return is_later_input(id, index);
+// The files this cycle reads: the definition file and the registry files
+// that exist (one that does not exist is no input).
+std::vector<FileId> cycle_inputs() {
+  std::vector<FileId> ids;
+  if (std::optional<FileId> id = file_id(cycle.cmdstrm.get()))
+    ids.push_back(*id);
+  for (const char* file : kRegistryFiles)
+    if (std::optional<FileId> id = file_id(regdirname + std::string(file)))
+      ids.push_back(*id);
+  return ids;
+}
+
+bool is_input(const FileId& id, const std::vector<FileId>& read_now,
+              std::size_t index) {
+  return std::find(read_now.begin(), read_now.end(), id) != read_now.end() ||
+         is_later_input(id, index);
 }
 
 // Outputs that do not exist yet are one file only through links: their
@@ -217,9 +230,10 @@ bool one_file(const std::string& a, const std::string& b) {
 
 // Run before any output is opened, so a refusal has nothing to remove.
 void check_outputs(std::size_t index) {
+  const std::vector<FileId> read_now = cycle_inputs();
   for (const std::string* output : {&cycle.hfile, &cycle.cfile}) {
     std::optional<FileId> id = file_id(*output);
-    if (id && is_input(*id, index))
+    if (id && is_input(*id, read_now, index))
       fatal("tarvex> output would overwrite input -- " + *output + "\n");
   }
   if (one_file(cycle.hfile, cycle.cfile))

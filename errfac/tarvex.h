@@ -285,6 +285,9 @@ std::string_view as_c_string(std::string_view word);
 int code_value(std::string_view word);
 // The code of the first entry for `facname`, or -1.
 int fac_code(std::string_view registry, std::string_view facname);
+// The same answer by walking every entry: what the lookup is defined as, and
+// what the faster fac_code is checked against.
+int walk_fac_code(std::string_view registry, std::string_view facname);
 
 // The same answers as fac_code for a text looked up again and again: the
 // first entry of every name, found by a binary search. It refers to the

@@ -7,18 +7,6 @@
 
 #include "tarvex.h"
 
-namespace {
-
-int walk_fac_code(std::string_view registry, std::string_view name) {
-  RegistryScanner scan(registry);
-  RegistryEntry e;
-  while (scan.next(e))
-    if (as_c_string(e.name) == name) return code_value(e.code);
-  return -1;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);

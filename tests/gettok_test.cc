@@ -174,15 +174,6 @@ TEST(FacCode, ScansRegistryWords) {
   }
 }
 
-// The lookup, as the walk over every entry defines it.
-int walk_fac_code(const std::string& registry, const std::string& name) {
-  RegistryScanner scan(registry);
-  RegistryEntry e;
-  while (scan.next(e))
-    if (as_c_string(e.name) == name) return code_value(e.code);
-  return -1;
-}
-
 // Registries made of the words and separators that matter to the walk, so
 // that runs of ".define", names cut by NUL and names inside other words all
 // come up; the lookup must agree with the walk on every one.
