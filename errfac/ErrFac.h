@@ -17,6 +17,11 @@ constexpr std::int32_t OFFSET_MASK = 0x00000FFF;
 
 extern const char* const left_cmt;
 extern const char* const rght_cmt;
+// The lines that mark a file as generated, by which tarvex-lint knows one:
+// the header's fifth line, and the end of the source's second line after
+// its "--".
+extern const char* const header_banner;
+extern const char* const source_banner;
 
 // The severity of a name in a ".severity" directive: FATAL -4, ERROR -3,
 // WARNING -2, INFO and INFORMATION -1; SUCCESS and every other word 0.

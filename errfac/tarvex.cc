@@ -42,9 +42,6 @@ void reset_cycle() {
 
 // Facility registry.
 
-// The main registry file and the local one, in the order a lookup reads them.
-const char* const kRegistryFiles[] = {"/tarvex_t", "/tarvex_t.loc"};
-
 // What was read of one registry file, kept for the next lookup in it as long
 // as the file stays as it was. The index is built at the second lookup, so
 // that a run with a single facility only searches the text.
@@ -53,7 +50,7 @@ struct KeptRegistry {
   std::string text;
   std::optional<RegistryIndex> index;
 };
-KeptRegistry kept_registries[std::size(kRegistryFiles)];
+KeptRegistry kept_registries[std::size(REGISTRY_FILES)];
 
 // A file whose stamp cannot be had is read every time.
 bool is_unchanged(const KeptRegistry& kept,
@@ -80,8 +77,8 @@ int registry_code(KeptRegistry& kept, const std::string& path,
 // Looks the long name up in the main registry and then, only when it is not
 // there, in the local one. A code of -1 counts as not found.
 int facility_code(const std::string& facname) {
-  for (std::size_t i = 0; i < std::size(kRegistryFiles); ++i) {
-    std::string path = regdirname + std::string(kRegistryFiles[i]);
+  for (std::size_t i = 0; i < std::size(REGISTRY_FILES); ++i) {
+    std::string path = regdirname + std::string(REGISTRY_FILES[i]);
     int code = registry_code(kept_registries[i], path, facname);
     if (code != -1) return code;
   }
@@ -202,7 +199,7 @@ std::vector<FileId> cycle_inputs() {
   std::vector<FileId> ids;
   if (std::optional<FileId> id = file_id(cycle.cmdstrm.get()))
     ids.push_back(*id);
-  for (const char* file : kRegistryFiles)
+  for (const char* file : REGISTRY_FILES)
     if (std::optional<FileId> id = file_id(regdirname + std::string(file)))
       ids.push_back(*id);
   return ids;

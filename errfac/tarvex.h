@@ -201,6 +201,10 @@ extern const char* regdirname;
 
 // gettok.cc: scanning text.
 
+// The main registry file and the local one, in the order a lookup reads
+// them, each to follow the registry directory.
+inline constexpr const char* REGISTRY_FILES[] = {"/tarvex_t", "/tarvex_t.loc"};
+
 // What separates the words of a directive and the name and argument word of
 // a code line.
 constexpr const char* WORD_DELIMS = " \t\n";

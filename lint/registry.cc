@@ -219,8 +219,8 @@ std::string Registry::describe() const {
 
 Registry read_registry(const std::string& dir, bool quiet) {
   Registry reg;
-  reg.main_path = dir + "/tarvex_t";
-  reg.local_path = dir + "/tarvex_t.loc";
+  reg.main_path = dir + REGISTRY_FILES[0];
+  reg.local_path = dir + REGISTRY_FILES[1];
   std::error_code ec;
   reg.local_exists = std::filesystem::exists(reg.local_path, ec);
   if (auto text = read_file(reg.main_path)) reg.main_text = std::move(*text);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "lint.h"
 #include "tarvex.h"
@@ -39,8 +38,8 @@ const char* kind_name(Kind kind) {
   return "note";
 }
 
-void append_line(std::string& out, const std::string& path, LineNo line, Kind kind,
-                 const std::string& text) {
+void append_line(std::string& out, const std::string& path, LineNo line,
+                 Kind kind, const std::string& text) {
   out += path;
   out += ':';
   out += std::to_string(line);
