@@ -62,6 +62,26 @@ std::string cmd_filename(const std::string& p) {
   return base_filename(p) + (ext.empty() ? ".err" : ext);
 }
 
+FileNames file_names(const std::string& arg, const char* outdir) {
+  FileNames n;
+  if (!outdir) {
+    n.basename = base_filename(arg);
+    n.cmdfile = cmd_filename(arg);
+    n.hfile = n.basename + ".h";
+    n.cfile = n.basename + ".c";
+    return n;
+  }
+  std::size_t slash = arg.rfind('/');
+  std::string last = slash == std::string::npos ? arg : arg.substr(slash + 1);
+  n.basename = base_filename(last);
+  n.cmdfile = ext_filename(last).empty() ? arg + ".err" : arg;
+  std::string dir = outdir;
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  n.hfile = dir + n.basename + ".h";
+  n.cfile = dir + n.basename + ".c";
+  return n;
+}
+
 namespace {
 
 // What is left to read of a regular file as it is now; nothing is known of

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "tarvex.h"
@@ -44,9 +45,29 @@ void write_stderr(const char* p, std::size_t n) {
 char pending[8192];
 std::size_t pending_used = 0;
 
+// The trace of a quiet run, written out only by a failure.
+bool holding = false;
+std::string held;
+
 void write_pending() {
-  write_stderr(pending, pending_used);
+  if (holding)
+    held.append(pending, pending_used);
+  else
+    write_stderr(pending, pending_used);
   pending_used = 0;
+}
+
+void write_trace(const char* p, std::size_t n) {
+  if (holding)
+    held.append(p, n);
+  else
+    write_stderr(p, n);
+}
+
+void write_held() {
+  write_stderr(held.data(), held.size());
+  held.clear();
+  holding = false;
 }
 
 bool fits_pending(std::size_t n) { return n <= sizeof pending - pending_used; }
@@ -88,7 +109,8 @@ extern "C" void on_terminating(int sig) {
   sigset_t set = terminating_set();
   (void)sigprocmask(SIG_BLOCK, &set, nullptr);
   (void)std::fflush(stderr);
-  write_pending();
+  write_stderr(held.data(), held.size());
+  write_stderr(pending, pending_used);
   write_stderr(oom_text, std::strlen(oom_text));
   remove_marked();
   _exit(1);
@@ -133,7 +155,7 @@ void trace(const std::string& text) {
     add_pending(text);
   } else {
     write_pending();
-    write_stderr(text.data(), text.size());
+    write_trace(text.data(), text.size());
   }
   write_pending();
 }
@@ -141,8 +163,8 @@ void trace(const std::string& text) {
 void trace_name(std::string_view name) {
   if (!fits_pending(name.size() + 1)) write_pending();
   if (!fits_pending(name.size() + 1)) {
-    write_stderr(name.data(), name.size());
-    write_stderr(" ", 1);
+    write_trace(name.data(), name.size());
+    write_trace(" ", 1);
     return;
   }
   add_pending(name);
@@ -151,7 +173,13 @@ void trace_name(std::string_view name) {
 
 // An output left empty or cut short would look up to date to a build tool,
 // so what the failing cycle made goes; outputs of completed cycles stay.
+void hold_trace() { holding = true; }
+
 void fatal(const std::string& msg) {
+  if (holding) {
+    write_pending();
+    write_held();
+  }
   trace(msg);
   SignalsHeld held;
   remove_marked();

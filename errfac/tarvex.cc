@@ -17,10 +17,21 @@
 
 #include "ErrFac.h"
 
-Cycle cycle;
-const char* regdirname = "/etc";
-
 namespace {
+
+// The state of the cycle that is running: the names derived from one file
+// argument and the three open streams.
+struct Cycle : FileNames {
+  InStream cmdstrm;
+  OutStream hstrm;
+  OutStream cstrm;
+};
+Cycle cycle;
+
+// The options: the registry directory, and the directory the outputs go to
+// (none: the names of the argument itself).
+const char* regdirname = "/etc";
+const char* outdir = nullptr;
 
 // The reader's state belongs to one definition file, so no file writes under
 // an earlier file's facility.
@@ -159,10 +170,7 @@ void process_commands() {
 // Driver.
 
 void make_filenames(const std::string& arg) {
-  cycle.basename = base_filename(arg);
-  cycle.cmdfile = cmd_filename(arg);
-  cycle.hfile = cycle.basename + ".h";
-  cycle.cfile = cycle.basename + ".c";
+  static_cast<FileNames&>(cycle) = file_names(arg, outdir);
 }
 
 // The definition files named on the command line, so that no cycle writes
@@ -177,7 +185,7 @@ Inputs inputs;
 
 void collect_inputs(char** args, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
-    std::string path = cmd_filename(args[i]);
+    std::string path = file_names(args[i], outdir).cmdfile;
     if (std::optional<FileId> id = file_id(path))
       inputs.last[*id] = i;
     else
@@ -257,6 +265,65 @@ void run_cycle(const std::string& arg, std::size_t index) {
   reset_cycle();
 }
 
+const char* const kHelp =
+    "usage: tarvex [-q] [-o dir] [-Rdir] [--] file...\n"
+    "\n"
+    "Writes, for every error definition file, a C header name.h of #defines\n"
+    "and a C source name.c with the error table and the init routine, where\n"
+    "name is the argument up to its first dot; a file without an extension\n"
+    "is read as name.err.\n"
+    "\n"
+    "  -Rdir, -rdir  the registry directory, joined to the option\n"
+    "                (default /etc)\n"
+    "  -o dir, -odir write the outputs into dir; name is then taken from\n"
+    "                the last component of the argument\n"
+    "  -q            no trace when the run succeeds; when it fails, the\n"
+    "                whole trace before the message\n"
+    "  --            the end of the options\n"
+    "  --help        this text\n"
+    "  --version     the version\n"
+    "\n"
+    "Options count only before the first file name. Exit status: 0 when\n"
+    "every file was generated, 1 on the first failure.\n";
+
+[[noreturn]] void print_and_exit(const char* text) {
+  std::fputs(text, stdout);
+  std::exit(std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1);
+}
+
+// One option at argv[iarg]; returns the number of arguments it took.
+int take_option(int argc, char** argv, int iarg) {
+  const std::string arg = argv[iarg];
+  if (arg == "--help") print_and_exit(kHelp);
+  if (arg == "--version") print_and_exit("tarvex " TARVEX_VERSION "\n");
+  char letter = arg[1];
+  if (letter == 'R' || letter == 'r') {
+    regdirname = argv[iarg] + 2;
+  } else if (letter == 'q' && arg.size() == 2) {
+    hold_trace();
+  } else if (letter == 'o') {
+    if (arg.size() > 2) {
+      outdir = argv[iarg] + 2;
+      return 1;
+    }
+    if (iarg + 1 >= argc || argv[iarg + 1][0] == '\0')
+      fatal("no directory for -o\n");
+    outdir = argv[iarg + 1];
+    return 2;
+  } else {
+    fatal("unknown option " + arg + "\n");
+  }
+  return 1;
+}
+
+// An argument whose base name is empty would make the hidden files .h and
+// .c, so the run refuses it before it writes anything.
+void check_basenames(char** args, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (file_names(args[i], outdir).basename.empty())
+      fatal("tarvex> empty base name -- " + std::string(args[i]) + "\n");
+}
+
 }  // namespace
 
 // Options come only before the first file name; -R (or -r) sets the registry
@@ -264,16 +331,16 @@ void run_cycle(const std::string& arg, std::size_t index) {
 int main(int argc, char** argv) {
   start_run("tarvex> out of memory\n");
   int iarg = 1;
-  while (argc > 1 && argv[iarg][0] == '-') {
-    char letter = argv[iarg][1];
-    if (letter != 'R' && letter != 'r')
-      fatal("unknown option " + std::string(argv[iarg]) + "\n");
-    regdirname = argv[iarg] + 2;
-    --argc;
-    ++iarg;
+  while (iarg < argc && argv[iarg][0] == '-') {
+    if (std::string_view(argv[iarg]) == "--") {
+      ++iarg;
+      break;
+    }
+    iarg += take_option(argc, argv, iarg);
   }
-  if (argc < 2) fatal("no errfiles specified\n");
-  auto count = static_cast<std::size_t>(argc - 1);
+  if (iarg >= argc) fatal("no errfiles specified\n");
+  auto count = static_cast<std::size_t>(argc - iarg);
+  check_basenames(argv + iarg, count);
   collect_inputs(argv + iarg, count);
   for (std::size_t i = 0; i < count; ++i) run_cycle(argv[iarg + i], i);
   return 0;

@@ -47,6 +47,10 @@ void trace(const std::string& text);
 // the text that ends its trace line (the next trace() or failure), or for
 // enough others to be worth a write.
 void trace_name(std::string_view name);
+// From now on the trace is kept instead of written: a run that succeeds
+// writes nothing to standard error, one that fails writes the whole trace
+// before its message, as it would have without this.
+void hold_trace();
 // Writes the one message of a failure, removes the files marked for removal
 // and ends the run with status 1.
 [[noreturn]] void fatal(const std::string& msg);
@@ -78,6 +82,18 @@ std::string ext_filename(const std::string& p);
 // The definition file an argument names: its base name and extension, the
 // extension ".err" when it has none.
 std::string cmd_filename(const std::string& p);
+
+// The names of one cycle. Without an output directory they come from the
+// whole argument, as above. With one, the base name and extension come from
+// the argument's last component, the definition file is read where the
+// argument says, and the outputs are made in the output directory.
+struct FileNames {
+  std::string basename;
+  std::string cmdfile;
+  std::string hfile;
+  std::string cfile;
+};
+FileNames file_names(const std::string& arg, const char* outdir);
 
 // Opens a file to be read, or gives nothing and sets `err`. A directory
 // opens for reading, but no read of it ever succeeds, so it is no readable
@@ -182,22 +198,6 @@ class Output {
 };
 using OutStream = std::unique_ptr<Output>;
 OutStream open_ostream(const std::string& fname);
-
-// tarvex.cc: the driver.
-
-// The state of the cycle that is running: the names derived from one file
-// argument and the three open streams.
-struct Cycle {
-  std::string basename;
-  std::string cmdfile;
-  std::string hfile;
-  std::string cfile;
-  InStream cmdstrm;
-  OutStream hstrm;
-  OutStream cstrm;
-};
-extern Cycle cycle;
-extern const char* regdirname;
 
 // gettok.cc: scanning text.
 
