@@ -36,6 +36,33 @@ TEST(FileNames, SplitAtTheFirstDotOfTheWholeArgument) {
   }
 }
 
+struct OutDirCase {
+  const char* arg;
+  const char* outdir;
+  FileNames want;
+};
+
+TEST(FileNames, OutputDirectoryTakesTheLastComponent) {
+  const OutDirCase cases[] = {
+      {"../errors.v2/storage.err", "out",
+       {"storage", "../errors.v2/storage.err", "out/storage.h",
+        "out/storage.c"}},
+      {"a.b/io", "out/",
+       {"io", "a.b/io.err", "out/io.h", "out/io.c"}},
+      {"io.", "/tmp", {"io", "io.", "/tmp/io.h", "/tmp/io.c"}},
+      {"x.v2/.hidden", "o", {"", "x.v2/.hidden", "o/.h", "o/.c"}},
+      {"lib.old/io.err", nullptr,
+       {"lib", "lib.old/io.err", "lib.h", "lib.c"}},
+  };
+  for (const OutDirCase& c : cases) {
+    FileNames n = file_names(c.arg, c.outdir);
+    EXPECT_EQ(n.basename, c.want.basename) << c.arg;
+    EXPECT_EQ(n.cmdfile, c.want.cmdfile) << c.arg;
+    EXPECT_EQ(n.hfile, c.want.hfile) << c.arg;
+    EXPECT_EQ(n.cfile, c.want.cfile) << c.arg;
+  }
+}
+
 struct OpenCase {
   const char* what;
   const char* path;
