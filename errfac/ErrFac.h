@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // An error code is the facility code shifted by FAC_SHIFT plus the number of
@@ -17,11 +18,14 @@ constexpr std::int32_t OFFSET_MASK = 0x00000FFF;
 
 extern const char* const left_cmt;
 extern const char* const rght_cmt;
-// The lines that mark a file as generated, by which tarvex-lint knows one:
-// the header's fifth line, and the end of the source's second line after
-// its "--".
-extern const char* const header_banner;
-extern const char* const source_banner;
+
+// Whether the start of a file is what h_init or printOn writes first, up to
+// the banner that says tarvex generated it. `head` may be cut anywhere after
+// banner_reach(size of the base name) bytes; a header or source written for
+// another base name, up to a thousand bytes longer, is still known.
+bool is_generated_header(std::string_view head);
+bool is_generated_source(std::string_view head);
+std::size_t banner_reach(std::size_t base_size);
 
 // The severity of a name in a ".severity" directive: FATAL -4, ERROR -3,
 // WARNING -2, INFO and INFORMATION -1; SUCCESS and every other word 0.

@@ -1,7 +1,7 @@
-// Scanning text, shared by the generator and the linter so that the two read
-// every file alike: the lines of a definition file, the tokenizer that cuts a
-// line in place, the pieces of a code line, and the entries of a registry
-// file.
+// Scanning text, shared by every reader of definition files so that all read
+// them alike: the lines of a definition file and what kind each is, the
+// tokenizer that cuts a line in place, the keyword of a directive, the pieces
+// of a code line, and the entries of a registry file.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -27,6 +27,21 @@ char* gettok(char* inbuf, const char* tmnl) {
 // Space, and tab, newline, vertical tab, form feed and carriage return,
 // which stand together in ASCII.
 bool is_space(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
+
+LineKind line_kind(const char* buf) {
+  if (buf[0] == '.') return LineKind::kDirective;
+  if (buf[0] == ';') return LineKind::kComment;
+  return LineKind::kCode;
+}
+
+DirectiveLine split_directive(char* buf) {
+  const char* keyword = gettok(buf, WORD_DELIMS);
+  std::string_view word = keyword;
+  Keyword kind = word == ".facility"   ? Keyword::kFacility
+                 : word == ".severity" ? Keyword::kSeverity
+                                       : Keyword::kOther;
+  return {kind, keyword};
+}
 
 namespace {
 

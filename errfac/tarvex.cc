@@ -123,10 +123,10 @@ void severity_directive() {
 
 void directive_line(char* buf) {
   trace(std::string(buf) + "\n");
-  std::string keyword = gettok(buf, WORD_DELIMS);
-  if (keyword == ".facility")
+  Keyword keyword = split_directive(buf).kind;
+  if (keyword == Keyword::kFacility)
     facility_directive();
-  else if (keyword == ".severity")
+  else if (keyword == Keyword::kSeverity)
     severity_directive();
 }
 
@@ -145,9 +145,10 @@ void code_line(char* buf) {
 }
 
 void dispatch(char* buf) {
-  if (buf[0] == '.')
+  LineKind kind = line_kind(buf);
+  if (kind == LineKind::kDirective)
     directive_line(buf);
-  else if (buf[0] != ';')
+  else if (kind == LineKind::kCode)
     code_line(buf);
 }
 
@@ -287,7 +288,7 @@ const char* const kHelp =
     "every file was generated, 1 on the first failure.\n";
 
 [[noreturn]] void print_and_exit(const char* text) {
-  std::fputs(text, stdout);
+  (void)std::fputs(text, stdout);
   std::exit(std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1);
 }
 

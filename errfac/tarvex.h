@@ -215,6 +215,23 @@ constexpr std::size_t MAX_CODES = static_cast<std::size_t>(OFFSET_MASK) + 1;
 char* gettok(char* inbuf, const char* tmnl);
 bool is_space(char ch);
 
+// What a line of a definition file is, by its first character alone: a
+// directive after ".", a comment after ";", and a code line otherwise, an
+// empty or indented line too.
+enum class LineKind { kDirective, kComment, kCode };
+LineKind line_kind(const char* buf);
+
+// The directives that do something; any other keyword, also one glued to
+// further text or in another letter case, is echoed and otherwise ignored.
+enum class Keyword { kFacility, kSeverity, kOther };
+// A directive line with its keyword cut off in place; gettok(nullptr,
+// WORD_DELIMS) then gives the words that follow it.
+struct DirectiveLine {
+  Keyword kind;
+  const char* keyword;
+};
+DirectiveLine split_directive(char* buf);
+
 // A code line cut into its three pieces, each NUL-terminated within the
 // line's buffer: the name; the argument word, empty when the rest of the
 // line begins with a double quote; the message text as written, trailing

@@ -80,26 +80,15 @@ std::string_view last_component(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// The first lines of what tarvex writes: the header's fifth, the source's
-// second. A base name is written before them, so the read allows for it.
+// Reads as much of the start of an output as its banner can be in.
 bool written_by_tarvex(const std::string& path, std::size_t base_size,
                        bool header) {
   int err = 0;
   InStream in = open_readable(path, err);
   if (!in) return true;
-  std::string head(4096 + 3 * base_size, '\0');
+  std::string head(banner_reach(base_size), '\0');
   head.resize(std::fread(head.data(), 1, head.size(), in.get()));
-  std::vector<std::string_view> lines;
-  std::string_view rest = head;
-  for (std::size_t nl;
-       lines.size() < 5 && (nl = rest.find('\n')) != std::string_view::npos;
-       rest = rest.substr(nl + 1))
-    lines.push_back(rest.substr(0, nl));
-  const std::string source_end = std::string(" --") + source_banner;
-  if (header) return lines.size() == 5 && lines[4] == header_banner;
-  return lines.size() >= 2 && lines[0] == left_cmt &&
-         lines[1].size() >= source_end.size() &&
-         lines[1].substr(lines[1].size() - source_end.size()) == source_end;
+  return header ? is_generated_header(head) : is_generated_source(head);
 }
 
 bool is_regular_file(const std::string& path) {
@@ -107,21 +96,10 @@ bool is_regular_file(const std::string& path) {
   return std::filesystem::is_regular_file(path, ec);
 }
 
-// The names tarvex derives for one argument where it runs.
-struct OutputNames {
-  std::string base;
-  std::string hfile;
-  std::string cfile;
-};
-
-OutputNames output_names(const std::string& arg, const LintSettings& s) {
-  if (!s.rundir) {
-    std::string base = base_filename(arg);
-    return {base, base + ".h", base + ".c"};
-  }
-  std::string base = base_filename(std::string(last_component(arg)));
-  std::string dir = *s.rundir + "/";
-  return {base, dir + base + ".h", dir + base + ".c"};
+// The names tarvex derives for one argument: -C names the directory its
+// outputs go to, as -o does for tarvex.
+FileNames output_names(const std::string& arg, const LintSettings& s) {
+  return file_names(arg, s.rundir ? s.rundir->c_str() : nullptr);
 }
 
 }  // namespace
@@ -137,9 +115,10 @@ class DefinitionChecker {
     while (!lines.eof()) {
       char* buf = lines.next();
       line_ = lines.lineno();
-      if (buf[0] == '.')
+      LineKind kind = line_kind(buf);
+      if (kind == LineKind::kDirective)
         directive(buf);
-      else if (buf[0] != ';')
+      else if (kind == LineKind::kCode)
         code_line(buf);
     }
     finish();
@@ -160,14 +139,14 @@ class DefinitionChecker {
   }
 
   void directive(char* buf) {
-    std::string keyword = gettok(buf, WORD_DELIMS);
-    if (keyword == ".facility")
+    DirectiveLine d = split_directive(buf);
+    if (d.kind == Keyword::kFacility)
       facility();
-    else if (keyword == ".severity")
+    else if (d.kind == Keyword::kSeverity)
       severity();
     else
       report.add(here(), Kind::warning,
-                 "unknown directive " + in_quotes(keyword) + " is ignored");
+                 "unknown directive " + in_quotes(d.keyword) + " is ignored");
   }
 
   void facility() {
@@ -370,7 +349,7 @@ class DefinitionChecker {
 };
 
 void DefinitionRun::check_outputs(const std::string& arg, int file) {
-  OutputNames out = output_names(arg, settings_);
+  FileNames out = output_names(arg, settings_);
   Place at{file, 1};
   auto [it, fresh] = outputs_.emplace(out.hfile, at);
   if (!fresh)
@@ -380,13 +359,13 @@ void DefinitionRun::check_outputs(const std::string& arg, int file) {
                  " are those of another file too: the later run overwrites "
                  "them")
         .notes.push_back({it->second, "the other file is here"});
-  if (last_component(out.base) == "errors")
+  if (last_component(out.basename) == "errors")
     report.add(at, Kind::error,
-               "base name " + in_quotes(out.base) + " makes tarvex write " +
+               "base name " + in_quotes(out.basename) + " makes tarvex write " +
                    out.hfile +
                    ", which the generated source then includes in place of "
                    "the run-time library's errors.h");
-  if (out.base.empty() ||
+  if (out.basename.empty() ||
       (!settings_.rundir && arg.find('/') != std::string::npos))
     report.add(at, Kind::warning,
                "outputs would go to " + in_quotes(out.hfile) + " and " +
@@ -395,7 +374,7 @@ void DefinitionRun::check_outputs(const std::string& arg, int file) {
                    "dot");
   for (const std::string* output : {&out.hfile, &out.cfile})
     if (is_regular_file(*output) &&
-        !written_by_tarvex(*output, out.base.size(), output == &out.hfile))
+        !written_by_tarvex(*output, out.basename.size(), output == &out.hfile))
       report.add(
           at, Kind::warning,
           "tarvex would overwrite " + *output + ", which it did not write");
@@ -404,7 +383,8 @@ void DefinitionRun::check_outputs(const std::string& arg, int file) {
 // A file named twice is read once: its second run writes the same outputs
 // again and changes nothing.
 void DefinitionRun::lint(const std::string& arg, const RecordSink& sink) {
-  std::string path = cmd_filename(arg);
+  FileNames names = output_names(arg, settings_);
+  const std::string& path = names.cmdfile;
   if (!files_.insert(path).second) return;
   int file = report.file(path);
   report.mute(settings_.quiet);
@@ -413,7 +393,6 @@ void DefinitionRun::lint(const std::string& arg, const RecordSink& sink) {
   std::optional<std::string> text = read_file(path);
   if (!text) return;
   report.mute(settings_.quiet);
-  DefinitionChecker(*this, file, output_names(arg, settings_).base, sink)
-      .check(std::move(*text));
+  DefinitionChecker(*this, file, names.basename, sink).check(std::move(*text));
   report.mute(false);
 }

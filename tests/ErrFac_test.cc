@@ -160,6 +160,74 @@ TEST(ErrorFacility, WritesTable) {
   }
 }
 
+// What the recognisers are given: the start of each output as the emitters
+// write it.
+struct Outputs {
+  std::string header;
+  std::string source;
+};
+
+Outputs generated(const std::string& base) {
+  ErrorFacility fac("FileIO", "FIO_", 3, base);
+  fac.add(record(-3, "s", "\"a\""));
+  std::ostringstream h;
+  std::ostringstream c;
+  fac.h_init(h);
+  fac.h_define(h, "FACILITY", 3);
+  fac.h_finish(h);
+  fac.printOn(c);
+  return {h.str(), c.str()};
+}
+
+TEST(Banner, KnowsWhatTheEmittersWrite) {
+  for (const char* base : {"fileio", "", "lib/my-io", "a\nb"}) {
+    Outputs out = generated(base);
+    EXPECT_TRUE(is_generated_header(out.header)) << base;
+    EXPECT_TRUE(is_generated_source(out.source)) << base;
+    EXPECT_FALSE(is_generated_header(out.source)) << base;
+    EXPECT_FALSE(is_generated_source(out.header)) << base;
+  }
+}
+
+TEST(Banner, KnowsOutputsCutAtTheReach) {
+  for (std::size_t size : {1000, 100000}) {
+    Outputs out = generated(std::string(size, 'b'));
+    EXPECT_TRUE(is_generated_header(out.header.substr(0, banner_reach(size))));
+    EXPECT_TRUE(is_generated_source(out.source.substr(0, banner_reach(size))));
+  }
+  // Outputs written for a longer base name than the one looked for.
+  Outputs out = generated(std::string(1000, 'b'));
+  EXPECT_TRUE(is_generated_header(out.header.substr(0, banner_reach(0))));
+  EXPECT_TRUE(is_generated_source(out.source.substr(0, banner_reach(0))));
+}
+
+TEST(Banner, RefusesWhatTheEmittersDidNotWrite) {
+  Outputs out = generated("fileio");
+  std::string edited_header = out.header;
+  edited_header.replace(edited_header.find("DO NOT"), 6, "do not");
+  std::string edited_source = out.source;
+  edited_source.replace(0, 2, "//");
+  std::size_t banner_end = out.header.find("EDIT!") + 5;
+  const struct {
+    const char* what;
+    std::string head;
+    bool header;
+  } cases[] = {
+      {"edited banner", edited_header, true},
+      {"banner cut before its newline", out.header.substr(0, banner_end), true},
+      {"extra line before the banner", "\n" + out.header, true},
+      {"empty file", "", true},
+      {"other opening of the comment", edited_source, false},
+      {"source's second line cut short",
+       out.source.substr(0, out.source.find("EDIT!")), false},
+      {"empty file", "", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_FALSE(c.header ? is_generated_header(c.head)
+                          : is_generated_source(c.head))
+        << c.what;
+}
+
 // A device that takes `room` bytes and then refuses every write, like a disk
 // that fills up.
 class FullAfter : public std::streambuf {

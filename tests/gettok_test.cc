@@ -124,6 +124,50 @@ TEST(SplitCodeLine, CutsAsTheTokenScannerDoes) {
   }
 }
 
+TEST(LineKind, IsTheFirstCharacterAlone) {
+  const struct {
+    const char* line;
+    LineKind kind;
+  } cases[] = {
+      {".facility FileIO FIO_", LineKind::kDirective},
+      {".", LineKind::kDirective},
+      {".unknown", LineKind::kDirective},
+      {"; a comment", LineKind::kComment},
+      {";", LineKind::kComment},
+      {"NOTFOUND s \"x ; y\"", LineKind::kCode},
+      {"", LineKind::kCode},
+      {" .facility indented", LineKind::kCode},
+      {"\t; indented", LineKind::kCode},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(line_kind(c.line), c.kind) << "\"" << c.line << "\"";
+}
+
+TEST(SplitDirective, KnowsOnlyTheExactKeywords) {
+  const struct {
+    const char* line;
+    Keyword kind;
+    const char* keyword;
+    const char* next_word;
+  } cases[] = {
+      {".facility  FileIO FIO_", Keyword::kFacility, ".facility", "FileIO"},
+      {".severity\tERROR", Keyword::kSeverity, ".severity", "ERROR"},
+      {".severity", Keyword::kSeverity, ".severity", ""},
+      {".Facility A B", Keyword::kOther, ".Facility", "A"},
+      {".facilityX A B", Keyword::kOther, ".facilityX", "A"},
+      {".facility\"A\"", Keyword::kOther, ".facility\"A\"", ""},
+      {".severit ERROR", Keyword::kOther, ".severit", "ERROR"},
+      {".", Keyword::kOther, ".", ""},
+  };
+  for (const auto& c : cases) {
+    std::string buf = c.line;
+    DirectiveLine d = split_directive(buf.data());
+    EXPECT_EQ(d.kind, c.kind) << c.line;
+    EXPECT_STREQ(d.keyword, c.keyword) << c.line;
+    EXPECT_STREQ(gettok(nullptr, WORD_DELIMS), c.next_word) << c.line;
+  }
+}
+
 struct RegistryCase {
   const char* what;
   std::string registry;
