@@ -107,8 +107,12 @@ FileNames output_names(const std::string& arg, const LintSettings& s) {
 class DefinitionChecker {
  public:
   DefinitionChecker(DefinitionRun& run, int file, std::string basename,
-                    const RecordSink& sink)
-      : run_(run), file_(file), basename_(std::move(basename)), sink_(sink) {}
+                    const RecordSink& sink, const FacilitySink& facilities)
+      : run_(run),
+        file_(file),
+        basename_(std::move(basename)),
+        sink_(sink),
+        facility_sink_(facilities) {}
 
   void check(std::string text) {
     LineReader lines(std::move(text));
@@ -174,6 +178,7 @@ class DefinitionChecker {
       report.add(here(), Kind::warning,
                  "short name " + in_quotes(shortname) +
                      " does not make C identifiers of the macro names");
+    if (facility_sink_) facility_sink_({longname_, *shortname_, here()});
   }
 
   void check_second_facility() {
@@ -335,6 +340,7 @@ class DefinitionChecker {
   int file_;
   std::string basename_;
   const RecordSink& sink_;
+  const FacilitySink& facility_sink_;
   LineNo line_ = 0;
   bool saw_facility_ = false;
   bool in_severity_ = false;
@@ -382,7 +388,8 @@ void DefinitionRun::check_outputs(const std::string& arg, int file) {
 
 // A file named twice is read once: its second run writes the same outputs
 // again and changes nothing.
-void DefinitionRun::lint(const std::string& arg, const RecordSink& sink) {
+void DefinitionRun::lint(const std::string& arg, const RecordSink& sink,
+                         const FacilitySink& facilities) {
   FileNames names = output_names(arg, settings_);
   const std::string& path = names.cmdfile;
   if (!files_.insert(path).second) return;
@@ -393,6 +400,7 @@ void DefinitionRun::lint(const std::string& arg, const RecordSink& sink) {
   std::optional<std::string> text = read_file(path);
   if (!text) return;
   report.mute(settings_.quiet);
-  DefinitionChecker(*this, file, names.basename, sink).check(std::move(*text));
+  DefinitionChecker(*this, file, names.basename, sink, facilities)
+      .check(std::move(*text));
   report.mute(false);
 }

@@ -146,6 +146,15 @@ struct CodeRecord {
 };
 using RecordSink = std::function<void(const CodeRecord&)>;
 
+// A facility directive with both names, seen before the code lines that
+// belong to it.
+struct FacilityRecord {
+  std::string_view longname;
+  std::string_view shortname;
+  Place at;
+};
+using FacilitySink = std::function<void(const FacilityRecord&)>;
+
 struct LintSettings {
   std::string regdir = "/etc";
   // The directory tarvex runs in on each file's name alone; unset, it runs
@@ -156,13 +165,25 @@ struct LintSettings {
   bool quiet = false;
 };
 
+// The value of an option that takes one: joined to it, from argv[i][joined]
+// on, or the next argument, which i then moves to; null when there is none.
+const char* option_value(int argc, char** argv, int& i, std::size_t joined);
+// The options of how files are read, which every program that reads them
+// through DefinitionRun takes alike: -R, -C and --max-facilities. kBad
+// comes with the problem to report.
+enum class OptionTaken { kNo, kYes, kBad };
+OptionTaken take_read_option(int argc, char** argv, int& i, LintSettings& s,
+                             std::string& problem);
+
 // Checks the definition files of one command line, also against each other.
 class DefinitionRun {
  public:
   DefinitionRun(const LintSettings& settings, const Registry& reg)
       : settings_(settings), reg_(reg) {}
-  // Checks the file an argument names; `sink` sees each of its code lines.
-  void lint(const std::string& arg, const RecordSink& sink = nullptr);
+  // Checks the file an argument names; `sink` sees each of its code lines,
+  // `facilities` each of its facilities.
+  void lint(const std::string& arg, const RecordSink& sink = nullptr,
+            const FacilitySink& facilities = nullptr);
 
  private:
   friend class DefinitionChecker;

@@ -4,7 +4,6 @@
 // to. It reads files with the generator's own scanners and writes nothing
 // but diagnostics; it exits 1 when it reported an error. With --explain it
 // tells instead what error codes stand for.
-#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -63,20 +62,6 @@ int usage_error(const std::string& problem) {
   return 2;
 }
 
-// The value of an option that takes one: joined to it or the next argument.
-const char* option_value(int argc, char** argv, int& i, std::size_t joined) {
-  if (argv[i][joined] != '\0') return argv[i] + joined;
-  return ++i < argc ? argv[i] : nullptr;
-}
-
-bool take_max_facilities(const char* value, LintSettings& lint) {
-  char* end = nullptr;
-  long n = value ? std::strtol(value, &end, 10) : 0;
-  if (!value || *end != '\0' || n < 1 || n > 65536) return false;
-  lint.max_facilities = n;
-  return true;
-}
-
 // One option at argv[i]; -1 to go on, otherwise the exit status.
 int take_option(int argc, char** argv, int& i, Options& opt) {
   std::string arg = argv[i];
@@ -85,22 +70,21 @@ int take_option(int argc, char** argv, int& i, Options& opt) {
     return std::cout << "tarvex-lint " TARVEX_VERSION "\n", 0;
   if (arg == "--werror" || arg == "-Werror") return opt.werror = true, -1;
   if (arg == "--all") return opt.all = true, -1;
-  if (arg == "--max-facilities")
-    return take_max_facilities(option_value(argc, argv, i, arg.size()),
-                               opt.lint)
-               ? -1
-               : usage_error("--max-facilities takes a number from 1 to 65536");
   if (arg == "--explain") {
     opt.explain = true;
     while (i + 1 < argc && parse_code(argv[i + 1]))
       opt.codes.push_back(argv[++i]);
     return opt.codes.empty() ? usage_error("--explain takes error codes") : -1;
   }
-  char letter = arg.size() > 1 && arg[1] != '-' ? arg[1] : '\0';
-  const char* value = letter ? option_value(argc, argv, i, 2) : nullptr;
-  if ((letter == 'R' || letter == 'r') && value)
-    return opt.lint.regdir = value, -1;
-  if (letter == 'C' && value) return opt.lint.rundir = value, -1;
+  std::string problem;
+  switch (take_read_option(argc, argv, i, opt.lint, problem)) {
+    case OptionTaken::kYes:
+      return -1;
+    case OptionTaken::kBad:
+      return usage_error(problem);
+    case OptionTaken::kNo:
+      break;
+  }
   return usage_error("unknown option " + arg);
 }
 

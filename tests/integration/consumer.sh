@@ -17,7 +17,8 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-for f in bin/tarvex bin/tarvex-lint share/man/man1/tarvex.1 share/man/man1/tarvex-lint.1 share/cmake/tarvex/tarvexConfig.cmake \
+for f in bin/tarvex bin/tarvex-lint bin/tarvex-catalog share/man/man1/tarvex.1 share/man/man1/tarvex-lint.1 \
+         share/man/man1/tarvex-catalog.1 share/cmake/tarvex/tarvexConfig.cmake \
          share/cmake/tarvex/tarvexConfigVersion.cmake share/cmake/tarvex/tarvexGenerate.cmake \
          include/tarvex/errors.h lib/pkgconfig/tarvex-errors.pc share/man/man3/tarvex-errors.3; do
   [ -f "$work/prefix/$f" ] || fail "install did not put $f"

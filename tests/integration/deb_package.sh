@@ -16,6 +16,7 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' |
   sed 's/tarvexTargets-[a-z]*\.cmake/tarvexTargets-CONFIG.cmake/' | sort > "$work/files"
 cat > "$work/want" <<'LIST'
 ./usr/bin/tarvex
+./usr/bin/tarvex-catalog
 ./usr/bin/tarvex-lint
 ./usr/include/tarvex/errors.h
 ./usr/lib/libtarvex-errors.a
@@ -26,6 +27,7 @@ cat > "$work/want" <<'LIST'
 ./usr/share/cmake/tarvex/tarvexTargets-CONFIG.cmake
 ./usr/share/cmake/tarvex/tarvexTargets.cmake
 ./usr/share/doc/tarvex/copyright
+./usr/share/man/man1/tarvex-catalog.1.gz
 ./usr/share/man/man1/tarvex-lint.1.gz
 ./usr/share/man/man1/tarvex.1.gz
 ./usr/share/man/man3/tarvex-errors.3.gz
@@ -39,7 +41,7 @@ done
 
 mkdir "$work/root"
 dpkg-deb -x "$deb" "$work/root"
-for page in man1/tarvex.1 man1/tarvex-lint.1 man3/tarvex-errors.3; do
+for page in man1/tarvex.1 man1/tarvex-lint.1 man1/tarvex-catalog.1 man3/tarvex-errors.3; do
   gz="$work/root/usr/share/man/$page.gz"
   # gzip -n: no file name (flag bit 3) and no time stamp (bytes 4-7).
   header=$(od -An -tu1 -N8 "$gz" | tr -s ' ')

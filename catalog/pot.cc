@@ -1,0 +1,107 @@
+// --format=pot: a gettext template of the message texts, for translators.
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "catalog.h"
+#include "errors.h"
+
+namespace {
+
+// One msgid and the code lines whose text it is.
+struct PotEntry {
+  std::string_view text;
+  std::vector<std::pair<const CatalogFacility*, const CatalogError*>> uses;
+};
+
+// msgfmt -c wants these fields; msginit fills them in for a language. No
+// creation date, so that the template changes only with the texts.
+const char* const kHeader =
+    "#, fuzzy\n"
+    "msgid \"\"\n"
+    "msgstr \"\"\n"
+    "\"Project-Id-Version: PACKAGE VERSION\\n\"\n"
+    "\"Report-Msgid-Bugs-To: \\n\"\n"
+    "\"PO-Revision-Date: YEAR-MO-DA HO:MI+ZONE\\n\"\n"
+    "\"Last-Translator: FULL NAME <EMAIL@ADDRESS>\\n\"\n"
+    "\"Language-Team: LANGUAGE <LL@li.org>\\n\"\n"
+    "\"Language: \\n\"\n"
+    "\"MIME-Version: 1.0\\n\"\n"
+    "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+    "\"Content-Transfer-Encoding: 8bit\\n\"\n";
+
+bool is_utf8(std::string_view s) {
+  for (std::size_t i = 0, len = 0; i < s.size(); i += len)
+    if ((len = utf8_sequence(s, i)) == 0) return false;
+  return true;
+}
+
+// A text that is a macro has no msgid the catalogue knows; the empty msgid
+// is the header's; and gettext looks a text up byte for byte, so one that is
+// no UTF-8 could not be written as the UTF-8 template wants.
+bool translatable(const std::optional<std::string>& text) {
+  return text && !text->empty() && is_utf8(*text);
+}
+
+// Texts in the order they first stand in the catalogue.
+std::vector<PotEntry> entries(const Catalog& catalog) {
+  std::vector<PotEntry> list;
+  std::map<std::string_view, std::size_t> index;
+  for (const CatalogFacility& f : catalog.facilities)
+    for (const CatalogError& e : f.errors) {
+      if (!translatable(e.text)) continue;
+      auto [it, fresh] = index.emplace(*e.text, list.size());
+      if (fresh) list.push_back({*e.text, {}});
+      list[it->second].uses.emplace_back(&f, &e);
+    }
+  return list;
+}
+
+void put_po_string(std::ostream& out, std::string_view s) {
+  out << '"';
+  for (char c : s) {
+    auto byte = static_cast<unsigned char>(c);
+    if (char letter = c_escape_letter(c)) {
+      out << '\\' << letter;
+    } else if (byte < 0x20 || byte == 0x7F) {
+      char octal[8];
+      (void)std::snprintf(octal, sizeof octal, "\\%03o", byte);
+      out << octal;
+    } else {
+      out << c;
+    }
+  }
+  out << '"';
+}
+
+// A text that the formatter formats for some code line is a C format, and
+// msgfmt -c then checks a translation's conversions against it; one that it
+// writes as it stands is not, whatever its '%' look like.
+const char* format_flag(const PotEntry& entry) {
+  if (entry.text.find('%') == std::string_view::npos) return nullptr;
+  std::string text(entry.text);
+  bool formatted = std::any_of(
+      entry.uses.begin(), entry.uses.end(), [&text](const auto& use) {
+        return errfac_fits(text.c_str(), use.second->args.c_str()) != 0;
+      });
+  return formatted ? "c-format" : "no-c-format";
+}
+
+void put_entry(std::ostream& out, const PotEntry& entry) {
+  out << "\n";
+  for (const auto& [fac, err] : entry.uses)
+    out << "#. " << err->name << ", argument word \"" << err->args << "\"\n";
+  for (const auto& [fac, err] : entry.uses)
+    out << "#: " << fac->file << ":" << err->line << "\n";
+  if (const char* flag = format_flag(entry)) out << "#, " << flag << "\n";
+  out << "msgid ";
+  put_po_string(out, entry.text);
+  out << "\nmsgstr \"\"\n";
+}
+
+}  // namespace
+
+void write_pot(std::ostream& out, const Catalog& catalog) {
+  out << kHeader;
+  for (const PotEntry& entry : entries(catalog)) put_entry(out, entry);
+}

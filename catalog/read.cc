@@ -1,0 +1,187 @@
+// The model of the definitions read, built from what tarvex-lint's reader
+// sees, so that the catalogue lists what tarvex generates; and the decoding
+// of message texts as a C compiler decodes them.
+#include <cstdint>
+#include <utility>
+
+#include "ErrFac.h"
+#include "catalog.h"
+
+namespace {
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool is_octal(char c) { return c >= '0' && c <= '7'; }
+
+void put_utf8(std::string& out, std::uint32_t cp) {
+  auto byte = [&out](std::uint32_t b) { out += static_cast<char>(b); };
+  if (cp < 0x80) {
+    byte(cp);
+  } else if (cp < 0x800) {
+    byte(0xC0 | (cp >> 6));
+    byte(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    byte(0xE0 | (cp >> 12));
+    byte(0x80 | ((cp >> 6) & 0x3F));
+    byte(0x80 | (cp & 0x3F));
+  } else {
+    byte(0xF0 | ((cp >> 18) & 0x07));
+    byte(0x80 | ((cp >> 12) & 0x3F));
+    byte(0x80 | ((cp >> 6) & 0x3F));
+    byte(0x80 | (cp & 0x3F));
+  }
+}
+
+// Up to `most` digits of base 8 or 16 from lit[i], moving i past them. The
+// value wraps, which keeps the low eight bits that a char takes of it right.
+std::uint32_t digits_value(std::string_view lit, std::size_t& i, int base,
+                           std::size_t most) {
+  std::uint32_t value = 0;
+  for (std::size_t n = 0; n < most && i < lit.size(); ++n, ++i) {
+    int d =
+        base == 8 ? (is_octal(lit[i]) ? lit[i] - '0' : -1) : hex_digit(lit[i]);
+    if (d < 0) break;
+    value = value * static_cast<std::uint32_t>(base) +
+            static_cast<std::uint32_t>(d);
+  }
+  return value;
+}
+
+// The escapes of one letter and the characters they stand for.
+constexpr std::pair<char, char> kEscapes[] = {
+    {'a', '\a'}, {'b', '\b'},  {'f', '\f'}, {'n', '\n'},
+    {'r', '\r'}, {'t', '\t'},  {'v', '\v'}, {'\\', '\\'},
+    {'"', '"'},  {'\'', '\''}, {'?', '?'}};
+
+// Escapes C does not know, which compilers warn of, keep the character.
+char simple_escape(char letter) {
+  for (const auto& [l, c] : kEscapes)
+    if (l == letter) return c;
+  return letter;
+}
+
+// The escape at lit[i] == '\\'; i moves past it.
+void decode_escape(std::string_view lit, std::size_t& i, std::string& out) {
+  char c = lit[++i];
+  if (is_octal(c)) {
+    out += static_cast<char>(digits_value(lit, i, 8, 3));
+    return;
+  }
+  ++i;
+  if (c == 'x')
+    out += static_cast<char>(digits_value(lit, i, 16, SIZE_MAX));
+  else if (c == 'u' || c == 'U')
+    put_utf8(out, digits_value(lit, i, 16, c == 'u' ? 4 : 8));
+  else
+    out += simple_escape(c);
+}
+
+// The content of the literal that starts at text[i] == '"', decoded; i moves
+// past its closing quote. False when nothing closes it.
+bool decode_literal(std::string_view text, std::size_t& i, std::string& out) {
+  for (++i; i < text.size() && text[i] != '"';) {
+    if (text[i] == '\\' && i + 1 < text.size())
+      decode_escape(text, i, out);
+    else if (text[i] == '\\')
+      return false;
+    else
+      out += text[i++];
+  }
+  if (i >= text.size()) return false;
+  ++i;
+  return true;
+}
+
+CatalogFacility new_facility(const FacilityRecord& f, const Registry& reg) {
+  CatalogFacility fac{std::string(f.longname),
+                      std::string(f.shortname),
+                      0,
+                      "",
+                      0,
+                      report.path(f.at.file),
+                      {}};
+  if (const Entry* entry = reg.find(f.longname)) {
+    fac.code = entry->code;
+    fac.registry_file = report.path(entry->at.file);
+    fac.registry_line = entry->at.line;
+  }
+  return fac;
+}
+
+CatalogError new_error(const CodeRecord& r, const CatalogFacility& fac) {
+  std::string severity(r.severity);
+  long code = fac.code * (1L << FAC_SHIFT) + static_cast<long>(r.number);
+  return {r.macro,     code,        severity_code(severity),   severity,
+          r.line.args, r.line.text, literal_text(r.line.text), r.at.line};
+}
+
+}  // namespace
+
+// Each literal is decoded before they are joined, as in C, so "\x1" "2" is
+// two characters.
+std::optional<std::string> literal_text(std::string_view written) {
+  std::string out;
+  std::size_t i = written.find_first_not_of(" \t");
+  if (i == std::string_view::npos) return std::nullopt;
+  for (; i != std::string_view::npos; i = written.find_first_not_of(" \t", i))
+    if (written[i] != '"' || !decode_literal(written, i, out))
+      return std::nullopt;
+  std::size_t nul = out.find('\0');
+  if (nul != std::string::npos) out.resize(nul);
+  return out;
+}
+
+// \' and \? are left out: they stand for themselves unescaped too.
+char c_escape_letter(char c) {
+  for (const auto& [l, ch] : kEscapes)
+    if (ch == c && c != '\'' && c != '?') return l;
+  return '\0';
+}
+
+// The ranges of the second byte are narrower after E0, ED, F0 and F4, which
+// keeps out overlong forms, surrogates and code points past U+10FFFF.
+std::size_t utf8_sequence(std::string_view s, std::size_t i) {
+  auto at = [&s](std::size_t k) {
+    return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u;
+  };
+  unsigned lead = at(i);
+  if (lead < 0x80) return 1;
+  std::size_t len = lead >= 0xC2 && lead <= 0xDF   ? 2
+                    : lead >= 0xE0 && lead <= 0xEF ? 3
+                    : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                   : 0;
+  if (len == 0) return 0;
+  unsigned low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+  unsigned high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+  if (at(i + 1) < low || at(i + 1) > high) return 0;
+  for (std::size_t k = 2; k < len; ++k)
+    if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
+  return len;
+}
+
+std::optional<std::string_view> severity_name(const CatalogError& e) {
+  if (!is_severity_name(e.severity_word)) return std::nullopt;
+  return e.severity_word;
+}
+
+Catalog read_catalog(const LintSettings& settings,
+                     const std::vector<std::string>& files) {
+  Catalog catalog;
+  Registry reg = read_registry(settings.regdir, false);
+  DefinitionRun run(settings, reg);
+  FacilitySink on_facility = [&catalog, &reg](const FacilityRecord& f) {
+    catalog.facilities.push_back(new_facility(f, reg));
+  };
+  // Code lines come after the facility directive they belong to.
+  RecordSink on_code = [&catalog](const CodeRecord& r) {
+    CatalogFacility& fac = catalog.facilities.back();
+    fac.errors.push_back(new_error(r, fac));
+  };
+  for (const std::string& file : files) run.lint(file, on_code, on_facility);
+  return catalog;
+}

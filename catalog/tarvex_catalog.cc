@@ -1,0 +1,113 @@
+// tarvex-catalog: lists every error code of the definition files named, as
+// a gettext template, a JSON document or a Markdown page on standard output.
+// It reads them as tarvex-lint does, with its diagnostics; a file with an
+// error gives the diagnostics and no document at all.
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "catalog.h"
+
+namespace {
+
+using Writer = void (*)(std::ostream&, const Catalog&);
+
+struct Format {
+  const char* name;
+  Writer write;
+};
+const Format kFormats[] = {
+    {"pot", write_pot}, {"json", write_json}, {"markdown", write_markdown}};
+
+struct Options {
+  LintSettings lint;
+  Writer write = nullptr;
+  std::vector<std::string> files;
+};
+
+const char* const kUsage =
+    "usage: tarvex-catalog [-R dir] [-C dir] --format=pot|json|markdown "
+    "definition-file...\n";
+
+const char* const kHelp =
+    "Lists every error code of the definition files on standard output, read\n"
+    "as tarvex-lint reads them: a file with an error gives its diagnostics on\n"
+    "standard error and no output.\n"
+    "\n"
+    "  --format=pot        a gettext template of the message texts\n"
+    "  --format=json       one JSON document of facilities and their codes\n"
+    "  --format=markdown   a reference page: a table of codes per facility\n"
+    "  -R dir, -Rdir       the registry directory (default /etc)\n"
+    "  -C dir              read as if tarvex wrote its outputs into dir\n"
+    "  --max-facilities N  entries of the run-time library's facility array\n"
+    "  --help              this text\n"
+    "  --version           the version\n"
+    "\n"
+    "Exit status: 0 written, 1 an error in the input or a failed write, 2 a\n"
+    "wrong command line.\n";
+
+int usage_error(const std::string& problem) {
+  std::cerr << "tarvex-catalog: " << problem << "\n" << kUsage;
+  return 2;
+}
+
+bool take_format(const std::string& name, Options& opt) {
+  for (const Format& f : kFormats)
+    if (name == f.name) opt.write = f.write;
+  return opt.write != nullptr;
+}
+
+// One option at argv[i]; -1 to go on, otherwise the exit status.
+int take_option(int argc, char** argv, int& i, Options& opt) {
+  std::string arg = argv[i];
+  if (arg == "--help") return std::cout << kUsage << "\n" << kHelp, 0;
+  if (arg == "--version")
+    return std::cout << "tarvex-catalog " TARVEX_VERSION "\n", 0;
+  if (arg.rfind("--format", 0) == 0 && (arg.size() == 8 || arg[8] == '=')) {
+    const char* value = option_value(argc, argv, i, arg.size() == 8 ? 8 : 9);
+    return value && take_format(value, opt)
+               ? -1
+               : usage_error("--format takes pot, json or markdown");
+  }
+  std::string problem;
+  OptionTaken taken = take_read_option(argc, argv, i, opt.lint, problem);
+  if (taken == OptionTaken::kYes) return -1;
+  return usage_error(taken == OptionTaken::kBad ? problem
+                                                : "unknown option " + arg);
+}
+
+// -1 to go on, otherwise the exit status. Options come before the files.
+int parse_options(int argc, char** argv, Options& opt) {
+  int i = 1;
+  for (; i < argc && argv[i][0] == '-'; ++i)
+    if (int status = take_option(argc, argv, i, opt); status >= 0)
+      return status;
+  opt.files.assign(argv + i, argv + argc);
+  if (!opt.write) return usage_error("--format is required");
+  if (opt.files.empty()) return usage_error("no definition files");
+  return -1;
+}
+
+// The document is made whole before any of it is written.
+void write_out(const std::string& document) {
+  if (std::fwrite(document.data(), 1, document.size(), stdout) !=
+          document.size() ||
+      std::fflush(stdout) != 0)
+    fatal("tarvex-catalog: cannot write standard output\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  start_run("tarvex-catalog: out of memory\n");
+  Options opt;
+  if (int status = parse_options(argc, argv, opt); status >= 0) return status;
+  Catalog catalog = read_catalog(opt.lint, opt.files);
+  report.print(stderr);
+  if (report.errors() > 0) return 1;
+  std::ostringstream document;
+  opt.write(document, catalog);
+  write_out(document.str());
+  return 0;
+}

@@ -1,0 +1,47 @@
+// The command-line options of how the registry and definition files are
+// read, shared by the programs that read them.
+#include <cstdlib>
+
+#include "lint.h"
+
+const char* option_value(int argc, char** argv, int& i, std::size_t joined) {
+  if (argv[i][joined] != '\0') return argv[i] + joined;
+  return ++i < argc ? argv[i] : nullptr;
+}
+
+namespace {
+
+bool take_max_facilities(const char* value, LintSettings& s) {
+  char* end = nullptr;
+  long n = value ? std::strtol(value, &end, 10) : 0;
+  if (!value || *end != '\0' || n < 1 || n > 65536) return false;
+  s.max_facilities = n;
+  return true;
+}
+
+}  // namespace
+
+// -R and -C without a directory are no options of theirs.
+OptionTaken take_read_option(int argc, char** argv, int& i, LintSettings& s,
+                             std::string& problem) {
+  std::string arg = argv[i];
+  if (arg == "--max-facilities") {
+    if (take_max_facilities(option_value(argc, argv, i, arg.size()), s))
+      return OptionTaken::kYes;
+    problem = "--max-facilities takes a number from 1 to 65536";
+    return OptionTaken::kBad;
+  }
+  char letter = arg.size() > 1 && arg[1] != '-' ? arg[1] : '\0';
+  if (letter != 'R' && letter != 'r' && letter != 'C') return OptionTaken::kNo;
+  int at = i;
+  const char* value = option_value(argc, argv, i, 2);
+  if (!value) {
+    i = at;
+    return OptionTaken::kNo;
+  }
+  if (letter == 'C')
+    s.rundir = value;
+  else
+    s.regdir = value;
+  return OptionTaken::kYes;
+}
