@@ -1,0 +1,85 @@
+// The catalogue's decoding of message texts and its check of UTF-8.
+#include "catalog.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+TEST(LiteralText, DecodesAsACompilerDoes) {
+  const struct {
+    const char* what;
+    std::string written;
+    std::optional<std::string> text;
+  } cases[] = {
+      {"plain", "\"file %s not found\"", "file %s not found"},
+      {"letter escapes", "\"\\a\\b\\f\\n\\r\\t\\v\\\\\\\"\\'\\?\"",
+       "\a\b\f\n\r\t\v\\\"'?"},
+      {"unknown escape keeps the character", "\"100\\% \\q\"", "100% q"},
+      {"octal takes at most three digits", "\"\\1012\"", "A2"},
+      {"octal stops at a digit that is not octal", "\"\\18\"", "\0018"},
+      {"hex takes every digit, the low byte counts", "\"\\x00041g\"", "Ag"},
+      {"hex without digits is a NUL", "\"a\\xg\"", "a"},
+      {"universal names in UTF-8", "\"\\u00e9\\u20ac\\U0001F600\"",
+       "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"each literal decoded before the join", "\"\\x1\" \"2\"",
+       "\x01"
+       "2"},
+      {"blanks around and between", " \t\"a\" \t \"\" \"b\"\t ", "ab"},
+      {"a NUL ends the text", "\"ab\\0cd\"", "ab"},
+      {"empty literal", "\"\"", ""},
+      {"macro", "MSG_MACRO", std::nullopt},
+      {"nothing", "  ", std::nullopt},
+      {"unterminated", "\"abc", std::nullopt},
+      {"escaped closing quote", "\"abc\\\"", std::nullopt},
+      {"backslash at the end", "\"abc\\", std::nullopt},
+      {"text after the literal", "\"abc\" x", std::nullopt},
+      {"literal after a macro", "X \"abc\"", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(literal_text(c.written), c.text) << c.what;
+}
+
+TEST(Utf8Sequence, TakesOnlyWellFormedSequences) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::size_t len;
+  } cases[] = {
+      {"ASCII", "a", 1},
+      {"two bytes", "\xC3\xA9", 2},
+      {"three bytes", "\xE2\x82\xAC", 3},
+      {"four bytes", "\xF0\x9F\x98\x80", 4},
+      {"lone continuation byte", "\x80", 0},
+      {"overlong two bytes", "\xC0\xAF", 0},
+      {"overlong three bytes", "\xE0\x80\xAF", 0},
+      {"surrogate", "\xED\xA0\x80", 0},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", 0},
+      {"Latin-1 letter", "\xE9t", 0},
+      {"cut short by the end", "\xE2\x82", 0},
+      {"cut short by ASCII",
+       "\xE2"
+       "a\xAC",
+       0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(utf8_sequence(c.bytes, 0), c.len) << c.what;
+}
+
+TEST(CEscapeLetter, IsTheInverseOfTheDecoding) {
+  for (int ch = 1; ch < 128; ++ch) {
+    char c = static_cast<char>(ch);
+    char letter = c_escape_letter(c);
+    if (letter == '\0') continue;
+    std::string written = std::string("\"\\") + letter + "\"";
+    EXPECT_EQ(literal_text(written), std::string(1, c)) << ch;
+  }
+  EXPECT_EQ(c_escape_letter('\n'), 'n');
+  EXPECT_EQ(c_escape_letter('"'), '"');
+  EXPECT_EQ(c_escape_letter('\''), '\0');
+  EXPECT_EQ(c_escape_letter('a'), '\0');
+}
+
+}  // namespace
