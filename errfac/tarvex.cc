@@ -294,7 +294,7 @@ const char* const kHelp =
     "every file was generated, 1 on the first failure.\n";
 
 [[noreturn]] void print_and_exit(const char* text) {
-  std::fputs(text, stdout);
+  (void)std::fputs(text, stdout);
   std::exit(std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1);
 }
 
