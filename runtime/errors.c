@@ -9,10 +9,6 @@
 
 ErrFac errfac[MAX_FACILITIES];
 
-/* An error code is its facility code shifted left by 12 plus its number. */
-#define FAC_SHIFT 12
-#define OFFSET_MASK 0xFFFL
-
 /* A width or precision of more digits is not formatted: no message needs
    one, and it would let a table ask for gigabytes of padding. */
 #define MAX_FIELD_DIGITS 4

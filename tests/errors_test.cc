@@ -1,6 +1,9 @@
 // Unit tests of the run-time library: lookup at the edges of the facility
 // array and of a facility, the formatter's letters, truncation and
 // mismatches, and the report line.
+// The generator's header comes first: the library's FAC_SHIFT and
+// OFFSET_MASK are macros that would rename its constants.
+#include "ErrFac.h"
 #include "errors.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +123,24 @@ TEST(ErrorsSeverity, NamesOfTheFiveSeverities) {
   EXPECT_STREQ(errfac_severity_name(0), "SUCCESS");
   for (int other : {-5, 1, INT_MIN, INT_MAX})
     EXPECT_EQ(errfac_severity_name(other), nullptr) << other;
+}
+
+// The generator writes a severity's number into the table and the library
+// names it again in the report line: each must read what the other writes.
+TEST(ErrorsSeverity, NamesAgreeWithTheGenerator) {
+  for (int severity = -4; severity <= 0; ++severity) {
+    const char* name = errfac_severity_name(severity);
+    ASSERT_NE(name, nullptr) << severity;
+    EXPECT_TRUE(is_severity_name(name)) << name;
+    EXPECT_EQ(severity_code(name), severity) << name;
+  }
+  for (const char* name :
+       {"FATAL", "ERROR", "WARNING", "INFO", "INFORMATION", "SUCCESS"}) {
+    ASSERT_TRUE(is_severity_name(name)) << name;
+    const char* back = errfac_severity_name(severity_code(name));
+    ASSERT_NE(back, nullptr) << name;
+    EXPECT_EQ(severity_code(back), severity_code(name)) << name;
+  }
 }
 
 TEST_F(Errors, EachArgumentLetter) {
