@@ -42,6 +42,48 @@ const char *errfac_severity_name(int severity) {
   return severity_names[severity + 4];
 }
 
+/* The facilities whose names were entered lie from named_low to
+   named_high, so errfac_code need not walk the whole array. */
+static long named_low = MAX_FACILITIES;
+static long named_high = -1;
+
+void errfac_enter_names(long facility, const char *const *names) {
+  if (facility < 0 || facility >= MAX_FACILITIES) return;
+  errfac[facility].names = names;
+  if (facility < named_low) named_low = facility;
+  if (facility > named_high) named_high = facility;
+}
+
+const char *errfac_name(long code) {
+  const ErrFac *fac = facility_of(code);
+  if (fac == NULL || fac->names == NULL || code > fac->last) return NULL;
+  return fac->names[code & OFFSET_MASK];
+}
+
+/* The position of name among the names of fac, the facility code f, or
+   -1. A last code past the facility's range counts as its end. */
+static long name_offset(const ErrFac *fac, long f, const char *name) {
+  long count = fac->last - (f << FAC_SHIFT) + 1;
+  long i;
+  if (count > OFFSET_MASK + 1) count = OFFSET_MASK + 1;
+  for (i = 0; i < count; i++)
+    if (fac->names[i] != NULL && strcmp(fac->names[i], name) == 0) return i;
+  return -1;
+}
+
+long errfac_code(const char *name) {
+  long f;
+  if (name == NULL || *name == '\0') return -1;
+  for (f = named_low; f <= named_high; f++) {
+    const ErrFac *fac = &errfac[f];
+    long i;
+    if (fac->errlist == NULL || fac->names == NULL) continue;
+    i = name_offset(fac, f, name);
+    if (i >= 0) return (f << FAC_SHIFT) + i;
+  }
+  return -1;
+}
+
 /* A conversion the formatter knows: the flags the C library defines for
    it, whether a precision is defined for it, its conversion character, the
    argument letter it takes and the letter with the l modifier (0: not
@@ -282,6 +324,19 @@ static void put_formatted(Sink *sink, const char *text, va_list *ap) {
   put_string(sink, p);
 }
 
+/* A code without a record. When its facility could be entered but is not,
+   the likeliest cause is an init routine that was never called. */
+static void put_unknown(Sink *sink, long code) {
+  long fac = code < 0 ? -1 : code >> FAC_SHIFT;
+  put_string(sink, "unknown error ");
+  put_long(sink, code);
+  if (fac >= 0 && fac < MAX_FACILITIES && errfac[fac].errlist == NULL) {
+    put_string(sink, " (facility ");
+    put_long(sink, fac);
+    put_string(sink, " not entered)");
+  }
+}
+
 /* The message of a code. A text whose conversions do not fit its argument
    word is written as it stands, so a mistyped table never makes the
    program read arguments that are not there. */
@@ -289,8 +344,7 @@ static void put_message(Sink *sink, long code, va_list *ap) {
   const ErrSpecs *rec = errfac_lookup(code);
   const char *text;
   if (rec == NULL) {
-    put_string(sink, "unknown error ");
-    put_long(sink, code);
+    put_unknown(sink, code);
     return;
   }
   text = rec->text == NULL ? "" : rec->text;

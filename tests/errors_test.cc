@@ -24,7 +24,10 @@ const ErrSpecs kFileIOList[] = {
     {-3, "", "bad open mode"},
     {-2, "d", "short read at record %d"},
 };
+const char* const kFileIONames[] = {"FIO_NOTFOUND", "FIO_BADMODE",
+                                    "FIO_SHORTREAD"};
 const ErrSpecs kEdgeList[] = {{-1, "", "first"}, {0, "", "last"}};
+const char* const kEdgeNames[] = {"EDGE_FIRST", "EDGE_LAST"};
 const ErrSpecs kMistypedList[] = {{-3, "", "100% of %s"}};
 
 // Enters facilities as generated init routines do, and clears the array
@@ -39,6 +42,10 @@ class Errors : public ::testing::Test {
     errfac[fac].last = (fac << 12) + count - 1;
     errfac[fac].longname = name;
     errfac[fac].errlist = list;
+    entered_.push_back(fac);
+  }
+  void enter_names(long fac, const char* const* names) {
+    errfac_enter_names(fac, names);
     entered_.push_back(fac);
   }
   // One record as the only code of facility 9, the code of that record.
@@ -220,8 +227,84 @@ TEST_F(Errors, NullTextAndNullWord) {
   EXPECT_EQ(formatted(single(nullptr, "%d%%"), 1), "%d%%");
 }
 
+TEST_F(Errors, NameOfACode) {
+  enter_names(kFileIO, kFileIONames);
+  enter(4, "Unnamed", kEdgeList, 2);
+  enter_names(6, kEdgeNames);  // names, but no init routine ran
+  struct Case {
+    const char* what;
+    long code;
+    const char* want;
+  } cases[] = {
+      {"first code", kFirst, "FIO_NOTFOUND"},
+      {"last code", kFirst + 2, "FIO_SHORTREAD"},
+      {"past the last code", kFirst + 3, nullptr},
+      {"the facility before", kFirst - 1, nullptr},
+      {"entered without names", 4L << 12, nullptr},
+      {"names of a facility not entered", 6L << 12, nullptr},
+      {"minus one", -1, nullptr},
+      {"LONG_MAX", LONG_MAX, nullptr},
+  };
+  for (const Case& c : cases) {
+    const char* name = errfac_name(c.code);
+    if (c.want == nullptr)
+      EXPECT_EQ(name, nullptr) << c.what << ": " << name;
+    else
+      EXPECT_STREQ(name, c.want) << c.what;
+  }
+}
+
+TEST_F(Errors, CodeOfAName) {
+  constexpr long kTop = MAX_FACILITIES - 1;
+  enter_names(kFileIO, kFileIONames);
+  enter(kTop, "Top", kEdgeList, 2);
+  enter_names(kTop, kEdgeNames);
+  enter(0, "Zero", kEdgeList, 1);  // one code: EDGE_LAST lies past it
+  enter_names(0, kEdgeNames);
+  struct Case {
+    const char* name;
+    long want;
+  } cases[] = {
+      {"FIO_NOTFOUND", kFirst},
+      {"FIO_SHORTREAD", kFirst + 2},
+      {"EDGE_FIRST", 0},  // in two facilities: the lower one's
+      {"EDGE_LAST", (kTop << 12) + 1},
+      {"FIO_", -1},
+      {"FIO_NOTFOUNDX", -1},
+      {"fio_notfound", -1},
+      {"", -1},
+      {nullptr, -1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(errfac_code(c.name), c.want) << (c.name ? c.name : "NULL");
+  for (long code : {kFirst, kFirst + 1, kFirst + 2, (kTop << 12) + 1})
+    EXPECT_EQ(errfac_code(errfac_name(code)), code) << "round trip " << code;
+}
+
+TEST_F(Errors, NamesOnlyCountWhileTheFacilityIsEntered) {
+  enter_names(6, kEdgeNames);
+  EXPECT_EQ(errfac_code("EDGE_FIRST"), -1) << "no init routine ran";
+  enter(6, "Later", kEdgeList, 2);
+  EXPECT_EQ(errfac_code("EDGE_FIRST"), 6L << 12) << "the names stay";
+  enter(5, "Empty", kEdgeList, 0);
+  enter_names(5, kFileIONames);
+  EXPECT_EQ(errfac_code("FIO_NOTFOUND"), -1) << "an empty facility";
+}
+
+TEST_F(Errors, NamesOfAFacilityOutsideTheArrayAreIgnored) {
+  for (long fac : {-1L, static_cast<long>(MAX_FACILITIES), LONG_MAX, LONG_MIN})
+    errfac_enter_names(fac, kEdgeNames);
+  EXPECT_EQ(errfac_code("EDGE_FIRST"), -1);
+}
+
 TEST_F(Errors, UnknownCodeNamesItInDecimal) {
   EXPECT_EQ(formatted(12345L), "unknown error 12345");
+  EXPECT_EQ(formatted(40960L), "unknown error 40960 (facility 10 not entered)");
+  EXPECT_EQ(formatted(0L), "unknown error 0 (facility 0 not entered)");
+  EXPECT_EQ(formatted(static_cast<long>(MAX_FACILITIES) << 12),
+            "unknown error " +
+                std::to_string(static_cast<long>(MAX_FACILITIES) << 12))
+      << "a facility the array cannot hold";
   EXPECT_EQ(formatted(kFirst + 3),
             "unknown error " + std::to_string(kFirst + 3));
   EXPECT_EQ(formatted(-7L), "unknown error -7");
@@ -242,7 +325,9 @@ TEST_F(Errors, TruncatesAtEveryBufferSize) {
       {"formatted", single("sd", "file %s at %5d%% done"),
        "file a.txt at    42% done"},
       {"as it stands", 5L << 12, "100% of %s"},
-      {"unknown code", 99999L, "unknown error 99999"},
+      {"unknown code", 12345L, "unknown error 12345"},
+      {"facility not entered", 99999L,
+       "unknown error 99999 (facility 24 not entered)"},
   };
   for (const Case& c : cases) {
     for (std::size_t size = 0; size <= c.full.size() + 1; ++size) {
@@ -295,6 +380,8 @@ TEST_F(Errors, ReportLine) {
   EXPECT_EQ(report(nullptr, kFirst + 1, nullptr),
             "FileIO ERROR: bad open mode\n");
   EXPECT_EQ(report("copy", 12345, nullptr), "copy: unknown error 12345\n");
+  EXPECT_EQ(report(nullptr, 40960, nullptr),
+            "unknown error 40960 (facility 10 not entered)\n");
   EXPECT_EQ(report("copy", single("", "odd", 7), nullptr),
             "copy: Single 7: odd\n");
   EXPECT_EQ(report("copy", single("", "fine", 0), nullptr),
