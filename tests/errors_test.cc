@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,6 +31,7 @@ const char* const kFileIONames[] = {"FIO_NOTFOUND", "FIO_BADMODE",
 const ErrSpecs kEdgeList[] = {{-1, "", "first"}, {0, "", "last"}};
 const char* const kEdgeNames[] = {"EDGE_FIRST", "EDGE_LAST"};
 const ErrSpecs kMistypedList[] = {{-3, "", "100% of %s"}};
+const ErrSpecs kPositionalList[] = {{-3, "sd", "%2$3d%% of %1$s"}};
 
 // Enters facilities as generated init routines do, and clears the array
 // again so that no test sees another's entries.
@@ -36,6 +39,7 @@ class Errors : public ::testing::Test {
  protected:
   void SetUp() override { enter(kFileIO, "FileIO", kFileIOList, 3); }
   void TearDown() override {
+    errfac_set_translator(nullptr, nullptr);
     for (long fac : entered_) errfac[fac] = ErrFac{};
   }
   void enter(long fac, const char* name, const ErrSpecs* list, long count) {
@@ -194,6 +198,14 @@ TEST_F(Errors, MismatchWritesTheTextAsItStands) {
       {"s", "%0s"},      {"c", "%.3c"},    {"p", "%.2p"},      {"d", "%#d"},
       {"d", "%--5d"},    {"d", "%10000d"}, {"d", "%.10000d"},  {"", "%5%"},
       {"s", "%S"},       {"d", "%a"},
+      // Positions: all or none, each from 1 to the word's length, each
+      // with its letter's conversion, none left out.
+      {"ds", "%1$d %s"},     {"ds", "%d %2$s"},   {"d", "%2$d"},
+      {"dd", "%1$d"},        {"dd", "%2$d %2$d"}, {"sd", "%2$s %1$d"},
+      {"d", "%0$d"},         {"d", "%01$d"},      {"d", "%1$"},
+      {"d", "%1$*d"},        {"dd", "%1$*2$d"},   {"d", "%1$n"},
+      {"l", "%1$lld"},       {"d", "%1$%"},       {"s", "%99999$s"},
+      {"d", "%1$#d"},        {"", "%1$d"},        {"d", "%$d"},
   };
   for (const Case& c : cases) {
     long code = single(c.args, c.text);
@@ -212,12 +224,29 @@ TEST(ErrorsFits, TextsThatFormatWithTheirWord) {
       {"s", "file %s not found"}, {"dd", "%d %+05i"}, {"uuuu", "%u %o %x %#X"},
       {"ll", "%ld %li"},          {"c", "[%3c]"},     {"fff", "%.2f %e %G"},
       {"p", "at %p"},             {"", "100%% done"}, {"d", "%d%%"},
+      {"ds", "%2$s has %1$d"},    {"s", "%1$s, %1$s"}, {"dd", "%2$d%%%1$d"},
+      {"ul", "%2$+ld %1$#x"},     {"f", "%1$.2f"},     {"d", "%1$-4d"},
       {nullptr, "plain"},         {"", nullptr},      {nullptr, nullptr},
   };
   for (const Case& c : cases)
     EXPECT_TRUE(errfac_fits(c.text, c.args))
         << (c.args ? c.args : "NULL") << " / " << (c.text ? c.text : "NULL");
   EXPECT_FALSE(errfac_fits(nullptr, "d"));
+}
+
+// Each argument by its position: every letter skipped over on the way to
+// a later one, a repeated position, flags, width and precision.
+TEST_F(Errors, PositionalConversions) {
+  EXPECT_EQ(formatted(single("ds", "%2$s has %1$d"), 3, "Bob"), "Bob has 3");
+  EXPECT_EQ(formatted(single("sdulfc", "%6$c %5$.1f %4$ld %3$u %2$d %1$s"),
+                      "s", -1, 7U, 8L, 2.5, 'z'),
+            "z 2.5 8 7 -1 s");
+  EXPECT_EQ(formatted(single("fs", "[%2$-4s|%1$06.1f]"), -2.25, "ab"),
+            "[ab  |-002.2]");
+  EXPECT_EQ(formatted(single("s", "%1$s, %1$s"), "again"), "again, again");
+  EXPECT_EQ(formatted(single("dd", "%2$d%%%1$d"), 1, 2), "2%1");
+  EXPECT_EQ(formatted(single("sd", "%1$s=%2$d"), "in order", 5),
+            "in order=5");
 }
 
 TEST_F(Errors, NullTextAndNullWord) {
@@ -317,6 +346,7 @@ TEST_F(Errors, UnknownCodeNamesItInDecimal) {
 TEST_F(Errors, TruncatesAtEveryBufferSize) {
   const char kCanary[] = "CANARY";
   enter(5, "Mistyped", kMistypedList, 1);
+  enter(8, "Positional", kPositionalList, 1);
   struct Case {
     const char* what;
     long code;
@@ -325,6 +355,7 @@ TEST_F(Errors, TruncatesAtEveryBufferSize) {
       {"formatted", single("sd", "file %s at %5d%% done"),
        "file a.txt at    42% done"},
       {"as it stands", 5L << 12, "100% of %s"},
+      {"by position", 8L << 12, " 42% of a.txt"},
       {"unknown code", 12345L, "unknown error 12345"},
       {"facility not entered", 99999L,
        "unknown error 99999 (facility 24 not entered)"},
@@ -361,6 +392,85 @@ TEST_F(Errors, VformatTakesAVaList) {
   EXPECT_STREQ(buf, "x=5");
 }
 
+// A catalogue as a translator sees it: answers by original text, and a log
+// of what it was asked.
+struct Catalogue {
+  std::map<std::string, const char*> answers;
+  std::vector<std::pair<long, std::string>> asked;
+
+  static const char* translate(long code, const char* text, void* ctx) {
+    auto* self = static_cast<Catalogue*>(ctx);
+    self->asked.emplace_back(code, text);
+    auto it = self->answers.find(text);
+    return it == self->answers.end() ? nullptr : it->second;
+  }
+};
+
+// Which text comes out: the translation where it fits the word, else the
+// original, formatted when it fits and as it stands when not. Each call
+// passes the arguments of the word, so a translation formatted against
+// them would show.
+TEST_F(Errors, TranslationIsUsedOnlyWhereItFitsTheWord) {
+  struct Case {
+    const char* what;
+    const char* args;
+    const char* text;
+    const char* translation;
+    const char* want;
+  } cases[] = {
+      {"translated", "sd", "%s: %d", "%s hat %d", "x hat 7"},
+      {"reordered", "sd", "%s: %d", "%2$d bei %1$s", "7 bei x"},
+      {"no answer", "sd", "%s: %d", nullptr, "x: 7"},
+      {"wrong type", "sd", "%s: %d", "%d: %s", "x: 7"},
+      {"one conversion too few", "sd", "%s: %d", "%s", "x: 7"},
+      {"a position left out", "sd", "%s: %d", "%1$s", "x: 7"},
+      {"positions mixed with order", "sd", "%s: %d", "%2$d %s", "x: 7"},
+      {"%n", "sd", "%s: %d", "%s%n", "x: 7"},
+      {"percent signs", "sd", "%s: %d%%", "%2$d%% %1$s", "7% x"},
+      {"the original does not fit", "sd", "100% %s", "%s! %d", "x! 7"},
+      {"neither fits", "sd", "100% %s", "%d", "100% %s"},
+  };
+  Catalogue cat;
+  errfac_set_translator(Catalogue::translate, &cat);
+  for (const Case& c : cases) {
+    cat.answers = {{c.text, c.translation}};
+    EXPECT_EQ(formatted(single(c.args, c.text), "x", 7), c.want) << c.what;
+  }
+}
+
+TEST_F(Errors, TranslatorIsAskedForEachMessage) {
+  Catalogue cat;
+  cat.answers = {{"file %s not found", "Datei %s fehlt"}};
+  errfac_set_translator(Catalogue::translate, &cat);
+  EXPECT_EQ(formatted(kFirst, "a.txt"), "Datei a.txt fehlt");
+  EXPECT_EQ(formatted(kFirst + 1), "bad open mode");
+  EXPECT_EQ(formatted(12345L), "unknown error 12345") << "no record";
+  EXPECT_EQ(formatted(single("", "")), "");
+  EXPECT_EQ(formatted(single("", nullptr)), "");
+  // formatted() formats each message twice; the empty texts are not asked
+  // for, since gettext answers "" with its catalogue's header.
+  const std::vector<std::pair<long, std::string>> want = {
+      {kFirst, "file %s not found"},
+      {kFirst, "file %s not found"},
+      {kFirst + 1, "bad open mode"},
+      {kFirst + 1, "bad open mode"},
+  };
+  EXPECT_EQ(cat.asked, want);
+}
+
+TEST_F(Errors, TranslatorIsReplacedAndRemoved) {
+  Catalogue german, french;
+  german.answers = {{"bad open mode", "falscher Modus"}};
+  french.answers = {{"bad open mode", "mode invalide"}};
+  errfac_set_translator(Catalogue::translate, &german);
+  EXPECT_EQ(formatted(kFirst + 1), "falscher Modus");
+  errfac_set_translator(Catalogue::translate, &french);
+  EXPECT_EQ(formatted(kFirst + 1), "mode invalide");
+  errfac_set_translator(nullptr, &french);
+  EXPECT_EQ(formatted(kFirst + 1), "bad open mode");
+  EXPECT_EQ(french.asked.size(), 2U);
+}
+
 // The report line, read back from a temporary file.
 std::string report(const char* program, long code, const char* arg) {
   std::FILE* f = std::tmpfile();
@@ -386,6 +496,16 @@ TEST_F(Errors, ReportLine) {
             "copy: Single 7: odd\n");
   EXPECT_EQ(report("copy", single("", "fine", 0), nullptr),
             "copy: Single SUCCESS: fine\n");
+}
+
+TEST_F(Errors, ReportTranslatesTheMessageOnly) {
+  Catalogue cat;
+  cat.answers = {{"file %s not found", "Datei %s fehlt"},
+                 {"FileIO", "DateiEA"},
+                 {"ERROR", "FEHLER"}};
+  errfac_set_translator(Catalogue::translate, &cat);
+  EXPECT_EQ(report("copy", kFirst, "in.txt"),
+            "copy: FileIO ERROR: Datei in.txt fehlt\n");
 }
 
 TEST_F(Errors, ReportOnAStreamThatFails) {
