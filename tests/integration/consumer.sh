@@ -230,6 +230,17 @@ two_calls defs/fileio.err liba other/fileio.err libb
 quiet_build || { cat "$work/log"; fail "one name in two OUTPUT_DIRs"; }
 tr -s ' \n' '  ' < "$work/conf" | grep -qF "files of one name go to two OUTPUT_DIRs" ||
   { cat "$work/conf"; fail "no configure warning for lint runs apart"; }
+# CMake before 3.19 has no deferred call: a call's files are still checked
+# together, in a step of its own (CMAKE_VERSION set here as such a CMake
+# sets it).
+cp "$cgen/fileio.err" "$q/other/again.err"
+quiet_project 'set(CMAKE_VERSION 3.18.4)
+tarvex_generate(OUT_VAR out DEFINITIONS defs/fileio.err other/again.err REGISTRY registry LINT)'
+rm -rf "$qb"
+if quiet_build; then fail "CMake 3.18: a facility defined in two files of one call was let through"; fi
+grep -qxF "$q/other/again.err:2: error: facility 'FileIO' is defined in another file too: both init routines fill its entry of the facility array" "$work/log" ||
+  { cat "$work/log"; fail "CMake 3.18: no lint error for the facility defined twice"; }
+if grep 'Generating' "$work/log"; then fail "CMake 3.18: a file was generated although the lint step failed"; fi
 cp "$cgen/tarvex_t" "$q/registry/tarvex_t"
 
 # Calls that tarvex_generate() must refuse at configure time, with the
