@@ -2,10 +2,11 @@
 # directory) twice: against a tarvex installed by the CMake build, found on
 # PATH and through pkg-config, and with tarvex as a subproject and nothing
 # installed. Each time: the program prints its messages, a second build has
-# no work to do, an edit of a definition file shows in the next build, the
-# build log holds no trace, a definition error fails the build with the whole
-# trace, and `meson test lint` checks the files together. Then the Meson
-# build's own install against the CMake one.
+# no work to do, an edit of a definition file shows in the next build and one
+# of tarvex_t.loc makes work, the build log holds no trace, a definition
+# error fails the build with the whole trace, and `meson test lint` checks
+# the files together. Then the Meson build's own install against the CMake
+# one.
 set -eu
 build=$1     # the CMake build tree
 source=$2    # the tarvex source tree
@@ -24,7 +25,7 @@ expect_app() {
   printf '%s\n' "$1" > "$work/want"
   diff -u "$work/want" "$work/seen" || fail "$use: $2"
 }
-messages='app: Storage ERROR: no space left on /var
+messages='app: FileIO ERROR: file data.txt not found
 app: NetIO INFO: retry 3'
 
 for use in installed subproject; do
@@ -57,17 +58,20 @@ Dependency tarvex-errors found: YES 1.0.0 (overridden)' ;;
   ninja -C "$bld" -n | grep -qx 'ninja: no work to do.' || fail "$use: second build has work to do"
 
   sleep 1
-  sed -i 's/no space left on/disk full on/' "$src/errors.v2/storage.err"
+  sed -i 's/retry %d/try %d again/' "$src/errors.v2/netio.err"
   ninja -C "$bld" -j8 >"$work/log" 2>&1 || { cat "$work/log"; fail "$use: build after an edit"; }
-  expect_app "$(printf '%s\n' "$messages" | sed 's/no space left on/disk full on/')" \
+  expect_app "$(printf '%s\n' "$messages" | sed 's/retry 3/try 3 again/')" \
     "edit of a definition file not rebuilt"
   ninja -C "$bld" -n | grep -qx 'ninja: no work to do.' || fail "$use: build after the edit has work to do"
+  sleep 1
+  echo '.define NetIO 9' > "$src/registry/tarvex_t.loc"
+  if ninja -C "$bld" -n | grep -qx 'ninja: no work to do.'; then fail "$use: tarvex_t.loc change not seen"; fi
 
   sleep 1
   sed -i 's/^\.facility NetIO NET_$/.facility Unknown NET_/' "$src/errors.v2/netio.err"
   if ninja -C "$bld" >"$work/log" 2>&1; then fail "$use: a definition error did not fail the build"; fi
   for line in "open_istream> ../$use app.v1/errors.v2/netio.err" "open_ostream> ./netio.h" \
-              "tarvex> file does not exist -- $src/registry/tarvex_t.loc"; do
+              "open_istream> $src/registry/tarvex_t.loc" 'facility: Unknown not found'; do
     grep -qxF "$line" "$work/log" || { cat "$work/log"; fail "$use: failed build lacks '$line'"; }
   done
   sed -i 's/^\.facility Unknown NET_$/.facility NetIO NET_/' "$src/errors.v2/netio.err"
@@ -75,11 +79,11 @@ Dependency tarvex-errors found: YES 1.0.0 (overridden)' ;;
   meson test -C "$bld" lint >"$work/log" 2>&1 || { cat "$work/log"; fail "$use: lint of good files"; }
   # Each file is right on its own; together they fill one facility entry twice.
   sleep 1
-  sed -i 's/^\.facility NetIO NET_$/.facility Storage NET_/' "$src/errors.v2/netio.err"
+  sed -i 's/^\.facility NetIO NET_$/.facility FileIO NET_/' "$src/errors.v2/netio.err"
   if meson test -C "$bld" lint --print-errorlogs >"$work/log" 2>&1; then
     fail "$use: lint let two files define one facility"
   fi
-  grep -qxF "$src/errors.v2/netio.err:2: error: facility 'Storage' is defined in another file too: both init routines fill its entry of the facility array" \
+  grep -qxF "$src/errors.v2/netio.err:2: error: facility 'FileIO' is defined in another file too: both init routines fill its entry of the facility array" \
     "$work/log" || { cat "$work/log"; fail "$use: no cross-file diagnostic by absolute path"; }
 done
 

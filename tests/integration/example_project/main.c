@@ -3,13 +3,13 @@
 #include <stdio.h>
 
 #include "errors.h"
+#include "fileio.h"
 #include "netio.h"
-#include "storage.h"
 
 int main(void) {
-  STO_errinit();
+  FIO_errinit();
   NET_errinit();
-  errfac_report(stdout, "app", STO_NOSPACE, "/var");
+  errfac_report(stdout, "app", FIO_NOTFOUND, "data.txt");
   errfac_report(stdout, "app", NET_RETRY, 3);
   return 0;
 }
