@@ -11,6 +11,7 @@ set -eu
 build=$1     # the CMake build tree
 source=$2    # the tarvex source tree
 project=$3   # the example project
+sanitize=$4  # b_sanitize of the Meson build of tarvex, as the CMake tree's
 command -v meson >/dev/null || { echo "meson not found: install the Debian package meson"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -90,9 +91,10 @@ done
 # The Meson build installs what the CMake build installs for these uses,
 # with the same header and pkg-config file.
 mbld="$work/meson tarvex"
-meson setup "$mbld" "$source" --prefix "$work/mprefix" --libdir lib >"$work/log" 2>&1 ||
-  { cat "$work/log"; fail "setup of tarvex itself"; }
-meson install -C "$mbld" >"$work/log" 2>&1 || { cat "$work/log"; fail "meson install"; }
+meson setup "$mbld" "$source" --prefix "$work/mprefix" --libdir lib -Db_sanitize="$sanitize" \
+  >"$work/log" 2>&1 || { cat "$work/log"; fail "setup of tarvex itself"; }
+ninja -C "$mbld" -j8 >"$work/log" 2>&1 || { cat "$work/log"; fail "build of tarvex itself"; }
+meson install -C "$mbld" --no-rebuild >"$work/log" 2>&1 || { cat "$work/log"; fail "meson install"; }
 for f in bin/tarvex bin/tarvex-lint share/man/man1/tarvex.1 share/man/man1/tarvex-lint.1 \
          share/man/man3/tarvex-errors.3 include/tarvex/errors.h lib/libtarvex-errors.a \
          lib/pkgconfig/tarvex-errors.pc; do
