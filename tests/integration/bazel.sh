@@ -111,6 +111,12 @@ tarvex_library(
     srcs = ["other/noext"],
     registry = ":registry",
 )
+
+tarvex_library(
+    name = "noregistry",
+    srcs = ["errors.v2/fileio.err"],
+    registry = "other/noext",
+)
 END
 while IFS='|' read -r target message; do
   if build "//:$target"; then fail "$target: tarvex_library accepted it"; fi
@@ -118,5 +124,6 @@ while IFS='|' read -r target message; do
 done <<'END'
 twice|errors.v2/fileio.err and other/fileio.err would both write fileio.h and fileio.c
 noext|other/noext: a definition file needs a base name and an extension
+noregistry|registry //:other/noext must hold exactly one file named tarvex_t, not 0
 END
 echo "bazel builds pass"
