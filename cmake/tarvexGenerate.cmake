@@ -3,41 +3,137 @@
 #                 [REGISTRY <dir>] [OUTPUT_DIR <dir>] [DEPENDS <file>...]
 #                 [LINT] [LINT_WARNINGS_OK])
 #
-# Adds one custom command per definition file that runs tarvex and outputs
+# Adds one custom command per definition file that runs
+# `tarvex -q -o OUTPUT_DIR -RREGISTRY /absolute/definition/path` and outputs
 # <name>.h and <name>.c in OUTPUT_DIR (default: the current binary directory),
-# where <name> is the file name up to its first dot. tarvex's trace goes to
-# <name>.trace beside them and shows in the build log only when the run
-# fails. With TARGET the source is added to the target and OUTPUT_DIR to its
-# include directories; with OUT_VAR the paths of all outputs are returned.
-# In a project without the C language the sources are compiled as C++.
-# REGISTRY defaults to tarvex's own default, /etc. With LINT, tarvex-lint
-# checks each definition file and the registry first, and an error or a
-# warning stops the build; LINT_WARNINGS_OK lets warnings through. Set
-# TARVEX_EXECUTABLE and TARVEX_LINT_EXECUTABLE to run other builds of the
+# where <name> is the file name up to its first dot. A successful run prints
+# nothing; a failing one prints its whole trace and message, and the step's
+# comment names the definition file. With TARGET the sources are compiled
+# into the target, OUTPUT_DIR is on its include path and it links
+# tarvex::errors (PUBLIC for a library, PRIVATE for an executable); with
+# OUT_VAR the paths of all outputs are returned. In a project without the C
+# language the sources are compiled as C++. REGISTRY defaults to tarvex's own
+# default, /etc.
+#
+# With LINT, tarvex-lint checks the definition files of every LINT call of
+# the project together, in one build step (the target tarvex_lint) that runs
+# before every generation step of those calls, so a facility defined in two
+# files, or two files writing the same outputs, stop the build whichever
+# calls name them. An error or a warning stops the build; LINT_WARNINGS_OK
+# lets warnings through, for a registry none of whose LINT calls asks for
+# more. With CMake older than 3.19 (no cmake_language(DEFER)) each call's
+# files are checked together, but not against other calls' files.
+#
+# Set TARVEX_EXECUTABLE and TARVEX_LINT_EXECUTABLE to run other builds of the
 # tools (the host's when cross compiling).
-
-# Run as a script (cmake -P), this file is the build step itself: tarvex in
-# the output directory, its trace kept out of the build log unless it fails.
-if(DEFINED TARVEX_STEP_TOOL)
-  set(trace_file "${TARVEX_STEP_DIR}/${TARVEX_STEP_NAME}.trace")
-  execute_process(COMMAND "${TARVEX_STEP_TOOL}" "-R${TARVEX_STEP_REGISTRY}" "${TARVEX_STEP_NAME}"
-                  WORKING_DIRECTORY "${TARVEX_STEP_DIR}"
-                  ERROR_FILE "${trace_file}"
-                  RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    file(READ "${trace_file}" trace)
-    string(REGEX REPLACE "\n$" "" trace "${trace}")
-    message(NOTICE "${trace}")
-    message(FATAL_ERROR "tarvex failed on ${TARVEX_STEP_SOURCE} (status ${status}); "
-                        "the trace above is also in ${trace_file}")
-  endif()
-  return()
-endif()
 
 set(TARVEX_EXECUTABLE "" CACHE FILEPATH
     "tarvex to run instead of the tarvex::tarvex target")
 set(TARVEX_LINT_EXECUTABLE "" CACHE FILEPATH
     "tarvex-lint to run instead of the tarvex::lint target")
+
+# A list item cannot hold a ';' (it would come apart into two arguments of
+# the build step), and CMake takes a backslash in a path for a directory
+# separator: either way tarvex would be given another path than the user's.
+function(_tarvex_check_path what path)
+  if(path MATCHES "[;\\]")
+    message(FATAL_ERROR "tarvex_generate: the ${what} ${path} holds a ';' or a "
+                        "backslash, which CMake cannot pass on as one path; "
+                        "rename it")
+  endif()
+endfunction()
+
+function(_tarvex_lint_tool out)
+  if(TARVEX_LINT_EXECUTABLE)
+    set(${out} "${TARVEX_LINT_EXECUTABLE}" PARENT_SCOPE)
+  else()
+    set(${out} tarvex::lint PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The lint runs of one registry's files: in `out`, the COMMAND arguments of a
+# custom command. tarvex-lint takes one directory in which tarvex is taken to
+# run (-C). When the files go to several OUTPUT_DIRs, an empty directory
+# stands in, so that one run still sees every file against every other; the
+# check for an output in the way that tarvex did not write is then left out.
+# Only files of one name in two OUTPUT_DIRs cannot share a run.
+function(_tarvex_lint_commands out tool registry werror defs outdirs)
+  # The n-th file of a name goes to the n-th run: `seen` holds each name
+  # once, `taken` how many runs its files already have.
+  set(seen "")
+  set(taken "")
+  set(nruns 0)
+  foreach(def dir IN ZIP_LISTS defs outdirs)
+    get_filename_component(name "${def}" NAME_WE)
+    list(FIND seen "${name}" at)
+    if(at EQUAL -1)
+      set(run 0)
+      list(APPEND seen "${name}")
+      list(APPEND taken 1)
+    else()
+      list(GET taken ${at} run)
+      math(EXPR next "${run} + 1")
+      list(REMOVE_AT taken ${at})
+      list(INSERT taken ${at} ${next})
+    endif()
+    list(APPEND files_${run} "${def}")
+    list(APPEND dirs_${run} "${dir}")
+    if(run EQUAL nruns)
+      math(EXPR nruns "${nruns} + 1")
+    endif()
+  endforeach()
+  if(nruns GREATER 1)
+    list(JOIN defs ", " listed)
+    message(WARNING "tarvex_generate: LINT: among ${listed}, files of one name go to "
+                    "two OUTPUT_DIRs, so tarvex-lint checks them in separate runs and "
+                    "does not see a facility that two of them define")
+  endif()
+
+  set(commands "")
+  math(EXPR last "${nruns} - 1")
+  foreach(run RANGE ${last})
+    list(REMOVE_DUPLICATES dirs_${run})
+    list(LENGTH dirs_${run} ndirs)
+    if(ndirs EQUAL 1)
+      set(rundir "${dirs_${run}}")
+    else()
+      set(rundir "${CMAKE_BINARY_DIR}/CMakeFiles/tarvex-lint")
+      file(MAKE_DIRECTORY "${rundir}")
+    endif()
+    list(APPEND commands COMMAND ${tool} -R "${registry}" -C "${rundir}" ${werror} ${files_${run}})
+  endforeach()
+  set(${out} ${commands} PARENT_SCOPE)
+endfunction()
+
+# Run once at the end of the top directory: the one lint step over the files
+# of every LINT call, one tarvex-lint run per registry.
+function(_tarvex_lint_project)
+  get_property(registries GLOBAL PROPERTY _tarvex_lint_registries)
+  _tarvex_lint_tool(tool)
+  set(commands "")
+  set(depends "")
+  foreach(registry IN LISTS registries)
+    get_property(defs GLOBAL PROPERTY "_tarvex_lint_defs ${registry}")
+    get_property(outdirs GLOBAL PROPERTY "_tarvex_lint_outdirs ${registry}")
+    get_property(lenient GLOBAL PROPERTY "_tarvex_lint_lenient ${registry}")
+    set(werror --werror)
+    if(lenient)
+      set(werror "")
+    endif()
+    _tarvex_lint_commands(group "${tool}" "${registry}" "${werror}" "${defs}" "${outdirs}")
+    list(APPEND commands ${group})
+    get_property(files GLOBAL PROPERTY "_tarvex_lint_depends ${registry}")
+    list(APPEND depends ${defs} ${files})
+  endforeach()
+  set(stamp "${CMAKE_BINARY_DIR}/CMakeFiles/tarvex-lint.stamp")
+  add_custom_command(OUTPUT "${stamp}"
+                     ${commands}
+                     COMMAND "${CMAKE_COMMAND}" -E touch "${stamp}"
+                     DEPENDS ${depends} ${tool}
+                     COMMENT "Checking the error definitions with tarvex-lint"
+                     VERBATIM)
+  add_custom_target(tarvex_lint ALL DEPENDS "${stamp}")
+endfunction()
 
 function(tarvex_generate)
   cmake_parse_arguments(PARSE_ARGV 0 arg "LINT;LINT_WARNINGS_OK"
@@ -60,26 +156,12 @@ function(tarvex_generate)
   else()
     set(tool tarvex::tarvex)
   endif()
-  set(tool_run "${tool}")
-  if(NOT TARVEX_EXECUTABLE)
-    set(tool_run "$<TARGET_FILE:tarvex::tarvex>")
-  endif()
-  set(lint "")
-  if(arg_LINT OR arg_LINT_WARNINGS_OK)
-    if(TARVEX_LINT_EXECUTABLE)
-      set(lint "${TARVEX_LINT_EXECUTABLE}")
-    else()
-      set(lint tarvex::lint)
-    endif()
-  endif()
-  set(werror --werror)
-  if(arg_LINT_WARNINGS_OK)
-    set(werror "")
-  endif()
   set(registry /etc)
   if(arg_REGISTRY)
+    _tarvex_check_path(REGISTRY "${arg_REGISTRY}")
     get_filename_component(registry "${arg_REGISTRY}" ABSOLUTE)
   endif()
+  _tarvex_check_path(REGISTRY "${registry}")
   # A registry file that does not exist yet cannot be a dependency; tarvex
   # reads the local one only when the main one lacks the name.
   set(registry_files "")
@@ -94,21 +176,57 @@ function(tarvex_generate)
   endif()
   set(outdir "${CMAKE_CURRENT_BINARY_DIR}")
   if(arg_OUTPUT_DIR)
+    _tarvex_check_path(OUTPUT_DIR "${arg_OUTPUT_DIR}")
     get_filename_component(outdir "${arg_OUTPUT_DIR}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
   endif()
+  _tarvex_check_path(OUTPUT_DIR "${outdir}")
   file(MAKE_DIRECTORY "${outdir}")
+
+  set(lint_step "")
+  set(lint_defs "")
+  if(arg_LINT OR arg_LINT_WARNINGS_OK)
+    set(lint_step tarvex_lint)
+    if(CMAKE_VERSION VERSION_LESS 3.19)
+      # No deferred call: this call's files get a lint step of their own.
+      get_property(n GLOBAL PROPERTY _tarvex_lint_calls)
+      math(EXPR n "${n} + 1")
+      set_property(GLOBAL PROPERTY _tarvex_lint_calls ${n})
+      set(lint_step tarvex_lint_${n})
+    else()
+      get_property(deferred GLOBAL PROPERTY _tarvex_lint_deferred)
+      if(NOT deferred)
+        set_property(GLOBAL PROPERTY _tarvex_lint_deferred TRUE)
+        cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _tarvex_lint_project)
+      endif()
+      set_property(GLOBAL APPEND PROPERTY _tarvex_lint_registries "${registry}")
+      get_property(registries GLOBAL PROPERTY _tarvex_lint_registries)
+      list(REMOVE_DUPLICATES registries)
+      set_property(GLOBAL PROPERTY _tarvex_lint_registries "${registries}")
+      set_property(GLOBAL APPEND PROPERTY "_tarvex_lint_depends ${registry}"
+                   ${registry_files} ${arg_DEPENDS})
+      # Warnings pass only where no call of the registry wants them to stop
+      # the build: a run is strict or not as a whole.
+      get_property(lenient_set GLOBAL PROPERTY "_tarvex_lint_lenient ${registry}" SET)
+      if(NOT arg_LINT_WARNINGS_OK)
+        set_property(GLOBAL PROPERTY "_tarvex_lint_lenient ${registry}" FALSE)
+      elseif(NOT lenient_set)
+        set_property(GLOBAL PROPERTY "_tarvex_lint_lenient ${registry}" TRUE)
+      endif()
+    endif()
+  endif()
 
   set(outputs "")
   set(sources "")
   foreach(def IN LISTS arg_DEFINITIONS)
+    _tarvex_check_path("definition file" "${def}")
     get_filename_component(def "${def}" ABSOLUTE)
+    _tarvex_check_path("definition file" "${def}")
     # A misspelt keyword after DEFINITIONS lands here as a file name.
     if(NOT EXISTS "${def}")
       message(FATAL_ERROR "tarvex_generate: no definition file ${def}")
     endif()
-    # tarvex names its outputs after everything before the first dot of its
-    # argument, so it runs in the output directory on a copy named
-    # <name>.err, whatever dots the source path holds.
+    # With -o, tarvex names the outputs after the last component of the
+    # path up to its first dot, whatever dots the directories hold.
     get_filename_component(name "${def}" NAME_WE)
     # Two steps that write one file would overwrite each other, in whichever
     # order the build runs them.
@@ -119,27 +237,38 @@ function(tarvex_generate)
                           "of them another OUTPUT_DIR")
     endif()
     set_property(GLOBAL PROPERTY "tarvex_output ${outdir}/${name}" "${def}")
-    # The linter reads the source itself, so that its diagnostics name the
-    # file an editor should open, and is told where tarvex runs on the copy.
-    set(lint_command "")
-    if(lint)
-      set(lint_command COMMAND ${lint} -R "${registry}" -C "${outdir}" ${werror} "${def}")
+    if(lint_step AND CMAKE_VERSION VERSION_GREATER_EQUAL 3.19)
+      set_property(GLOBAL APPEND PROPERTY "_tarvex_lint_defs ${registry}" "${def}")
+      set_property(GLOBAL APPEND PROPERTY "_tarvex_lint_outdirs ${registry}" "${outdir}")
     endif()
+    list(APPEND lint_defs "${def}")
+    # The lint step is named as a target: the generation waits for it
+    # without running again each time the lint step has run.
     add_custom_command(
       OUTPUT "${outdir}/${name}.h" "${outdir}/${name}.c"
-      BYPRODUCTS "${outdir}/${name}.trace"
-      ${lint_command}
-      COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${def}" "${outdir}/${name}.err"
-      COMMAND "${CMAKE_COMMAND}" "-DTARVEX_STEP_TOOL=${tool_run}" "-DTARVEX_STEP_REGISTRY=${registry}"
-              "-DTARVEX_STEP_NAME=${name}" "-DTARVEX_STEP_DIR=${outdir}" "-DTARVEX_STEP_SOURCE=${def}"
-              -P "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
-      DEPENDS "${def}" ${registry_files} ${arg_DEPENDS} ${tool} ${lint}
-      WORKING_DIRECTORY "${outdir}"
-      COMMENT "Generating error facility ${name}.h and ${name}.c"
+      COMMAND ${tool} -q -o "${outdir}" "-R${registry}" "${def}"
+      DEPENDS "${def}" ${registry_files} ${arg_DEPENDS} ${tool} ${lint_step}
+      COMMENT "Generating error facility ${name}.h and ${name}.c from ${def}"
       VERBATIM)
     list(APPEND outputs "${outdir}/${name}.h" "${outdir}/${name}.c")
     list(APPEND sources "${outdir}/${name}.c")
   endforeach()
+
+  if(lint_step AND CMAKE_VERSION VERSION_LESS 3.19)
+    _tarvex_lint_tool(lint)
+    set(werror --werror)
+    if(arg_LINT_WARNINGS_OK)
+      set(werror "")
+    endif()
+    set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${lint_step}.stamp")
+    add_custom_command(OUTPUT "${stamp}"
+                       COMMAND ${lint} -R "${registry}" -C "${outdir}" ${werror} ${lint_defs}
+                       COMMAND "${CMAKE_COMMAND}" -E touch "${stamp}"
+                       DEPENDS ${lint_defs} ${registry_files} ${arg_DEPENDS} ${lint}
+                       COMMENT "Checking the error definitions with tarvex-lint"
+                       VERBATIM)
+    add_custom_target(${lint_step} DEPENDS "${stamp}")
+  endif()
 
   # The generated header declares the init routine without extern "C", so
   # a C++-only project links only when the source has C++ linkage too.
@@ -150,7 +279,21 @@ function(tarvex_generate)
   if(arg_TARGET)
     set_source_files_properties(${outputs} PROPERTIES GENERATED TRUE)
     target_sources(${arg_TARGET} PRIVATE ${outputs})
-    target_include_directories(${arg_TARGET} PUBLIC "$<BUILD_INTERFACE:${outdir}>")
+    # A library's users include the generated headers, which need errors.h,
+    # and link its tables, which need errfac. The link goes through the
+    # properties, not target_link_libraries, which would then refuse the
+    # user's own calls of the other signature on the same target.
+    get_target_property(type ${arg_TARGET} TYPE)
+    set(scope PUBLIC)
+    set(link_properties LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+    if(type STREQUAL "EXECUTABLE")
+      set(scope PRIVATE)
+      set(link_properties LINK_LIBRARIES)
+    endif()
+    target_include_directories(${arg_TARGET} ${scope} "$<BUILD_INTERFACE:${outdir}>")
+    foreach(property IN LISTS link_properties)
+      set_property(TARGET ${arg_TARGET} APPEND PROPERTY ${property} tarvex::errors)
+    endforeach()
   else()
     set(${arg_OUT_VAR} ${outputs} PARENT_SCOPE)
   endif()

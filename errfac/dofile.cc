@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <ctime>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -36,12 +38,35 @@ mode_t new_file_mode() {
 }
 
 // Hidden and without the output's suffix, so that no build picks it up, and
-// plainly tarvex's should a SIGKILL leave it behind. The name is cut so that
-// the suffix still fits in a directory entry.
-std::string temporary_for(const std::string& target) {
-  std::filesystem::path t(target);
-  std::string name = t.filename().string().substr(0, 200);
-  return (t.parent_path() / ("." + name + ".tarvex-XXXXXX")).string();
+// plainly tarvex's should a SIGKILL leave it behind. It is a name in the
+// output's directory, not a path, so it fits wherever the output's path
+// fits; the output's name is cut so that the suffix still fits in a
+// directory entry.
+std::string temporary_name(const std::string& name) {
+  static const char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::uint64_t state = [] {
+    struct timespec now {};
+    (void)clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::uint64_t>(now.tv_nsec) ^
+           (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
+           (static_cast<std::uint64_t>(getpid()) << 40);
+  }();
+  std::string temp = "." + name.substr(0, 200) + ".tarvex-";
+  for (int i = 0; i < 6; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    temp += kLetters[(state >> 33) % (sizeof kLetters - 1)];
+  }
+  return temp;
+}
+
+// Tries enough names that only a directory full of them runs out.
+constexpr int kTemporaryTries = 100;
+
+// A directory that may not be written to: the only failure to make a
+// temporary after which the output is written in place instead.
+bool is_unwritable(int err) {
+  return err == EACCES || err == EPERM || err == EROFS;
 }
 
 constexpr std::size_t kBufSize = 65536;
@@ -245,12 +270,21 @@ bool FdBuf::write_held() {
   return !failed_;
 }
 
-// Opened as an open for writing would open it, without truncating it: the
-// same failures give the same messages at the same point, and only then is
-// the temporary made.
+// The links are resolved before anything is opened, and the file they end at
+// is opened without following a link, so that the file checked here is the
+// file commit() replaces. It is opened as an open for writing would open it,
+// without truncating it: the same failures give the same messages at the
+// same point, and only then is the temporary made.
 Output::Output(std::string path) : path_(std::move(path)), strm_(&buf_) {
+  std::filesystem::path target(final_target(path_));
+  name_ = target.filename().string();
+  std::string dir = target.parent_path().string();
   errno = 0;
-  int fd = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  dir_ = ::open(dir.empty() ? "." : dir.c_str(),
+                O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir_ < 0) fail_open(path_, errno);
+  int fd = ::openat(dir_, name_.c_str(),
+                    O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0 && errno != ENOENT) fail_open(path_, errno);
   struct stat st {};
   if (fd >= 0 && fstat(fd, &st) != 0) fail_open(path_, errno);
@@ -262,84 +296,164 @@ Output::Output(std::string path) : path_(std::move(path)), strm_(&buf_) {
     buf_.attach(fd, false);
     return;
   }
-  target_ = final_target(path_);
+  if (fd >= 0) old_ = FileId{st.st_dev, st.st_ino};
   int err = open_temporary(fd >= 0 ? &st : nullptr);
   if (err == 0) {
     if (fd >= 0) ::close(fd);
     return;
   }
-  // The directory the output would be made in is missing.
-  if (fd < 0 && err == ENOENT) fail_open(path_, ENOENT);
-  open_held(fd);
+  if (is_unwritable(err)) {
+    open_held(fd);
+    return;
+  }
+  // Writing in place after any other failure (a full disk, no inodes) would
+  // lose the old content to the next failure.
+  if (fd >= 0) ::close(fd);
+  not_written(path_);
 }
 
 Output::~Output() {
   if (fd_ >= 0) ::close(fd_);
+  if (dir_ >= 0) ::close(dir_);
 }
 
-// A replaced file keeps its permission bits, and its owner and group where
-// the process may set them; a new one is made as an ordinary new file.
-// Returns 0, or the error that kept the temporary from being made.
+namespace {
+
+// The path through which an unnamed file can be given a name by anyone
+// allowed to write its directory; empty where /proc is not mounted.
+std::string proc_fd_path(int fd) {
+  std::string p = "/proc/self/fd/" + std::to_string(fd);
+  return access(p.c_str(), F_OK) == 0 ? p : std::string();
+}
+
+// File systems without unnamed files say so in one of these ways.
+bool no_unnamed_files(int err) {
+  return err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
+}
+
+}  // namespace
+
+// A replaced file keeps its permission bits (not the set-user-ID, set-group-
+// ID and sticky bits, which were given to the old content), and its owner
+// and group where the process may set them; a new one is made as an
+// ordinary new file. Unnamed where the file system allows it and it can be
+// named later, so that even a SIGKILL leaves nothing behind. Returns 0, or
+// the error that kept the temporary from being made.
 int Output::open_temporary(const struct stat* old) {
-  temp_ = temporary_for(target_);
-  SignalsHeld held;
-  int fd = mkstemp(temp_.data());
-  if (fd < 0) return errno;
-  mark_for_removal(temp_.c_str());
-  if (old) {
-    (void)!fchown(fd, old->st_uid, old->st_gid);
-    (void)fchmod(fd, old->st_mode & 07777);
-  } else {
-    (void)fchmod(fd, new_file_mode());
+  mode_t mode = old ? (old->st_mode & 0777) : new_file_mode();
+  int fd = ::openat(dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0 && proc_fd_path(fd).empty()) {
+    ::close(fd);
+    fd = -1;
+    errno = EOPNOTSUPP;
   }
+  if (fd >= 0) {
+    mode_ = Mode::kUnnamed;
+  } else if (no_unnamed_files(errno)) {
+    mode_ = Mode::kNamed;
+    fd = open_named(mode);
+  }
+  if (fd < 0) return errno;
+  if (old) (void)!fchown(fd, old->st_uid, old->st_gid);
+  (void)fchmod(fd, mode);
   fd_ = fd;
   buf_.attach(fd, false);
   return 0;
 }
 
-// No temporary can be made beside the file, so the file itself is written,
+int Output::open_named(mode_t mode) {
+  SignalsHeld held;
+  for (int i = 0; i < kTemporaryTries; ++i) {
+    temp_ = temporary_name(name_);
+    int fd = ::openat(dir_, temp_.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      mode & 0600);
+    if (fd >= 0) {
+      mark_for_removal(dir_, temp_.c_str());
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+// No temporary may be made beside the file, so the file itself is written,
 // but only at commit(), once the cycle has all of its content: a failure
 // before that leaves it as it was. A file made here is removed by a failure.
 void Output::open_held(int fd) {
   mode_ = Mode::kHeld;
   if (fd < 0) {
     SignalsHeld held;
-    fd = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
+    fd = ::openat(dir_, name_.c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_NOFOLLOW |
+                      O_CLOEXEC,
+                  0666);
     if (fd < 0) fail_open(path_, errno);
-    mark_for_removal(target_.c_str());
+    mark_for_removal(dir_, name_.c_str());
     marked_ = true;
   }
   fd_ = fd;
   buf_.attach(fd, true);
 }
 
+// An unnamed temporary stays open until commit() names it.
 void Output::close() {
   if (mode_ == Mode::kHeld) return;
   bool ok = buf_.flush_all();
-  // Synced, so that even after a power loss the rename never puts an empty
-  // or partial file in the output's place.
-  if (mode_ == Mode::kTemporary) ok = fsync(fd_) == 0 && ok;
-  ok = ::close(fd_) == 0 && ok;
-  fd_ = -1;
+  if (mode_ != Mode::kUnnamed) {
+    ok = ::close(fd_) == 0 && ok;
+    fd_ = -1;
+  }
   if (!ok) not_written(path_);
+}
+
+// A name is made for the unnamed temporary only now, with the signals held,
+// so that it exists only until the rename.
+void Output::name_unnamed() {
+  std::string from = proc_fd_path(fd_);
+  for (int i = 0; i < kTemporaryTries; ++i) {
+    temp_ = temporary_name(name_);
+    if (linkat(AT_FDCWD, from.c_str(), dir_, temp_.c_str(),
+               AT_SYMLINK_FOLLOW) == 0) {
+      mark_for_removal(dir_, temp_.c_str());
+      bool closed = ::close(fd_) == 0;
+      fd_ = -1;
+      if (!closed) not_written(path_);
+      return;
+    }
+    if (errno != EEXIST) break;
+  }
+  not_written(path_);
+}
+
+// The name still holds the file that was opened, or holds none when there
+// was none.
+bool Output::still_in_place() const {
+  if (!old_) return true;
+  struct stat st {};
+  return fstatat(dir_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(st.st_mode) && FileId{st.st_dev, st.st_ino} == *old_;
 }
 
 void Output::commit() {
   if (mode_ == Mode::kHeld) write_held();
-  if (mode_ != Mode::kTemporary) return;
+  if (mode_ != Mode::kUnnamed && mode_ != Mode::kNamed) return;
   SignalsHeld held;
-  if (std::rename(temp_.c_str(), target_.c_str()) != 0) not_written(path_);
-  unmark_for_removal(temp_.c_str());
+  if (!still_in_place()) not_written(path_);
+  if (mode_ == Mode::kUnnamed) name_unnamed();
+  if (renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0)
+    not_written(path_);
+  unmark_for_removal(dir_, temp_.c_str());
 }
 
 // Once truncated, the file is this run's to remove should the write fail.
 void Output::write_held() {
-  if (!marked_) mark_for_removal(target_.c_str());
+  if (!marked_) mark_for_removal(dir_, name_.c_str());
   bool ok = ftruncate(fd_, 0) == 0 && buf_.write_held();
   ok = ::close(fd_) == 0 && ok;
   fd_ = -1;
   if (!ok) not_written(path_);
-  unmark_for_removal(target_.c_str());
+  unmark_for_removal(dir_, name_.c_str());
 }
 
 OutStream open_ostream(const std::string& fname) {

@@ -21,8 +21,11 @@ namespace {
 const int kTerminating[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Read by the signal handler, so only changed while the signals are held.
-const char* const kNone = nullptr;
-const char* volatile marked[2] = {kNone, kNone};
+struct Marked {
+  int dir;
+  const char* name;
+};
+volatile Marked marked[2] = {{-1, nullptr}, {-1, nullptr}};
 
 const char* oom_text = "out of memory\n";
 
@@ -86,8 +89,8 @@ sigset_t terminating_set() {
 
 // Async-signal-safe: the paths were prepared before their files existed.
 void remove_marked() {
-  for (const char* volatile& path : marked)
-    if (path) (void)unlink(path);
+  for (volatile Marked& m : marked)
+    if (m.name) (void)unlinkat(m.dir, m.name, 0);
 }
 
 // The build tool is to see the signal it sent, so the default action ends
@@ -186,15 +189,20 @@ void fatal(const std::string& msg) {
   std::exit(1);
 }
 
-void mark_for_removal(const char* path) {
+void mark_for_removal(int dir, const char* name) {
   SignalsHeld held;
-  auto* slot = std::find(std::begin(marked), std::end(marked), kNone);
-  if (slot != std::end(marked)) *slot = path;
+  for (volatile Marked& m : marked) {
+    if (m.name) continue;
+    m.dir = dir;
+    m.name = name;
+    return;
+  }
 }
 
-void unmark_for_removal(const char* path) {
+void unmark_for_removal(int dir, const char* name) {
   SignalsHeld held;
-  std::replace(std::begin(marked), std::end(marked), path, kNone);
+  for (volatile Marked& m : marked)
+    if (m.dir == dir && m.name == name) m.name = nullptr;
 }
 
 // The mask before is restored, so that holds may nest.

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
-#include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <utility>
@@ -106,6 +106,10 @@ void facility_directive() {
   std::string shortname = gettok(nullptr, WORD_DELIMS);
   if (shortname.empty()) fatal(" Missing shortname for .facility\n");
   long code = facility_code(longname);
+  // The code indexes the run-time library's facility array.
+  if (code < 0)
+    fatal("facility: " + longname + " has the negative code " +
+          std::to_string(code) + " in the registry\n");
   reader.errfacility = std::make_unique<ErrorFacility>(longname, shortname,
                                                        code, cycle.basename);
   const ErrorFacility& fac = *reader.errfacility;
@@ -175,12 +179,12 @@ void make_filenames(const std::string& arg) {
 }
 
 // The definition files named on the command line, so that no cycle writes
-// over the input of a later one. Files are known by identity from the start;
-// a name that was no file then is looked at again in every cycle, since an
-// earlier cycle may have made it.
+// over the input of another, earlier or later. Files are known by identity
+// from the start; a name that was no file then is looked at again in every
+// cycle, since an earlier cycle may have made it.
 struct Inputs {
-  std::map<FileId, std::size_t> last;  // the last argument that names a file
-  std::vector<std::pair<std::size_t, std::string>> missing;
+  std::set<FileId> named;
+  std::vector<std::string> missing;
 };
 Inputs inputs;
 
@@ -188,18 +192,17 @@ void collect_inputs(char** args, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     std::string path = file_names(args[i], outdir).cmdfile;
     if (std::optional<FileId> id = file_id(path))
-      inputs.last[*id] = i;
+      inputs.named.insert(*id);
     else
-      inputs.missing.emplace_back(i, std::move(path));
+      inputs.missing.push_back(std::move(path));
   }
 }
 
-bool is_later_input(const FileId& id, std::size_t index) {
-  auto it = inputs.last.find(id);
-  if (it != inputs.last.end() && it->second > index) return true;
-  for (const auto& [i, path] : inputs.missing)
-    if (i > index && file_id(path) == id) return true;
-  return false;
+bool is_named_input(const FileId& id) {
+  if (inputs.named.count(id) != 0) return true;
+  return std::any_of(
+      inputs.missing.begin(), inputs.missing.end(),
+      [&](const std::string& path) { return file_id(path) == id; });
 }
 
 // The files this cycle reads: the definition file and the registry files
@@ -214,10 +217,19 @@ std::vector<FileId> cycle_inputs() {
   return ids;
 }
 
-bool is_input(const FileId& id, const std::vector<FileId>& read_now,
-              std::size_t index) {
+bool is_input(const FileId& id, const std::vector<FileId>& read_now) {
   return std::find(read_now.begin(), read_now.end(), id) != read_now.end() ||
-         is_later_input(id, index);
+         is_named_input(id);
+}
+
+// Where a chain of links ends, absolute and without "." and "..", so that
+// links spelled differently to one new file are seen to be one.
+std::filesystem::path normal_target(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path p = fs::absolute(final_target(path), ec);
+  fs::path dir = fs::weakly_canonical(p.parent_path(), ec);
+  return (dir / p.filename()).lexically_normal();
 }
 
 // Outputs that do not exist yet are one file only through links: their
@@ -226,20 +238,15 @@ bool one_file(const std::string& a, const std::string& b) {
   std::optional<FileId> ia = file_id(a);
   std::optional<FileId> ib = file_id(b);
   if (ia || ib) return ia == ib;
-  std::string ta = final_target(a);
-  std::string tb = final_target(b);
-  if (ta == a && tb == b) return false;
-  std::error_code ec;
-  return std::filesystem::weakly_canonical(ta, ec) ==
-         std::filesystem::weakly_canonical(tb, ec);
+  return normal_target(a) == normal_target(b);
 }
 
 // Run before any output is opened, so a refusal has nothing to remove.
-void check_outputs(std::size_t index) {
+void check_outputs() {
   const std::vector<FileId> read_now = cycle_inputs();
   for (const std::string* output : {&cycle.hfile, &cycle.cfile}) {
     std::optional<FileId> id = file_id(*output);
-    if (id && is_input(*id, read_now, index))
+    if (id && is_input(*id, read_now))
       fatal("tarvex> output would overwrite input -- " + *output + "\n");
   }
   if (one_file(cycle.hfile, cycle.cfile))
@@ -254,11 +261,11 @@ void close_streams() {
   cycle.cstrm->commit();
 }
 
-void run_cycle(const std::string& arg, std::size_t index) {
+void run_cycle(const std::string& arg) {
   reset_cycle();
   make_filenames(arg);
   cycle.cmdstrm = open_istream(cycle.cmdfile);
-  check_outputs(index);
+  check_outputs();
   cycle.hstrm = open_ostream(cycle.hfile);
   cycle.cstrm = open_ostream(cycle.cfile);
   process_commands();
@@ -343,6 +350,6 @@ int main(int argc, char** argv) {
   auto count = static_cast<std::size_t>(argc - iarg);
   check_basenames(argv + iarg, count);
   collect_inputs(argv + iarg, count);
-  for (std::size_t i = 0; i < count; ++i) run_cycle(argv[iarg + i], i);
+  for (std::size_t i = 0; i < count; ++i) run_cycle(argv[iarg + i]);
   return 0;
 }

@@ -55,10 +55,11 @@ void hold_trace();
 // and ends the run with status 1.
 [[noreturn]] void fatal(const std::string& msg);
 
-// The files a failure or a terminating signal removes: at most two at a time.
-// The path must stay valid and unchanged until it is unmarked.
-void mark_for_removal(const char* path);
-void unmark_for_removal(const char* path);
+// The files a failure or a terminating signal removes, each a name in an open
+// directory: at most two at a time. The name must stay valid and unchanged
+// until it is unmarked.
+void mark_for_removal(int dir, const char* name);
+void unmark_for_removal(int dir, const char* name);
 
 // Holds SIGINT, SIGTERM, SIGHUP and SIGQUIT back while it lives, so that a
 // file and its mark appear, or a rename and its unmarking happen, together.
@@ -163,11 +164,15 @@ class FdBuf : public std::streambuf {
   std::string held_;
 };
 
-// An output of a cycle. It is checked when opened as an open for writing
-// would be, but its old content stays until commit(): the new content goes
-// to a temporary beside the file, which commit() renames over it. An output
-// that is not a regular file is written in place; a regular one in a
-// directory where no temporary can be made is written in place by commit().
+// An output of a cycle. Its links are followed first, and the file they end
+// at is opened without following another and checked as an open for writing
+// would check it; its old content stays until commit(). The new content goes
+// to a temporary in the same directory, unnamed where the file system allows
+// it, which commit() renames over that file, and only while the name still
+// holds the file that was opened. The directory is held open, so that a
+// directory swapped meanwhile redirects nothing. An output that is not a
+// regular file is written in place; a regular one in a directory where no
+// temporary may be made is written in place by commit().
 class Output {
  public:
   explicit Output(std::string path);
@@ -182,15 +187,20 @@ class Output {
   void commit();
 
  private:
-  enum class Mode { kTemporary, kStreamed, kHeld };
+  enum class Mode { kUnnamed, kNamed, kStreamed, kHeld };
   int open_temporary(const struct stat* old);
+  int open_named(mode_t mode);
   void open_held(int fd);
+  void name_unnamed();
+  bool still_in_place() const;
   void write_held();
 
-  std::string path_;
-  std::string target_;
-  std::string temp_;
-  Mode mode_ = Mode::kTemporary;
+  std::string path_;  // as given, for the trace and the messages
+  std::string name_;  // the last component of the final target, in dir_
+  std::string temp_;  // the temporary's name in dir_, once it has one
+  std::optional<FileId> old_;  // the file replaced, as opened
+  Mode mode_ = Mode::kUnnamed;
+  int dir_ = -1;
   int fd_ = -1;
   bool marked_ = false;
   FdBuf buf_;

@@ -57,6 +57,21 @@ const char* const kPrevious = "previous output\n";
 // Every header and source in the directory before the run.
 std::map<std::string, std::string> before;
 
+// The outputs are checked in this directory, so -o, which would put them in
+// another, is left out with its value.
+std::vector<std::string> without_output_dir(const std::vector<std::string>& args) {
+  std::vector<std::string> kept;
+  std::size_t i = 0;
+  for (; i < args.size() && args[i][0] == '-' && args[i] != "--"; ++i) {
+    if (args[i].compare(0, 2, "-o") != 0)
+      kept.push_back(args[i]);
+    else if (args[i].size() == 2)
+      ++i;
+  }
+  if (i < args.size()) kept.insert(kept.end(), args.begin() + i, args.end());
+  return kept;
+}
+
 std::vector<std::string> take_args(std::string& rest) {
   std::vector<std::string> args;
   if (rest.compare(0, 7, "%%args ") != 0) return {"-Rreg", "x"};
@@ -69,7 +84,7 @@ std::vector<std::string> take_args(std::string& rest) {
   args.push_back(line.substr(start));
   // An argument, like every C string, ends at its first NUL.
   for (std::string& arg : args) arg.resize(std::strlen(arg.c_str()));
-  return args;
+  return without_output_dir(args);
 }
 
 bool is_output(const std::filesystem::path& p) {
@@ -96,10 +111,12 @@ void check_outputs() {
   }
 }
 
-// Options stop at the first argument that does not begin with '-'.
+// Options stop at the first argument that does not begin with '-', or after
+// "--".
 std::size_t first_file(const std::vector<std::string>& args) {
   std::size_t first = 0;
-  while (first < args.size() && args[first][0] == '-') ++first;
+  while (first < args.size() && args[first][0] == '-')
+    if (args[first++] == "--") break;
   return first;
 }
 

@@ -1,9 +1,12 @@
 // libFuzzer target: the run-time library's lookup, formatter and report
-// line over any code and any record. The input is eight bytes of code, a
-// mode byte, then three lines: the argument word, the text and the string
-// argument. The record is entered as the first of a facility; each call
-// passes one argument of the type of each letter of the word, so that the
-// formatter may read exactly those and no more.
+// line over any code and any record, in order or by position, with or
+// without a translator. The input is eight bytes of code, a mode byte, then
+// the lines of the argument word, the text and the string argument, and
+// optionally a fourth: what the translator answers (NULL when the line is
+// empty; no translator without the line). The record is entered as the
+// first of a facility; each call passes one argument of the type of each
+// letter of the word, so that the formatter may read exactly those and no
+// more.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +24,8 @@ struct Input {
   long facility = 0;
   long code = 0;
   unsigned mode = 0;
-  std::string word, text, str;
+  std::string word, text, str, translation;
+  bool translated = false;
 };
 
 Input read_input(const std::uint8_t* data, std::size_t size) {
@@ -30,14 +34,15 @@ Input read_input(const std::uint8_t* data, std::size_t size) {
   std::size_t i = 0;
   for (; i < 8 && i < size; ++i) raw = raw << 8 | data[i];
   if (i < size) in.mode = data[i++];
-  std::string* lines[] = {&in.word, &in.text, &in.str};
+  std::string* lines[] = {&in.word, &in.text, &in.str, &in.translation};
   std::size_t line = 0;
   for (; i < size; ++i) {
-    if (data[i] == '\n' && line < 2)
+    if (data[i] == '\n' && line < 3)
       ++line;
     else
       lines[line]->push_back(static_cast<char>(data[i]));
   }
+  in.translated = line == 3;
   // Codes near the entered facility's first code reach the record; the
   // others test the edges of the array.
   const long facilities[] = {0, 3, MAX_FACILITIES - 1};
@@ -116,21 +121,52 @@ void check_lookup(long code) {
     std::abort();
 }
 
-// With an empty argument word the formatter may read no argument, so the
-// message is the text itself, its "%%" written as "%" only when it holds no
-// other conversion.
-void check_without_arguments(const ErrSpecs* rec, const std::string& message) {
-  if (rec == nullptr || (rec->args != nullptr && *rec->args != '\0')) return;
-  const std::string text = rec->text == nullptr ? "" : rec->text;
+// What the translator was asked and answers. It must be asked only for
+// the record of the code being formatted, with that record's own text.
+struct Translator {
+  const Input* in = nullptr;
+  const char* answer = nullptr;
+
+  static const char* translate(long code, const char* text, void* ctx) {
+    const auto* self = static_cast<const Translator*>(ctx);
+    const ErrSpecs* rec = errfac_lookup(code);
+    if (code != self->in->code || rec == nullptr || text != rec->text ||
+        *text == '\0')
+      std::abort();
+    return self->answer;
+  }
+};
+
+// A text written with no argument: its "%%" as "%" when it holds no other
+// conversion, else as it stands. Whether it held one is *converted.
+std::string without_arguments(const std::string& text, bool* converted) {
   std::string collapsed;
+  *converted = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && (i + 1 == text.size() || text[++i] != '%')) {
-      collapsed = text;
-      break;
+      *converted = true;
+      return text;
     }
     collapsed.push_back(text[i]);
   }
-  if (message != collapsed) std::abort();
+  return collapsed;
+}
+
+// With an empty argument word the formatter may read no argument, so the
+// message is the translation when it has no conversion, else the text,
+// neither with a conversion filled in: a conversion that reached the C
+// library would show.
+void check_without_arguments(const ErrSpecs* rec, const char* answer,
+                             const std::string& message) {
+  if (rec == nullptr || (rec->args != nullptr && *rec->args != '\0')) return;
+  const std::string text = rec->text == nullptr ? "" : rec->text;
+  bool converted = false;
+  std::string want = without_arguments(text, &converted);
+  if (answer != nullptr && !text.empty()) {
+    std::string translated = without_arguments(answer, &converted);
+    if (!converted) want = translated;
+  }
+  if (message != want) std::abort();
 }
 
 std::string report_line(long code, const std::string& message) {
@@ -169,6 +205,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
               in.code,
               static_cast<double>(in.code) / 7.0,
               &in};
+  Translator translator{&in, in.translation.empty() ? nullptr
+                                                   : in.translation.c_str()};
+  if (in.translated)
+    errfac_set_translator(Translator::translate, &translator);
   check_lookup(in.code);
   int full = format(nullptr, 0, in.code, word.c_str(), v);
   if (full < 0) std::abort();
@@ -183,10 +223,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       (cut > 0 && part[cut - 1] != '\0'))
     std::abort();
   const std::string message(whole.data(), static_cast<std::size_t>(full));
-  check_without_arguments(errfac_lookup(in.code), message);
+  check_without_arguments(errfac_lookup(in.code),
+                          in.translated ? translator.answer : nullptr, message);
   std::string line = report_line(in.code, message);
   if (report(sink, in.code, word.c_str(), v) != static_cast<int>(line.size()))
     std::abort();
+  errfac_set_translator(nullptr, nullptr);
   fac = ErrFac{};
   return 0;
 }

@@ -9,10 +9,6 @@
 
 ErrFac errfac[MAX_FACILITIES];
 
-/* An error code is its facility code shifted left by 12 plus its number. */
-#define FAC_SHIFT 12
-#define OFFSET_MASK 0xFFFL
-
 /* A width or precision of more digits is not formatted: no message needs
    one, and it would let a table ask for gigabytes of padding. */
 #define MAX_FIELD_DIGITS 4
@@ -44,6 +40,48 @@ const char *errfac_facility(long code) {
 const char *errfac_severity_name(int severity) {
   if (severity < -4 || severity > 0) return NULL;
   return severity_names[severity + 4];
+}
+
+/* The facilities whose names were entered lie from named_low to
+   named_high, so errfac_code need not walk the whole array. */
+static long named_low = MAX_FACILITIES;
+static long named_high = -1;
+
+void errfac_enter_names(long facility, const char *const *names) {
+  if (facility < 0 || facility >= MAX_FACILITIES) return;
+  errfac[facility].names = names;
+  if (facility < named_low) named_low = facility;
+  if (facility > named_high) named_high = facility;
+}
+
+const char *errfac_name(long code) {
+  const ErrFac *fac = facility_of(code);
+  if (fac == NULL || fac->names == NULL || code > fac->last) return NULL;
+  return fac->names[code & OFFSET_MASK];
+}
+
+/* The position of name among the names of fac, the facility code f, or
+   -1. A last code past the facility's range counts as its end. */
+static long name_offset(const ErrFac *fac, long f, const char *name) {
+  long count = fac->last - (f << FAC_SHIFT) + 1;
+  long i;
+  if (count > OFFSET_MASK + 1) count = OFFSET_MASK + 1;
+  for (i = 0; i < count; i++)
+    if (fac->names[i] != NULL && strcmp(fac->names[i], name) == 0) return i;
+  return -1;
+}
+
+long errfac_code(const char *name) {
+  long f;
+  if (name == NULL || *name == '\0') return -1;
+  for (f = named_low; f <= named_high; f++) {
+    const ErrFac *fac = &errfac[f];
+    long i;
+    if (fac->errlist == NULL || fac->names == NULL) continue;
+    i = name_offset(fac, f, name);
+    if (i >= 0) return (f << FAC_SHIFT) + i;
+  }
+  return -1;
 }
 
 /* A conversion the formatter knows: the flags the C library defines for
@@ -95,17 +133,46 @@ static int flags_fit(const char *flags, const char *end,
   return 1;
 }
 
-/* Reads the conversion whose '%' is at p (not "%%"): flags, width,
-   precision, length and conversion character. Returns the letter of the
-   argument it takes and sets *end past it; returns 0 for anything else
-   (a '*' width, %n, other length modifiers, an unknown conversion, a flag
-   or precision the C library leaves undefined there), which the formatter
-   does not format. */
-static char parse_conversion(const char *p, const char **end) {
-  const char *flags = p + 1;
+/* One conversion of a text: its position (0 when it has none), where its
+   flags start (past the position) and where it ends, and the letter of the
+   argument it takes. */
+typedef struct {
+  long position;
+  const char *spec;
+  const char *end;
+  char letter;
+} Conversion;
+
+/* The part of the conversion whose '%' is at p that follows its position
+   "N$" (N from 1, no leading zero), which it stores in *position, 0 when
+   there is none: digits without the '$' are a width. */
+static const char *skip_position(const char *p, long *position) {
+  const char *q = p + 1;
+  long n = 0;
+  *position = 0;
+  if (*q < '1' || *q > '9') return q;
+  for (; *q >= '0' && *q <= '9'; q++) {
+    if (q - p > MAX_FIELD_DIGITS) return p + 1;
+    n = n * 10 + (*q - '0');
+  }
+  if (*q != '$') return p + 1;
+  *position = n;
+  return q + 1;
+}
+
+/* Reads the conversion whose '%' is at p (not "%%"): position, flags,
+   width, precision, length and conversion character. Returns 1 and fills
+   *c; returns 0 for anything else (a '*' width, %n, other length
+   modifiers, an unknown conversion, a flag or precision the C library
+   leaves undefined there), which the formatter does not format. */
+static int parse_conversion(const char *p, Conversion *c) {
+  const char *flags = skip_position(p, &c->position);
   const char *flags_end;
   const ConversionRule *rule;
   int has_precision, is_long;
+  c->spec = flags;
+  c->end = flags;
+  c->letter = 0;
   p = flags;
   while (*p != '\0' && strchr("-+ #0", *p) != NULL) p++;
   flags_end = p;
@@ -120,25 +187,63 @@ static char parse_conversion(const char *p, const char **end) {
   if (rule == NULL || !flags_fit(flags, flags_end, rule) ||
       (has_precision && !rule->precision))
     return 0;
-  *end = p + 1;
-  if (is_long) return rule->long_letter;
-  return rule->letter;
+  if (is_long)
+    c->letter = rule->long_letter;
+  else
+    c->letter = rule->letter;
+  c->end = p + 1;
+  return c->letter != 0;
+}
+
+/* The '%' of the next conversion at or after p, past any "%%", or NULL. */
+static const char *next_conversion(const char *p) {
+  while ((p = strchr(p, '%')) != NULL && p[1] == '%') p += 2;
+  return p;
+}
+
+/* Whether some conversion of text, which fits its word, takes the argument
+   at position. */
+static int position_used(const char *text, long position) {
+  const char *p = text;
+  Conversion c;
+  while ((p = next_conversion(p)) != NULL && parse_conversion(p, &c)) {
+    if (c.position == position) return 1;
+    p = c.end;
+  }
+  return 0;
 }
 
 /* Whether the conversions of text take exactly the arguments that word
-   names, in order, and are all ones the formatter formats. */
+   names and are all ones the formatter formats: in order when none has a
+   position; when all have one, each with the conversion of its position's
+   letter, and every position used, as printf requires, so that no
+   argument between two is of a type nobody names. */
 static int text_fits_word(const char *text, const char *word) {
+  const size_t letters = strlen(word);
+  size_t count = 0;
+  int positional = 0;
   const char *p = text;
-  while ((p = strchr(p, '%')) != NULL) {
-    if (p[1] == '%') {
-      p += 2;
-    } else if (*word == '\0' || parse_conversion(p, &p) != *word) {
+  long position;
+  Conversion c;
+  while ((p = next_conversion(p)) != NULL) {
+    if (!parse_conversion(p, &c)) return 0;
+    if (count == 0)
+      positional = c.position > 0;
+    else if (positional != (c.position > 0))
       return 0;
-    } else {
-      word++;
+    if (positional) {
+      if ((size_t)c.position > letters || word[c.position - 1] != c.letter)
+        return 0;
+    } else if (count >= letters || word[count] != c.letter) {
+      return 0;
     }
+    count++;
+    p = c.end;
   }
-  return *word == '\0';
+  if (!positional) return count == letters;
+  for (position = 1; (size_t)position <= letters; position++)
+    if (!position_used(text, position)) return 0;
+  return 1;
 }
 
 int errfac_fits(const char *text, const char *args) {
@@ -243,34 +348,51 @@ static int convert(FILE *stream, char *buf, size_t room, const char *format,
   }
 }
 
-/* The longest conversion parse_conversion accepts: '%', each flag once, a
-   width, '.', a precision, 'l' and the conversion character. */
+/* The argument at position (from 1) of a call whose arguments word names,
+   read from a copy of ap, so that ap stays where it is. */
+static Argument argument_at(const char *word, long position, va_list *ap) {
+  va_list walk;
+  Argument arg;
+  long i;
+  va_copy(walk, *ap);
+  for (i = 1; i < position; i++) (void)take_argument(word[i - 1], &walk);
+  arg = take_argument(word[position - 1], &walk);
+  va_end(walk);
+  return arg;
+}
+
+/* The longest conversion parse_conversion accepts, without its position:
+   '%', each flag once, a width, '.', a precision, 'l' and the conversion
+   character. */
 #define MAX_CONVERSION (1 + 5 + MAX_FIELD_DIGITS + 1 + MAX_FIELD_DIGITS + 1 + 1)
 
-/* Formats the conversion [start, end), which parse_conversion accepted,
-   with the next argument. */
-static void put_conversion(Sink *sink, const char *start, const char *end,
-                           char letter, va_list *ap) {
+/* Formats the conversion c, which parse_conversion accepted, with arg. A
+   positional conversion goes to the C library without its position, so
+   each call converts exactly the one argument it is given. */
+static void put_conversion(Sink *sink, const Conversion *c, Argument arg) {
   char format[MAX_CONVERSION + 1];
   char *at = NULL;
   size_t room = 0;
+  size_t spec_len = (size_t)(c->end - c->spec);
   int n;
-  memcpy(format, start, (size_t)(end - start));
-  format[end - start] = '\0';
+  format[0] = '%';
+  memcpy(format + 1, c->spec, spec_len);
+  format[1 + spec_len] = '\0';
   if (sink->stream == NULL && sink->len < sink->size) {
     at = sink->buf + sink->len;
     room = sink->size - sink->len;
   }
-  n = convert(sink->stream, at, room, format, letter,
-              take_argument(letter, ap));
+  n = convert(sink->stream, at, room, format, c->letter, arg);
   if (n < 0)
     sink->failed = 1;
   else
     sink->len += (size_t)n;
 }
 
-/* Writes text with its conversions filled in; text fits its word. */
-static void put_formatted(Sink *sink, const char *text, va_list *ap) {
+/* Writes text with its conversions filled in; text fits word. Arguments
+   are read in order, or each by its position. */
+static void put_formatted(Sink *sink, const char *text, const char *word,
+                          va_list *ap) {
   const char *p = text;
   const char *percent;
   while ((percent = strchr(p, '%')) != NULL) {
@@ -279,11 +401,54 @@ static void put_formatted(Sink *sink, const char *text, va_list *ap) {
       put_bytes(sink, "%", 1);
       p = percent + 2;
     } else {
-      char letter = parse_conversion(percent, &p);
-      put_conversion(sink, percent, p, letter, ap);
+      Conversion c;
+      (void)parse_conversion(percent, &c);
+      put_conversion(sink, &c,
+                     c.position > 0 ? argument_at(word, c.position, ap)
+                                    : take_argument(c.letter, ap));
+      p = c.end;
     }
   }
   put_string(sink, p);
+}
+
+static const char *(*translator)(long code, const char *text, void *ctx);
+static void *translator_ctx;
+
+void errfac_set_translator(const char *(*translate)(long code,
+                                                    const char *text,
+                                                    void *ctx),
+                           void *ctx) {
+  translator = translate;
+  translator_ctx = translate == NULL ? NULL : ctx;
+}
+
+/* The text to format for the record of code: the translator's answer when
+   it fits the word, so that no translation makes the formatter read an
+   argument of another type; else the record's own. The empty text is not
+   asked for: gettext answers it with its catalogue's header. */
+static const char *message_text(long code, const ErrSpecs *rec,
+                                const char *word) {
+  const char *text = rec->text == NULL ? "" : rec->text;
+  const char *translated;
+  if (translator == NULL || *text == '\0') return text;
+  translated = translator(code, text, translator_ctx);
+  if (translated != NULL && text_fits_word(translated, word))
+    return translated;
+  return text;
+}
+
+/* A code without a record. When its facility could be entered but is not,
+   the likeliest cause is an init routine that was never called. */
+static void put_unknown(Sink *sink, long code) {
+  long fac = code < 0 ? -1 : code >> FAC_SHIFT;
+  put_string(sink, "unknown error ");
+  put_long(sink, code);
+  if (fac >= 0 && fac < MAX_FACILITIES && errfac[fac].errlist == NULL) {
+    put_string(sink, " (facility ");
+    put_long(sink, fac);
+    put_string(sink, " not entered)");
+  }
 }
 
 /* The message of a code. A text whose conversions do not fit its argument
@@ -291,15 +456,16 @@ static void put_formatted(Sink *sink, const char *text, va_list *ap) {
    program read arguments that are not there. */
 static void put_message(Sink *sink, long code, va_list *ap) {
   const ErrSpecs *rec = errfac_lookup(code);
+  const char *word;
   const char *text;
   if (rec == NULL) {
-    put_string(sink, "unknown error ");
-    put_long(sink, code);
+    put_unknown(sink, code);
     return;
   }
-  text = rec->text == NULL ? "" : rec->text;
-  if (errfac_fits(text, rec->args))
-    put_formatted(sink, text, ap);
+  word = rec->args == NULL ? "" : rec->args;
+  text = message_text(code, rec, word);
+  if (text_fits_word(text, word))
+    put_formatted(sink, text, word, ap);
   else
     put_string(sink, text);
 }

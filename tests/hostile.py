@@ -94,7 +94,22 @@ class Work:
         return proc.returncode, err
 
     def temporaries(self):
+        """The temporaries that have a name in the work directory."""
         return sorted(n for n in os.listdir(self.root) if ".tarvex-" in n)
+
+    def temporaries_of(self, proc):
+        """How many temporaries a running tarvex has: named ones in the work
+        directory, and the unnamed files in it that it holds open."""
+        unnamed = 0
+        fd_dir = "/proc/%d/fd" % proc.pid
+        for fd in os.listdir(fd_dir):
+            try:
+                target = os.readlink(os.path.join(fd_dir, fd))
+            except OSError:
+                continue
+            if target.startswith(self.root + "/") and target.endswith(" (deleted)"):
+                unnamed += 1
+        return unnamed + len(self.temporaries())
 
     def reference(self, base, definition, ext=".err"):
         """Outputs and trace of a run under no constraint, in a directory of
@@ -177,8 +192,8 @@ def signal_while_input_is_fifo(work, sig):
     proc = work.start(["-Rreg", "m"])
     with open(work.path("m.err"), "wb"):
         held = read_until(proc.stderr, b"open_ostream> m.c\n")
-        expect(len(work.temporaries()) == 2,
-               "not both temporaries made: %s" % work.temporaries())
+        expect(work.temporaries_of(proc) == 2,
+               "not both temporaries made: %d" % work.temporaries_of(proc))
         for name, data in previous.items():
             expect(read(work.path(name)) == data, "%s changed while held" % name)
         proc.send_signal(sig)
@@ -196,7 +211,8 @@ def signal_mid_write(work, sig):
     previous = previous_outputs(work, "big")
     proc = work.start(["-Rreg", "big"])
     held = read_until(proc.stderr, MIDWAY)
-    expect(len(work.temporaries()) == 2, "not mid-write: %s" % work.temporaries())
+    expect(work.temporaries_of(proc) == 2,
+           "not mid-write: %d temporaries" % work.temporaries_of(proc))
     expect(proc.poll() is None, "the run ended before the signal")
     proc.send_signal(sig)
     expect_status(proc.wait(), -sig)
@@ -415,6 +431,200 @@ def lint_out_of_memory(work):
     expect_stderr(err, b"tarvex-lint: out of memory\n")
 
 
+def swap_while_held(work, swap):
+    """Holds a run of m on a FIFO definition file once both outputs are
+    open, calls swap(), then lets the run go on; its status and trace."""
+    os.mkfifo(work.path("m.err"))
+    proc = work.start(["-Rreg", "-o", "out", "m"])
+    with open(work.path("m.err"), "wb") as fifo:
+        held = read_until(proc.stderr, b"open_ostream> out/m.c\n")
+        swap()
+        fifo.write(SMALL)
+    err = held + proc.communicate()[1]
+    return proc.returncode, err
+
+
+VICTIM = b"not tarvex's\n"
+
+
+def make_victim(work):
+    """A file of another owner, readable by that owner alone."""
+    write(work.path("victim"), VICTIM)
+    os.chmod(work.path("victim"), 0o600)
+    if os.getuid() == 0:
+        os.chown(work.path("victim"), 4321, 4321)
+    return os.stat(work.path("victim"))
+
+
+def expect_victim_untouched(work, before):
+    after = os.stat(work.path("victim"))
+    expect(read(work.path("victim")) == VICTIM, "the victim's content changed")
+    expect((after.st_mode, after.st_uid, after.st_ino) ==
+           (before.st_mode, before.st_uid, before.st_ino),
+           "the victim's mode, owner or inode changed")
+
+
+def output_swapped_for_link(work):
+    """A world-writable output directory: an output swapped for a link to
+    another user's file while the run writes is not replaced, nor is the
+    file the link names."""
+    os.mkdir(work.path("out"))
+    os.chmod(work.path("out"), 0o1777)
+    write(work.path("out/m.h"), PREVIOUS_H)
+    write(work.path("out/m.c"), PREVIOUS_C)
+    victim = make_victim(work)
+
+    def swap():
+        os.symlink(work.path("victim"), work.path("out/link"))
+        os.replace(work.path("out/link"), work.path("out/m.h"))
+    status, err = swap_while_held(work, swap)
+    expect_status(status, 1)
+    expect(err.endswith(b"tarvex> file not written -- out/m.h\n"),
+           "standard error: %r" % err[-200:])
+    expect_victim_untouched(work, victim)
+    expect(os.readlink(work.path("out/m.h")) == work.path("victim"),
+           "the link was replaced")
+    expect(read(work.path("out/m.c")) == PREVIOUS_C, "m.c changed")
+    expect(sorted(os.listdir(work.path("out"))) == ["m.c", "m.h"],
+           "files in out: %s" % sorted(os.listdir(work.path("out"))))
+
+
+def output_directory_swapped(work):
+    """The output directory swapped for a link to another while the run
+    writes: the outputs still replace the files in the directory opened, and
+    the other directory is untouched."""
+    want, _ = work.reference("m", SMALL)
+    os.mkdir(work.path("out"))
+    os.mkdir(work.path("other"))
+    write(work.path("out/m.h"), PREVIOUS_H)
+    write(work.path("other/m.h"), VICTIM)
+
+    def swap():
+        os.rename(work.path("out"), work.path("out.moved"))
+        os.symlink("other", work.path("out"))
+    status, err = swap_while_held(work, swap)
+    expect_status(status, 0)
+    expect(read(work.path("other/m.h")) == VICTIM, "other/m.h was replaced")
+    expect(os.listdir(work.path("other")) == ["m.h"],
+           "files in other: %s" % os.listdir(work.path("other")))
+    for name, data in want.items():
+        expect(read(work.path("out.moved/" + name)) == data,
+               "out.moved/%s is not the new output" % name)
+
+
+def replaced_file_drops_special_bits(work):
+    """A set-user-ID, set-group-ID or sticky header, generated again, keeps
+    its permission bits and loses the special ones."""
+    write(work.path("m.err"), SMALL)
+    want, _ = work.reference("m", SMALL)
+    special = 0o6755 if os.getuid() == 0 else 0o1755
+    for name in ("m.h", "m.c"):
+        write(work.path(name), PREVIOUS_H)
+        os.chmod(work.path(name), special)
+    status, _ = work.run(["-Rreg", "m"])
+    expect_status(status, 0)
+    expect_files(work, want)
+    for name in ("m.h", "m.c"):
+        mode = stat.S_IMODE(os.stat(work.path(name)).st_mode)
+        expect(mode == 0o755, "%s mode %o, expected 755" % (name, mode))
+
+
+class Mounted:
+    """A small tmpfs at path, for a file system that is full; root only."""
+
+    def __init__(self, path, options):
+        self.path, self.options = path, options
+
+    def __enter__(self):
+        os.mkdir(self.path)
+        made = subprocess.run(["mount", "-t", "tmpfs", "-o", self.options, "tarvex-test",
+                               self.path], stderr=subprocess.DEVNULL).returncode == 0
+        if not made:
+            raise Skipped("cannot mount a tmpfs here (needs root)")
+        return self
+
+    def __exit__(self, *exc):
+        subprocess.run(["umount", self.path], check=True)
+
+
+def no_free_inodes(work):
+    """No inode is left for a temporary and the disk is nearly full: the
+    run fails before it writes, and the old outputs stay."""
+    write(work.path("big.err"), big_definition())
+    with Mounted(work.path("out"), "size=16k,nr_inodes=3"):
+        previous = {"out/big.h": PREVIOUS_H, "out/big.c": PREVIOUS_C}
+        for name, data in previous.items():
+            write(work.path(name), data)
+        status, err = work.run(["-Rreg", "-o", "out", "big"])
+        expect_status(status, 1)
+        expect_stderr(err, b"open_istream> big.err\ntarvex> file not written -- out/big.h\n")
+        expect_files(work, previous)
+
+
+def path_at_the_length_limit(work):
+    """An output whose path just fits in PATH_MAX, where a temporary's path
+    beside it would not: a write that fails still keeps the old output."""
+    components = []
+    while len("/".join(components + ["big.h"])) < 3840:
+        components.append("d" * 250)
+    components.append("e" * (4090 - len("/".join(components + ["big.h"]))))
+    base = "/".join(components) + "/big"
+    # The work directory's own path would take the whole path over the
+    # limit, so the tree is made one level at a time.
+    fd = os.open(work.root, os.O_RDONLY | os.O_DIRECTORY)
+    for name in components:
+        os.mkdir(name, dir_fd=fd)
+        down = os.open(name, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+        os.close(fd)
+        fd = down
+
+    def put(name, data):
+        out = os.open(name, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644, dir_fd=fd)
+        os.write(out, data)
+        os.close(out)
+
+    def get(name):
+        try:
+            got = os.open(name, os.O_RDONLY, dir_fd=fd)
+        except FileNotFoundError:
+            return None
+        data = os.read(got, 1 << 20)
+        os.close(got)
+        return data
+    try:
+        put("big.err", big_definition())
+        put("big.h", PREVIOUS_H)
+        put("big.c", PREVIOUS_C)
+        _, trace = work.reference("big", big_definition())
+        status, err = work.run(["-Rreg", base],
+                               preexec_fn=limited(resource.RLIMIT_FSIZE, 100 * 1024))
+        expect_status(status, 1)
+        named = trace.replace(b"> big.", b"> " + base.encode() + b".")
+        expect_stderr(err, named + b"tarvex> file not written -- " +
+                      base.encode() + b".h\n")
+        expect(get("big.h") == PREVIOUS_H, "the old header is gone")
+        expect(get("big.c") == PREVIOUS_C, "the old source is gone")
+        left = sorted(os.listdir(fd))
+        expect(left == ["big.c", "big.err", "big.h"], "temporaries left: %s" % left)
+    finally:
+        os.close(fd)
+        # TemporaryDirectory cannot remove what it cannot name.
+        subprocess.run(["rm", "-rf", components[0]], cwd=work.root, check=True)
+
+
+def sigkill_mid_write(work):
+    """SIGKILL while the outputs are being written, as an impatient build
+    tool or the out-of-memory killer sends it: nothing is left behind."""
+    write(work.path("big.err"), big_definition())
+    previous = previous_outputs(work, "big")
+    proc = work.start(["-Rreg", "big"])
+    read_until(proc.stderr, MIDWAY)
+    expect(work.temporaries_of(proc) == 2, "not mid-write")
+    proc.kill()
+    expect_status(proc.wait(), -signal.SIGKILL)
+    expect_files(work, previous)
+
+
 SIGNALS = {"int": signal.SIGINT, "term": signal.SIGTERM,
            "hup": signal.SIGHUP, "quit": signal.SIGQUIT}
 
@@ -459,6 +669,12 @@ CASES = {
     "concurrent_runs": concurrent_runs,
     "fifo_output_kept": fifo_output_kept,
     "replaced_file_keeps_mode": replaced_file_keeps_mode,
+    "replaced_file_drops_special_bits": replaced_file_drops_special_bits,
+    "output_swapped_for_link": output_swapped_for_link,
+    "output_directory_swapped": output_directory_swapped,
+    "no_free_inodes": no_free_inodes,
+    "path_at_the_length_limit": path_at_the_length_limit,
+    "sigkill_mid_write": sigkill_mid_write,
     "unwritable_directory": unwritable_directory,
     "registry_changed_between_lookups": registry_changed_between_lookups,
     "lint_stderr_closed_early": lint_stderr_closed_early,

@@ -1,11 +1,13 @@
 # Installs tarvex into a staging prefix and builds the consumer project against
 # it, with Ninja and with Unix Makefiles, from a source path holding a dot and
-# a space: a clean build, a no-op rebuild, regeneration when a definition or
-# registry file changes, and a definition error that fails the build, leaves
-# the previous outputs as they were (older than the definition file, so the
-# next build runs tarvex again) and is mended by the next build. Then a C++
-# consumer with and without C enabled, and the example program built by its
-# Makefile through pkg-config.
+# a space, its definition files in a dotted directory and its facilities in a
+# library that the program links: a clean build, a no-op rebuild that runs no
+# step, regeneration when a definition or registry file changes, and a
+# definition error that fails the build, shows the trace, names the file,
+# leaves the previous outputs as they were and is mended by the next build.
+# Then LINT over the files of several calls, the calls refused at configure
+# time, a C++ consumer with and without C enabled, and the example program
+# built by its Makefile through pkg-config.
 set -eu
 build=$1   # the tarvex build tree
 here=$2    # this folder
@@ -28,9 +30,10 @@ done
   fail "install did not put the run-time library"
 
 src="$work/src dir.v1"
-mkdir -p "$src/defs" "$src/registry"
+defs="$src/errors.v2"
+mkdir -p "$defs" "$src/registry"
 cp "$here/consumer/CMakeLists.txt" "$here/consumer/main.c" "$src"
-cp "$cgen/fileio.err" "$cgen/netio.err" "$src/defs"
+cp "$cgen/fileio.err" "$cgen/netio.err" "$defs"
 cp "$cgen/tarvex_t" "$src/registry/tarvex_t"
 
 expect_show() {
@@ -51,26 +54,25 @@ original='FIO_BADMODE 12289
 show: FileIO ERROR: file in.txt not found
 show: NetIO INFO: retry %d'
 
-up_to_date() {
-  case $gen in
-    Ninja) ninja -C "$bld" -n | grep -q 'no work to do' ;;
-    *) (cd "$bld" && make -q -f CMakeFiles/show.dir/build.make show) ;;
-  esac
+# A second build runs no step, whatever the generator prints around that.
+second_build_idle() {
+  cmake --build "$bld" >"$work/log" 2>&1 || { cat "$work/log"; fail "$gen: second build"; }
+  if grep -E 'Checking|Generating|Building|Linking' "$work/log"; then fail "$gen: second build $1"; fi
 }
 
 for gen in Ninja "Unix Makefiles"; do
   bld="$work/build $gen.d"
-  cp "$cgen/netio.err" "$src/defs/netio.err"
+  cp "$cgen/netio.err" "$defs/netio.err"
   cp "$cgen/tarvex_t" "$src/registry/tarvex_t"
   cmake -S "$src" -B "$bld" -G "$gen" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null ||
     fail "$gen: configure"
   cmake --build "$bld" >/dev/null 2>&1 || fail "$gen: clean build"
   [ -f "$bld/gen/nested/deep/fileio.h" ] || fail "$gen: no header in OUTPUT_DIR"
   expect_show "$original" "clean build"
-  up_to_date || fail "$gen: second build has work to do"
+  second_build_idle "ran a step"
 
   sleep 1
-  sed -i 's/bad open mode/bad mode/' "$src/defs/fileio.err"
+  sed -i 's/bad open mode/bad mode/' "$defs/fileio.err"
   cmake --build "$bld" >/dev/null 2>&1 || fail "$gen: build after definition change"
   expect_show "$(printf '%s\n' "$original" | sed 's/bad open mode/bad mode/')" \
     "definition change not regenerated"
@@ -80,19 +82,26 @@ for gen in Ninja "Unix Makefiles"; do
   cmake --build "$bld" >/dev/null 2>&1 || fail "$gen: build after registry change"
   "$bld/show" | grep -q '^6 FileIO last 24578$' || fail "$gen: registry change not regenerated"
   sed -i 's/FileIO 6/FileIO 3/; s/bad mode/bad open mode/' \
-    "$src/registry/tarvex_t" "$src/defs/fileio.err"
+    "$src/registry/tarvex_t" "$defs/fileio.err"
 
   sleep 1
-  printf 'STRAY "before any severity"\n' > "$src/defs/netio.err"
-  cat "$cgen/netio.err" >> "$src/defs/netio.err"
+  printf 'STRAY "before any severity"\n' > "$defs/netio.err"
+  cat "$cgen/netio.err" >> "$defs/netio.err"
   for f in netio.h netio.c; do cp "$bld/gen/nested/deep/$f" "$work/$f.before"; done
-  if cmake --build "$bld" >"$work/log" 2>&1; then fail "$gen: definition error did not fail the build"; fi
-  grep -q 'Missing severity definition' "$work/log" || fail "$gen: no message in the build log"
+  # The failed step stays to do: each build runs it again, and its log shows
+  # the trace from its first line and names the definition file.
+  for attempt in first second; do
+    if cmake --build "$bld" >"$work/log" 2>&1; then fail "$gen: definition error did not fail the $attempt build"; fi
+    for line in "open_istream> $defs/netio.err" 'Missing severity definition'; do
+      grep -qxF "$line" "$work/log" || { cat "$work/log"; fail "$gen: no '$line' in the $attempt failed build's log"; }
+    done
+    grep -qF "Generating error facility netio.h and netio.c from $defs/netio.err" "$work/log" ||
+      { cat "$work/log"; fail "$gen: the $attempt failed build's log does not name the definition file"; }
+  done
   for f in netio.h netio.c; do
     cmp -s "$bld/gen/nested/deep/$f" "$work/$f.before" || fail "$gen: failed run changed $f"
   done
-  if up_to_date; then fail "$gen: after a failed run the build has nothing to do"; fi
-  cp "$cgen/netio.err" "$src/defs/netio.err"
+  cp "$cgen/netio.err" "$defs/netio.err"
   cmake --build "$bld" >/dev/null 2>&1 || fail "$gen: build after the fix"
   expect_show "$original" "build after the fix"
 done
@@ -107,25 +116,34 @@ cmake -S "$src" -B "$bld" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" \
 cmake --build "$bld" >/dev/null 2>&1 || fail "build with TARVEX_EXECUTABLE"
 [ "$(wc -l < "$work/wrapper.log")" -eq 2 ] || fail "TARVEX_EXECUTABLE not used for both files"
 gen=host expect_show "$original" "build with TARVEX_EXECUTABLE"
-# LINT: tarvex-lint checks each definition first; its error stops the build,
-# and the build after the fix runs.
+# LINT: tarvex-lint checks the definitions in a step of its own that the
+# generation waits for; its error stops the build before any file is
+# generated, and the build after the fix runs. A clean build's second build
+# runs no step, and an edit lints again and regenerates only its own file.
 bld="$work/build lint"
+gen=lint
 cmake -S "$src" -B "$bld" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" -DCONSUMER_LINT=ON \
   >/dev/null || fail "configure with LINT"
 cmake --build "$bld" >/dev/null 2>&1 || fail "clean build with LINT"
-gen=lint expect_show "$original" "build with LINT"
+expect_show "$original" "build with LINT"
+second_build_idle "with LINT ran a step"
 sleep 1
-printf 'DOWN "again"\n' >> "$src/defs/netio.err"
+printf 'DOWN "again"\n' >> "$defs/netio.err"
+ninja -C "$bld" -n >"$work/plan" 2>&1
+grep -q 'Checking the error definitions' "$work/plan" || { cat "$work/plan"; fail "an edit does not lint again"; }
+grep -q 'Generating error facility netio.h' "$work/plan" || { cat "$work/plan"; fail "an edit does not regenerate its file"; }
+if grep 'Generating error facility fileio.h' "$work/plan"; then fail "an edit of netio.err regenerates fileio"; fi
 if cmake --build "$bld" >"$work/log" 2>&1; then fail "LINT let a duplicate name through"; fi
 # The diagnostic names the source by its absolute path, for an editor to open.
-grep -qxF "$src/defs/netio.err:8: error: error name 'DOWN' is defined again" "$work/log" ||
+grep -qxF "$defs/netio.err:8: error: error name 'DOWN' is defined again" "$work/log" ||
   { cat "$work/log"; fail "no lint diagnostic in the build log"; }
-cp "$cgen/netio.err" "$src/defs/netio.err"
+if grep 'Generating' "$work/log"; then fail "a file was generated although the lint step failed"; fi
+cp "$cgen/netio.err" "$defs/netio.err"
 cmake --build "$bld" >/dev/null 2>&1 || fail "build with LINT after the fix"
 
 # Quiet builds: a project that only generates, with QUIET_LINT for the
-# tarvex_generate options. A successful step prints no trace, which goes to
-# the file beside the outputs; a failing one shows it whole.
+# tarvex_generate options. A successful step prints no trace; a failing one
+# shows it whole.
 q="$work/quiet src"
 mkdir -p "$q/defs" "$q/registry" "$q/other" "$q/empty"
 cp "$cgen/fileio.err" "$q/defs"
@@ -144,7 +162,7 @@ quiet_build() {  # configure with the given -D options, then build into $work/lo
 }
 quiet_build -DQUIET_LINT=LINT || { cat "$work/log"; fail "quiet build"; }
 if grep -q 'open_istream>\|End of Stream' "$work/log"; then cat "$work/log"; fail "trace in a successful build's log"; fi
-grep -qxF 'open_istream> fileio.err' "$qb/fileio.trace" || fail "no trace file beside the outputs"
+[ -f "$qb/fileio.h" ] && [ -f "$qb/fileio.c" ] || fail "quiet build made no outputs"
 
 sleep 1
 sed -i 's/^\.severity ERROR$/.severity error/' "$q/defs/fileio.err"
@@ -155,15 +173,18 @@ quiet_build "-DQUIET_LINT=LINT;LINT_WARNINGS_OK" || { cat "$work/log"; fail "LIN
 grep -qF "fileio.err:3: warning: unknown severity 'error'" "$work/log" || fail "LINT_WARNINGS_OK hid the warning"
 cp "$cgen/fileio.err" "$q/defs/fileio.err"
 
+# A failing run: the whole trace, the paths as tarvex opened them, and the
+# step's line naming the definition file.
 sleep 1
 printf '.define Other 3\n' > "$q/registry/tarvex_t"
 if quiet_build -DQUIET_LINT=; then fail "a tarvex failure did not stop the build"; fi
-for line in 'open_istream> fileio.err' 'open_ostream> fileio.h' 'open_ostream> fileio.c' '.facility FileIO FIO_' \
-            "open_istream> $q/registry/tarvex_t" \
-            "tarvex> file does not exist -- $q/registry/tarvex_t.loc"; do
-  grep -qxF "$line" "$work/log" || { cat "$work/log"; fail "failed build does not show the trace line '$line'"; }
-done
-grep -qF "tarvex failed on $q/defs/fileio.err" "$work/log" || fail "failed build does not name the definition file"
+printf '%s\n' "open_istream> $q/defs/fileio.err" "open_ostream> $qb/fileio.h" "open_ostream> $qb/fileio.c" \
+  '.facility FileIO FIO_' "open_istream> $q/registry/tarvex_t" \
+  "tarvex> file does not exist -- $q/registry/tarvex_t.loc" > "$work/want"
+grep -A5 -xF "open_istream> $q/defs/fileio.err" "$work/log" | diff -u "$work/want" - ||
+  { cat "$work/log"; fail "failed build does not show the whole trace"; }
+grep -qF "Generating error facility fileio.h and fileio.c from $q/defs/fileio.err" "$work/log" ||
+  fail "failed build does not name the definition file"
 cp "$cgen/tarvex_t" "$q/registry/tarvex_t"
 
 rm -rf "$qb"
@@ -178,18 +199,73 @@ if cmake -S "$q" -B "$qb" -DCMAKE_PREFIX_PATH="$work/prefix" >"$work/conf" 2>&1;
 tr -s ' \n' '  ' < "$work/conf" | grep -qF "$q/defs/fileio.err and $q/other/fileio.err would both write fileio.h and fileio.c in OUTPUT_DIR $qb/gen" ||
   { cat "$work/conf"; fail "no message naming OUTPUT_DIR for two calls with one output"; }
 
-# Calls that tarvex_generate() must refuse at configure time.
+# LINT sees the files of every call together: a facility defined in two
+# files of two calls stops the build before either is generated, whether
+# the calls share an OUTPUT_DIR or not (two libraries of one program).
+two_calls() {  # definition files and OUTPUT_DIRs of the two calls
+  quiet_project "tarvex_generate(OUT_VAR a DEFINITIONS $1 REGISTRY registry OUTPUT_DIR $2 LINT)
+tarvex_generate(OUT_VAR b DEFINITIONS $3 REGISTRY registry OUTPUT_DIR $4 LINT)
+set(out \${a} \${b})"
+  rm -rf "$qb"
+}
+cp "$cgen/fileio.err" "$q/other/storage.err"
+for dirs in "gen gen" "liba libb"; do
+  two_calls defs/fileio.err "${dirs% *}" other/storage.err "${dirs#* }"
+  if quiet_build; then fail "$dirs: a facility defined in two calls' files was let through"; fi
+  grep -qxF "$q/other/storage.err:2: error: facility 'FileIO' is defined in another file too: both init routines fill its entry of the facility array" "$work/log" ||
+    { cat "$work/log"; fail "$dirs: no lint error for the facility defined twice"; }
+  grep -qxF "$q/defs/fileio.err:2: note: the other definition is here" "$work/log" ||
+    { cat "$work/log"; fail "$dirs: no note on the other definition"; }
+  if grep 'Generating' "$work/log"; then fail "$dirs: a file was generated although the lint step failed"; fi
+done
+# Given a facility of its own, the same two libraries build, and the second
+# build runs no step.
+sed -i 's/^\.facility FileIO FIO_$/.facility Storage STO_/' "$q/other/storage.err"
+printf '.define Storage 7\n' >> "$q/registry/tarvex_t"
+quiet_build || { cat "$work/log"; fail "two calls with two facilities"; }
+[ -f "$qb/liba/fileio.c" ] && [ -f "$qb/libb/storage.c" ] || fail "two calls: outputs missing"
+bld="$qb" gen=quiet second_build_idle "of two calls ran a step"
+# Files of one name in two OUTPUT_DIRs are linted apart, said at configure
+# time, and build.
+two_calls defs/fileio.err liba other/fileio.err libb
+quiet_build || { cat "$work/log"; fail "one name in two OUTPUT_DIRs"; }
+tr -s ' \n' '  ' < "$work/conf" | grep -qF "files of one name go to two OUTPUT_DIRs" ||
+  { cat "$work/conf"; fail "no configure warning for lint runs apart"; }
+# CMake before 3.19 has no deferred call: a call's files are still checked
+# together, in a step of its own (CMAKE_VERSION set here as such a CMake
+# sets it).
+cp "$cgen/fileio.err" "$q/other/again.err"
+quiet_project 'set(CMAKE_VERSION 3.18.4)
+tarvex_generate(OUT_VAR out DEFINITIONS defs/fileio.err other/again.err REGISTRY registry LINT)'
+rm -rf "$qb"
+if quiet_build; then fail "CMake 3.18: a facility defined in two files of one call was let through"; fi
+grep -qxF "$q/other/again.err:2: error: facility 'FileIO' is defined in another file too: both init routines fill its entry of the facility array" "$work/log" ||
+  { cat "$work/log"; fail "CMake 3.18: no lint error for the facility defined twice"; }
+if grep 'Generating' "$work/log"; then fail "CMake 3.18: a file was generated although the lint step failed"; fi
+cp "$cgen/tarvex_t" "$q/registry/tarvex_t"
+
+# Calls that tarvex_generate() must refuse at configure time, with the
+# message each gets.
 mkdir "$work/bad"
-touch "$work/bad/main.c" "$work/bad/a.err"
-for call in 'BOGUS x TARGET t DEFINITIONS a.err' 'TARGET t DEFINITIONS a.err OUTPUTDIR x' 'TARGET t OUT_VAR v DEFINITIONS a.err' 'OUT_VAR v'; do
+touch "$work/bad/main.c" "$work/bad/a.err" "$work/bad/x;y.err" "$work/bad/x\\y.err"
+while IFS='|' read -r call want; do
   printf 'cmake_minimum_required(VERSION 3.20)\nproject(bad C)\nfind_package(tarvex CONFIG REQUIRED)\nadd_executable(t main.c)\ntarvex_generate(%s)\n' \
     "$call" > "$work/bad/CMakeLists.txt"
   if cmake -S "$work/bad" -B "$work/bad/build" -DCMAKE_PREFIX_PATH="$work/prefix" >"$work/log" 2>&1; then
     fail "tarvex_generate($call) was accepted"
   fi
-  grep -q 'tarvex_generate: ' "$work/log" || { cat "$work/log"; fail "no message for tarvex_generate($call)"; }
+  tr -s ' \n' '  ' < "$work/log" | grep -qF "tarvex_generate: $want" ||
+    { cat "$work/log"; fail "no message '$want' for tarvex_generate($call)"; }
   rm -rf "$work/bad/build"
-done
+done <<EOF
+BOGUS x TARGET t DEFINITIONS a.err|unknown arguments: BOGUS
+TARGET t DEFINITIONS a.err OUTPUTDIR x|no definition file $work/bad/OUTPUTDIR
+TARGET t OUT_VAR v DEFINITIONS a.err|give either TARGET or OUT_VAR
+OUT_VAR v|DEFINITIONS is required
+TARGET t DEFINITIONS "x;y.err"|the definition file x;y.err holds a ';' or a backslash
+TARGET t DEFINITIONS "x\\\\y.err"|the definition file x\\y.err holds a ';' or a backslash
+TARGET t DEFINITIONS a.err OUTPUT_DIR "o;p"|the OUTPUT_DIR o;p holds a ';' or a backslash
+EOF
 # A C++ program: the generated source compiled as C++ when the project has
 # no C, and as C, included inside extern "C", when it has.
 cxx="$work/cxx src"

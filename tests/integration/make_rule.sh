@@ -1,8 +1,10 @@
-# Runs the bundled Makefile: both files from one run under -j, quietly, with
-# the trace in a file; nothing to do on a second run; a registry change
-# remakes; a definition error shows the whole trace, leaves the previous
-# outputs as they were and make with work to do; the fix builds again; a
-# tarvex that is not there is named with the way to give it.
+# Runs the bundled Makefile as a user does: both files from one run under
+# -j, quietly; definition files in a subdirectory and in a dotted directory,
+# each generated beside itself exactly as a run in its directory would;
+# nothing to do on a second run; a registry change remakes; a definition
+# error shows the whole trace, leaves the previous outputs as they were and
+# make with work to do; the fix builds again; a tarvex that is not there is
+# named with the way to give it.
 set -eu
 tool=$1
 examples=$2
@@ -21,10 +23,33 @@ TARVEX="$work/counting-tarvex"
 make -j4 TARVEX="$TARVEX" >log 2>&1 || { cat log; fail "first make"; }
 [ "$(wc -l < runs)" -eq 1 ] || fail "tarvex did not run exactly once"
 [ ! -s log ] || { cat log; fail "a successful make printed something"; }
-grep -qx 'open_istream> fileio.err' fileio.trace || fail "no trace in fileio.trace"
 cmp fileio.h "$expected/fileio.h" || fail "fileio.h differs"
 cmp fileio.c "$expected/fileio.c" || fail "fileio.c differs"
 make -q TARVEX="$TARVEX" || fail "second make has work to do"
+
+# Definition files in other directories: the outputs are those of a run in
+# the file's own directory on its name alone (a header guard of the base
+# name, not of the path).
+mkdir -p sub lib.v2 ref
+sed 's/FileIO FIO_/NetIO NET_/' fileio.err > sub/netio.err
+sed 's/FileIO FIO_/Storage STO_/' fileio.err > lib.v2/storage.err
+printf '.define NetIO 5\n.define Storage 7\n' >> registry/tarvex_t
+defs="fileio.err sub/netio.err lib.v2/storage.err"
+make -j4 TARVEX="$TARVEX" DEFINITIONS="$defs" >log 2>&1 || { cat log; fail "make in subdirectories"; }
+[ ! -s log ] || { cat log; fail "a successful make in subdirectories printed something"; }
+for def in sub/netio.err lib.v2/storage.err; do
+  name=$(basename "$def" .err)
+  cp "$def" "ref/$name.err"
+  (cd ref && "$tool" -R../registry "$name" 2>/dev/null) || fail "reference run on $name"
+  for ext in h c; do
+    cmp "${def%.err}.$ext" "ref/$name.$ext" || fail "$def: $name.$ext differs from a run in its directory"
+  done
+done
+make -q TARVEX="$TARVEX" DEFINITIONS="$defs" || fail "second make in subdirectories has work to do"
+rm -rf sub lib.v2 ref
+cp "$examples/registry/tarvex_t" registry/tarvex_t
+rm -f runs
+make TARVEX="$TARVEX" >/dev/null 2>&1 || fail "make after the subdirectories"
 
 sleep 1
 echo '.define FileIO 9' > registry/tarvex_t
@@ -40,7 +65,7 @@ if make TARVEX="$TARVEX" >log 2>&1; then fail "definition error did not fail mak
 cmp -s fileio.h fileio.h.before && cmp -s fileio.c fileio.c.before ||
   fail "failed run changed an output"
 if make -q TARVEX="$TARVEX"; then fail "after a failed run make has nothing to do"; fi
-printf 'open_istream> fileio.err\nopen_ostream> fileio.h\nopen_ostream> fileio.c\n.severity ERROR\ntarvex> missing facility definition\n' > want
+printf 'open_istream> fileio.err\nopen_ostream> ./fileio.h\nopen_ostream> ./fileio.c\n.severity ERROR\ntarvex> missing facility definition\n' > want
 head -5 log | diff -u want - || fail "failed make does not show the whole trace"
 cp "$examples/fileio.err" fileio.err
 make TARVEX="$TARVEX" >log 2>&1 || fail "make after the fix"

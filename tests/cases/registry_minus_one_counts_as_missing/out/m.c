@@ -13,8 +13,8 @@ ErrSpecs M_errlist[] = {
 * Error initialization routine for M facility.
 */
 void M_errinit() {
-errfac[-2].last = M_LAST_ERROR;
-errfac[-2].longname = "M";
-errfac[-2].errlist = M_errlist;
+errfac[2].last = M_LAST_ERROR;
+errfac[2].longname = "M";
+errfac[2].errlist = M_errlist;
 }
 

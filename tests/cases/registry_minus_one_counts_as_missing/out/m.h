@@ -10,7 +10,7 @@
 
 extern void M_errinit();
 
-#define M_FACILITY		-2
-#define M_FIRSTERROR		-8192
-#define M_LAST_ERROR		-8193
+#define M_FACILITY		2
+#define M_FIRSTERROR		8192
+#define M_LAST_ERROR		8191
 #endif

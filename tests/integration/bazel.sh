@@ -1,0 +1,129 @@
+# Builds the example Bazel workspace, which maps this tree as @tarvex and
+# uses tarvex_library on two definition files in a dotted directory (one
+# facility from tarvex_t, one from tarvex_t.loc): the program prints its
+# messages, the generated files are the worked example's, two clean builds
+# in two output bases give byte-identical outputs, an edit shows in the next
+# build and a definition error fails it with tarvex's message. The Bazel
+# builds of tarvex and tarvex-lint say what the CMake builds say. Offline with
+# Debian's bazel-bootstrap: rules_java maps to Debian's bazel-rules-java and
+# rules_cc to a stand-in that re-exports the native rules.
+set -eu
+tarvex=$1     # the CMake-built tarvex
+lint=$2       # the CMake-built tarvex-lint
+source=$3     # the tarvex source tree
+project=$4    # the example workspace
+expected=$5   # the worked example's outputs
+command -v bazel >/dev/null || { echo "bazel not found: install the Debian package bazel-bootstrap"; exit 77; }
+rules_java=/usr/share/bazel/rules/java
+[ -f "$rules_java/WORKSPACE" ] ||
+  { echo "$rules_java not found: install the Debian package bazel-rules-java"; exit 77; }
+work=$(mktemp -d)
+roots=""
+cleanup() {
+  for root in $roots; do bzl shutdown >/dev/null 2>&1 || true; done
+  # Bazel leaves its outputs read-only.
+  chmod -R u+w "$work" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+mkdir -p "$work/rules_cc/cc"
+echo 'workspace(name = "rules_cc")' > "$work/rules_cc/WORKSPACE"
+: > "$work/rules_cc/BUILD"
+: > "$work/rules_cc/cc/BUILD"
+for rule in cc_binary cc_library cc_test cc_toolchain cc_toolchain_suite; do
+  echo "$rule = native.$rule"
+done > "$work/rules_cc/cc/defs.bzl"
+
+cp -r "$project" "$work/ws"
+cat > "$work/ws/WORKSPACE" <<END
+workspace(name = "app")
+
+local_repository(name = "rules_cc", path = "$work/rules_cc")
+
+local_repository(name = "rules_java", path = "$rules_java")
+
+local_repository(name = "tarvex", path = "$source")
+END
+
+# Each output root holds its own server, install base and output base, so
+# nothing lands in HOME; the server ends itself if a run is cut short.
+bzl() {
+  case " $roots " in *" $root "*) ;; *) roots="$roots $root" ;; esac
+  (cd "$work/ws" && bazel --output_user_root="$root" --nohome_rc --max_idle_secs=300 "$@") </dev/null
+}
+# Debian's system bazelrc turns --sandbox_debug on, which floods the log.
+build() {  # the targets, into $work/log
+  bzl build --spawn_strategy=sandboxed --nosandbox_debug "$@" >"$work/log" 2>&1
+}
+outputs="my_errors_tarvex/fileio.h my_errors_tarvex/fileio.c my_errors_tarvex/netio.h my_errors_tarvex/netio.c"
+
+for n in 1 2; do
+  root="$work/root$n"
+  build //:app @tarvex//:tarvex @tarvex//:tarvex-lint || { cat "$work/log"; fail "clean build $n"; }
+  if grep -q 'open_istream>' "$work/log"; then cat "$work/log"; fail "trace in the log of clean build $n"; fi
+  mkdir "$work/out$n"
+  for f in $outputs; do cp "$work/ws/bazel-bin/$f" "$work/out$n/"; done
+  cp "$work/ws/bazel-bin/external/tarvex/runtime/include/errors.h" "$work/out$n/"
+  [ $n = 2 ] || bzl shutdown
+done
+for f in fileio.h fileio.c netio.h netio.c errors.h; do
+  cmp "$work/out1/$f" "$work/out2/$f" || fail "two clean builds differ in $f"
+done
+for f in fileio.h fileio.c; do
+  diff -u "$expected/$f" "$work/out1/$f" || fail "$f is not the worked example's"
+done
+grep -qx '#define MAX_FACILITIES 32768' "$work/out1/errors.h" || fail "errors.h without MAX_FACILITIES 32768"
+
+"$work/ws/bazel-bin/app" >"$work/seen" || fail "app did not run"
+printf 'app: FileIO ERROR: file data.txt not found\napp: NetIO INFO: retry 3\n' >"$work/want"
+diff -u "$work/want" "$work/seen" || fail "app's messages"
+
+bin="$work/ws/bazel-bin/external/tarvex"
+for option in --version --help; do
+  [ "$("$bin/tarvex" $option)" = "$("$tarvex" $option)" ] || fail "tarvex $option differs from the CMake build's"
+  [ "$("$bin/tarvex-lint" $option)" = "$("$lint" $option)" ] || fail "tarvex-lint $option differs from the CMake build's"
+done
+
+sed -i 's/retry %d/try %d again/' "$work/ws/errors.v2/netio.err"
+build //:app || { cat "$work/log"; fail "build after an edit"; }
+"$work/ws/bazel-bin/app" | grep -qx 'app: NetIO INFO: try 3 again' || fail "edit of a definition file not rebuilt"
+
+sed -i 's/^\.facility NetIO NET_$/.facility Unknown NET_/' "$work/ws/errors.v2/netio.err"
+if build //:app; then fail "a definition error did not fail the build"; fi
+grep -qx 'facility: Unknown not found' "$work/log" || { cat "$work/log"; fail "no tarvex message in the failed build's log"; }
+
+# Definition files that tarvex_library refuses when the build is analysed.
+mkdir "$work/ws/other"
+cp "$project/errors.v2/fileio.err" "$work/ws/other/fileio.err"
+cp "$project/errors.v2/fileio.err" "$work/ws/other/noext"
+cat >>"$work/ws/BUILD.bazel" <<'END'
+
+tarvex_library(
+    name = "twice",
+    srcs = ["errors.v2/fileio.err", "other/fileio.err"],
+    registry = ":registry",
+)
+
+tarvex_library(
+    name = "noext",
+    srcs = ["other/noext"],
+    registry = ":registry",
+)
+
+tarvex_library(
+    name = "noregistry",
+    srcs = ["errors.v2/fileio.err"],
+    registry = "other/noext",
+)
+END
+while IFS='|' read -r target message; do
+  if build "//:$target"; then fail "$target: tarvex_library accepted it"; fi
+  grep -qF "$message" "$work/log" || { cat "$work/log"; fail "$target: no message '$message'"; }
+done <<'END'
+twice|errors.v2/fileio.err and other/fileio.err would both write fileio.h and fileio.c
+noext|other/noext: a definition file needs a base name and an extension
+noregistry|registry //:other/noext must hold exactly one file named tarvex_t, not 0
+END
+echo "bazel builds pass"

@@ -1,0 +1,66 @@
+# Messages in the user's language through GNU gettext: a program linked
+# with the run-time library and a translator over dgettext prints the Shop
+# facility's messages under a German locale made with localedef and found
+# through LOCPATH, so nothing is installed system-wide. The translations
+# come from the fixture gettext/de.po, which msgfmt -c accepts; one of them
+# reorders its arguments. The same catalogue with one conversion made wrong
+# is refused by msgfmt -c and, compiled without the check, that translation
+# is not used: its original text prints.
+set -eu
+tool=$1      # tarvex, built in this tree
+here=$2      # the fixture folder
+include=$3   # the folder of the configured errors.h
+library=$4   # the run-time library
+ldflags=${5:-}
+skip() { echo "SKIP: $*"; exit 77; }
+fail() { echo "FAIL: $*"; exit 1; }
+command -v msgfmt >/dev/null || skip "msgfmt missing (Debian package gettext)"
+command -v localedef >/dev/null || skip "localedef missing (Debian package libc-bin)"
+[ -f /usr/share/i18n/locales/de_DE ] && [ -f /usr/share/i18n/charmaps/UTF-8.gz ] ||
+  skip "no locale sources in /usr/share/i18n (Debian package locales)"
+
+abs() { (cd "$(dirname "$1")" && printf '%s/%s' "$(pwd)" "$(basename "$1")"); }
+tool=$(abs "$tool")
+here=$(abs "$here")
+include=$(abs "$include")
+library=$(abs "$library")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+mkdir reg loc
+cp "$here/shop.err" "$here/main.c" .
+cp "$here/tarvex_t" reg
+"$tool" -Rreg shop 2>trace || { cat trace; fail "tarvex on shop.err"; }
+# shellcheck disable=SC2086 # ldflags holds several flags
+cc -std=c99 -Wall -Wextra -Wpedantic -Werror -I"$include" -I. -o main main.c shop.c \
+  "$library" -Wl,-rpath,"$(dirname "$library")" $ldflags || fail "building the program"
+localedef -i de_DE -f UTF-8 loc/de_DE.UTF-8 >localedef.log 2>&1 ||
+  [ -f loc/de_DE.UTF-8/LC_MESSAGES/SYS_LC_MESSAGES ] ||
+  { cat localedef.log; fail "localedef de_DE.UTF-8"; }
+
+# Runs the program under locale $1 with the catalogues in msgs/ and
+# compares what it prints with the fixture's $2.
+expect() {
+  env -u LANGUAGE LOCPATH="$work/loc" LC_ALL="$1" ./main "$work/msgs" >seen 2>&1 ||
+    { cat seen; fail "$3: the program failed"; }
+  diff -u "$here/$2" seen || fail "$3"
+}
+catalogue() {  # compiles $1 into the German catalogue of the domain shop
+  rm -rf msgs
+  mkdir -p msgs/de/LC_MESSAGES
+  msgfmt "$@" -o msgs/de/LC_MESSAGES/shop.mo
+}
+
+msgfmt -c -o /dev/null "$here/de.po" || fail "msgfmt -c refused de.po"
+catalogue "$here/de.po"
+expect de_DE.UTF-8 de.out "the German messages"
+expect C C.out "the messages in the C locale"
+
+sed 's/^msgstr "Bestellung %d fehlgeschlagen"$/msgstr "Bestellung %s fehlgeschlagen"/' \
+  "$here/de.po" >wrong.po
+cmp -s "$here/de.po" wrong.po && fail "no translation made wrong"
+if msgfmt -c -o /dev/null wrong.po 2>msgfmt.log; then fail "msgfmt -c took %s for %d"; fi
+grep -q 'format specifications' msgfmt.log || { cat msgfmt.log; fail "msgfmt -c refused wrong.po for another reason"; }
+catalogue wrong.po
+expect de_DE.UTF-8 wrong.out "a translation with a wrong conversion"
+echo "translated messages through gettext: German, reordered, and a wrong conversion refused"
