@@ -138,6 +138,18 @@ void put_source_prologue(PieceWriter& out, const ErrorFacility& fac) {
   out.put("ErrSpecs ", fac.shortname, "errlist[] = {\n");
 }
 
+// Laid out as the table is. A facility without codes still gets an array,
+// of one null pointer, since C has no empty initializer list; the library
+// reads no name past the facility's last code.
+void put_names(PieceWriter& out, const ErrorFacility& fac) {
+  const std::vector<std::string>& names = *fac.errnames;
+  out.put("static const char *const ", fac.shortname, "errnames[] = {\n");
+  for (std::size_t i = 0; i < names.size(); ++i)
+    out.put(" \"", names[i], i + 1 < names.size() ? "\",\n" : "\"\n");
+  if (names.empty()) out.put(" NULL\n");
+  out.put("};\n");
+}
+
 // The facility code indexes the run-time library's facility array.
 void put_init_routine(PieceWriter& out, const ErrorFacility& fac) {
   out.put(left_cmt, "\n* Error initialization routine for ", fac.longname,
@@ -147,6 +159,11 @@ void put_init_routine(PieceWriter& out, const ErrorFacility& fac) {
   put_errfac_slot(out, fac.Code, ".last = ", fac.shortname, "LAST_ERROR;\n");
   put_errfac_slot(out, fac.Code, ".longname = \"", fac.longname, "\";\n");
   put_errfac_slot(out, fac.Code, ".errlist = ", fac.shortname, "errlist;\n");
+  if (fac.errnames) {
+    out.put("errfac_enter_names(");
+    out.put_number(fac.Code);
+    out.put(", ", fac.shortname, "errnames);\n");
+  }
   out.put("}\n");
 }
 
@@ -250,5 +267,6 @@ void ErrorFacility::printOn(std::ostream& strm) const {
     out.put(i + 1 < errlist.size() ? " },\n" : " }\n");
   }
   out.put("};\n");
+  if (errnames) put_names(out, *this);
   put_init_routine(out, *this);
 }

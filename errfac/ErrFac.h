@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -67,6 +68,10 @@ class ErrorFacility {
   std::string basename;
   std::string longname;
   std::vector<std::unique_ptr<ErrorSpecs>> errlist;
+  // The macro names of the codes, prefix included, in the order of errlist:
+  // held only for a source that is to name its codes (tarvex -n), which then
+  // holds them after the table and enters them in its init routine.
+  std::optional<std::vector<std::string>> errnames;
 };
 
 #endif  // TARVEX_ERRFAC_H

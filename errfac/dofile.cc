@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <ctime>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 
 #include "tarvex.h"
@@ -280,8 +280,8 @@ Output::Output(std::string path) : path_(std::move(path)), strm_(&buf_) {
   name_ = target.filename().string();
   std::string dir = target.parent_path().string();
   errno = 0;
-  dir_ = ::open(dir.empty() ? "." : dir.c_str(),
-                O_PATH | O_DIRECTORY | O_CLOEXEC);
+  dir_ =
+      ::open(dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dir_ < 0) fail_open(path_, errno);
   int fd = ::openat(dir_, name_.c_str(),
                     O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
@@ -384,10 +384,9 @@ void Output::open_held(int fd) {
   mode_ = Mode::kHeld;
   if (fd < 0) {
     SignalsHeld held;
-    fd = ::openat(dir_, name_.c_str(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_NOFOLLOW |
-                      O_CLOEXEC,
-                  0666);
+    fd = ::openat(
+        dir_, name_.c_str(),
+        O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) fail_open(path_, errno);
     mark_for_removal(dir_, name_.c_str());
     marked_ = true;

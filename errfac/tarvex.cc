@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
-#include <set>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +32,8 @@ Cycle cycle;
 // (none: the names of the argument itself).
 const char* regdirname = "/etc";
 const char* outdir = nullptr;
+// -n: the table sources name their codes.
+bool with_names = false;
 
 // The reader's state belongs to one definition file, so no file writes under
 // an earlier file's facility.
@@ -112,6 +114,7 @@ void facility_directive() {
           std::to_string(code) + " in the registry\n");
   reader.errfacility = std::make_unique<ErrorFacility>(longname, shortname,
                                                        code, cycle.basename);
+  if (with_names) reader.errfacility->errnames.emplace();
   const ErrorFacility& fac = *reader.errfacility;
   fac.h_init(cycle.hstrm->stream());
   fac.h_define(cycle.hstrm->stream(), "FACILITY", fac.code());
@@ -146,6 +149,7 @@ void code_line(char* buf) {
   trace_name(line.name);
   fac.h_define(cycle.hstrm->stream(), line.name, reader.errorcount++);
   fac.add(std::make_unique<ErrorSpecs>(reader.severity, line.args, line.text));
+  if (fac.errnames) fac.errnames->push_back(fac.shortname + line.name);
 }
 
 void dispatch(char* buf) {
@@ -274,7 +278,7 @@ void run_cycle(const std::string& arg) {
 }
 
 const char* const kHelp =
-    "usage: tarvex [-q] [-o dir] [-Rdir] [--] file...\n"
+    "usage: tarvex [-q] [-n] [-o dir] [-Rdir] [--] file...\n"
     "\n"
     "Writes, for every error definition file, a C header name.h of #defines\n"
     "and a C source name.c with the error table and the init routine, where\n"
@@ -287,6 +291,9 @@ const char* const kHelp =
     "                the last component of the argument\n"
     "  -q            no trace when the run succeeds; when it fails, the\n"
     "                whole trace before the message\n"
+    "  -n            the source also holds the macro names of the codes,\n"
+    "                which the init routine enters, for errfac_name and\n"
+    "                errfac_code\n"
     "  --            the end of the options\n"
     "  --help        this text\n"
     "  --version     the version\n"
@@ -309,6 +316,8 @@ int take_option(int argc, char** argv, int iarg) {
     regdirname = argv[iarg] + 2;
   } else if (letter == 'q' && arg.size() == 2) {
     hold_trace();
+  } else if (letter == 'n' && arg.size() == 2) {
+    with_names = true;
   } else if (letter == 'o') {
     if (arg.size() > 2) {
       outdir = argv[iarg] + 2;

@@ -228,6 +228,35 @@ TEST(Banner, RefusesWhatTheEmittersDidNotWrite) {
         << c.what;
 }
 
+TEST(ErrorFacility, WritesNamesAfterTheTableWhenHeld) {
+  const struct {
+    const char* what;
+    std::vector<std::string> names;
+    const char* array;
+  } cases[] = {
+      {"none: one null pointer", {}, " NULL\n"},
+      {"one without comma", {"FIO_A"}, " \"FIO_A\"\n"},
+      {"commas between", {"FIO_A", "FIO_B"}, " \"FIO_A\",\n \"FIO_B\"\n"},
+  };
+  for (const auto& c : cases) {
+    ErrorFacility fac("FileIO", "FIO_", -2, "fileio");
+    fac.errnames = c.names;
+    for (std::size_t i = 0; i < c.names.size(); ++i)
+      fac.add(record(0, "", "\"t\""));
+    std::ostringstream out;
+    fac.printOn(out);
+    std::string src = out.str();
+    std::string names = "};\nstatic const char *const FIO_errnames[] = {\n" +
+                        std::string(c.array) + "};\n/*\n";
+    EXPECT_NE(src.find(names), std::string::npos) << c.what << "\n" << src;
+    EXPECT_NE(src.find("errfac[-2].errlist = FIO_errlist;\n"
+                       "errfac_enter_names(-2, FIO_errnames);\n}\n"),
+              std::string::npos)
+        << c.what << "\n"
+        << src;
+  }
+}
+
 // A device that takes `room` bytes and then refuses every write, like a disk
 // that fills up.
 class FullAfter : public std::streambuf {

@@ -1,5 +1,6 @@
 /* Calls the generated init routines and checks, through the run-time
-   library, what they stored. Compiled as C and as C++. */
+   library, what they stored. Compiled as C and as C++, with WITH_NAMES for
+   sources generated with tarvex -n. */
 #include <stdio.h>
 #include <string.h>
 
@@ -71,5 +72,17 @@ int main(void) {
   expect_message(NET_RETRY, "retry %d", "no argument read");
   expect_int("report", errfac_report(stdout, "check", FIO_NOTFOUND, "in.txt"),
              (long)strlen("check: FileIO ERROR: file in.txt not found\n"));
+#ifdef WITH_NAMES
+  expect_str("name of FIO_NOTFOUND", errfac_name(FIO_NOTFOUND), "FIO_NOTFOUND");
+  expect_str("name of FIO_SHORTREAD", errfac_name(FIO_SHORTREAD),
+             "FIO_SHORTREAD");
+  expect_str("name of NET_DONE", errfac_name(NET_DONE), "NET_DONE");
+  expect_int("code of NET_RETRY", errfac_code("NET_RETRY"), NET_RETRY);
+  expect_int("name past FIO_LAST_ERROR",
+             errfac_name(FIO_LAST_ERROR + 1) != NULL, 0);
+#else
+  expect_int("name without -n", errfac_name(FIO_NOTFOUND) != NULL, 0);
+  expect_int("code without -n", errfac_code("FIO_NOTFOUND"), -1);
+#endif
   return failures != 0;
 }

@@ -1,7 +1,9 @@
 # Generates two facilities and builds them with the run-time library: with
 # gcc and clang as strict C99, and with g++ and clang++ as C++ against the
 # library compiled as C. Each build runs the check program on what the init
-# routines stored.
+# routines stored. Then the same with the sources that tarvex -n writes,
+# whose init routines enter the names too; and the names array of a facility
+# without codes compiles alone (its table, an empty array, does not).
 set -eu
 tool=$1
 here=$2
@@ -10,11 +12,12 @@ include=$4   # the folder of the configured errors.h
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
-cp "$here/fileio.err" "$here/netio.err" "$here/check.c" "$work"
-mkdir "$work/reg"
+cp "$here/fileio.err" "$here/netio.err" "$here/empty.err" "$here/check.c" "$work"
+mkdir "$work/reg" "$work/named"
 cp "$here/tarvex_t" "$work/reg"
 cd "$work"
 "$tool" -Rreg fileio netio 2>trace
+"$tool" -q -n -Rreg -o named fileio netio empty
 
 c_flags="-std=c99 -Wall -Wextra -Wpedantic -Werror -I$include -I."
 cxx_flags="-std=c++17 -Wall -Wextra -Wpedantic -Werror -I$include -I."
@@ -30,5 +33,19 @@ for pair in gcc:g++ clang:clang++; do
   $cxx $cxx_flags -x c++ -o check-$cxx check.c fileio.c netio.c -x none errors-$cc.o ||
     fail "$cxx: C++ build"
   [ "$(./check-$cxx)" = "$want" ] || fail "$cxx: checks of the C++ build"
+
+  $cc $c_flags -DWITH_NAMES -Inamed -o named-$cc check.c named/fileio.c named/netio.c \
+    "$runtime/errors.c" || fail "$cc: C build with names"
+  [ "$(./named-$cc)" = "$want" ] || fail "$cc: checks of the C build with names"
+  $cxx $cxx_flags -DWITH_NAMES -Inamed -x c++ -o named-$cxx check.c named/fileio.c \
+    named/netio.c -x none errors-$cc.o || fail "$cxx: C++ build with names"
+  [ "$(./named-$cxx)" = "$want" ] || fail "$cxx: checks of the C++ build with names"
+
+  { echo '#include "errors.h"'; sed -n '/errnames\[\] = {/,/^};/p' named/empty.c
+    echo 'const char *const *names(void) { return EMP_errnames; }'; } > names-only.c
+  grep -q '^ NULL$' names-only.c || fail "no names array in the source of a facility without codes"
+  $cc $c_flags -c -o names-only-$cc.o names-only.c || fail "$cc: names array without codes"
+  $cxx $cxx_flags -x c++ -c -o names-only-$cxx.o names-only.c ||
+    fail "$cxx: names array without codes"
 done
 echo "generated sources build as C and C++ with the run-time library"

@@ -1,0 +1,19 @@
+#ifndef fileio_H
+#define fileio_H
+/*
+* fileio.h
+* C include file created by tarvex utility.  DO NOT EDIT!
+*/
+/*
+ *     ***** FileIO facility *****
+ */
+
+extern void FIO_errinit();
+
+#define FIO_FACILITY		3
+#define FIO_FIRSTERROR		12288
+#define FIO_NOTFOUND		12288
+#define FIO_BADMODE		12289
+#define FIO_SHORTREAD		12290
+#define FIO_LAST_ERROR		12290
+#endif
