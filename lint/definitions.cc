@@ -62,6 +62,36 @@ bool string_literals(std::string_view text, std::string& content) {
   return any;
 }
 
+// C99 replaces trigraphs before anything else, inside string literals too,
+// so "??/" becomes a backslash that escapes the closing quote. Says which
+// is the first trigraph in `s`, what C99 reads and, for the text of string
+// literals, how to keep it; empty when there is none.
+std::string trigraph_problem(std::string_view s, bool in_literal) {
+  static constexpr std::string_view thirds = "=(/)'<!>-";
+  static constexpr std::string_view meanings = "#[\\]^{|}~";
+  for (std::size_t i = s.find("??"); i != std::string_view::npos;
+       i = s.find("??", i + 1)) {
+    std::size_t k = i + 2 < s.size() ? thirds.find(s[i + 2]) : thirds.npos;
+    if (k != thirds.npos)
+      return "the trigraph " + in_quotes(s.substr(i, 3)) +
+             ", which -std=c99 reads as " +
+             in_quotes(std::string(1, meanings[k])) +
+             (in_literal
+                  ? "; write " + in_quotes("?\\?" + std::string(1, thirds[k])) +
+                        " to keep it"
+                  : "");
+  }
+  return {};
+}
+
+// The identifier that a macro definition of `name` defines: as much of it
+// as makes one. `name` begins with one.
+std::string identifier_prefix(const std::string& name) {
+  return name.substr(
+      0, name.find_first_not_of("_abcdefghijklmnopqrstuvwxyz"
+                                "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"));
+}
+
 std::string_view trim_right(std::string_view s) {
   std::size_t end = s.find_last_not_of(" \t");
   return end == std::string_view::npos ? std::string_view()
@@ -191,10 +221,33 @@ class DefinitionChecker {
     check_second_facility();
     check_shared_facility();
     check_facility_code();
+    check_longname();
     if (!is_identifier(shortname + "FACILITY"))
-      report.add(here(), Kind::warning,
+      report.add(here(), Kind::error,
                  "short name " + in_quotes(shortname) +
-                     " does not make C identifiers of the macro names");
+                     " does not make C identifiers: the header's "
+                     "declaration of " +
+                     in_quotes(shortname + "errinit") + " would not compile");
+  }
+
+  // The long name is written into comments of both outputs and into the
+  // string literal that the init routine stores.
+  void check_longname() {
+    if (longname_.find('"') != std::string::npos ||
+        longname_.find('\\') != std::string::npos)
+      report.add(here(), Kind::error,
+                 "long name " + in_quotes(longname_) +
+                     " holds a double quote or backslash, which breaks the "
+                     "init routine's string literal");
+    if (longname_.find("*/") != std::string::npos)
+      report.add(here(), Kind::error,
+                 "long name " + in_quotes(longname_) +
+                     " holds '*/', which closes the comment that names it in "
+                     "both outputs: the rest does not compile");
+    if (std::string tri = trigraph_problem(longname_, false); !tri.empty())
+      report.add(here(), Kind::error,
+                 "long name " + in_quotes(longname_) + " holds " + tri +
+                     " in the init routine's string literal");
   }
 
   void check_second_facility() {
@@ -300,9 +353,11 @@ class DefinitionChecker {
               {{file_, it->second}, "the first definition is here"});
     if (shortname_ && is_identifier(*shortname_ + "FACILITY") &&
         !is_identifier(*shortname_ + name))
-      report.add(
-          here(), Kind::warning,
-          "macro " + in_quotes(*shortname_ + name) + " is not a C identifier");
+      report.add(here(), Kind::error,
+                 "macro " + in_quotes(*shortname_ + name) +
+                     " is not a C identifier: its '#define' defines " +
+                     in_quotes(identifier_prefix(*shortname_ + name)) +
+                     " instead");
   }
 
   // False when the argument word is broken already.
@@ -329,6 +384,8 @@ class DefinitionChecker {
                  "leave the text a null pointer" +
                      args);
     } else if (string_literals(text, content)) {
+      if (std::string tri = trigraph_problem(text, true); !tri.empty())
+        report.add(here(), Kind::error, "message text holds " + tri);
       if (args_fine) check_conversions(cl.args, content);
     } else if (!is_identifier(text)) {
       report.add(here(), Kind::error,
