@@ -180,10 +180,10 @@ class DefinitionChecker {
 
   void finish() {
     if (!saw_facility_)
-      report.add({file_, 1}, Kind::error,
+      report.add({file_, 1}, Rule::no_facility,
                  "no '.facility' directive: tarvex refuses the file");
     else if (shortname_ && code_lines_ == 0)
-      report.add(facility_at_, Kind::error,
+      report.add(facility_at_, Rule::empty_table,
                  "facility " + in_quotes(longname_) +
                      " has no code lines: its table would be an empty "
                      "array, which C refuses");
@@ -196,7 +196,7 @@ class DefinitionChecker {
     else if (keyword == ".severity")
       severity();
     else
-      report.add(here(), Kind::warning,
+      report.add(here(), Rule::unknown_directive,
                  "unknown directive " + in_quotes(keyword) + " is ignored");
   }
 
@@ -210,7 +210,7 @@ class DefinitionChecker {
     std::string longname = gettok(nullptr, WORD_DELIMS);
     std::string shortname = gettok(nullptr, WORD_DELIMS);
     if (longname.empty() || shortname.empty()) {
-      report.add(here(), Kind::error,
+      report.add(here(), Rule::facility_without_names,
                  std::string("'.facility' without a ") +
                      (longname.empty() ? "long name" : "short name"));
       shortname_.reset();
@@ -223,7 +223,7 @@ class DefinitionChecker {
     check_facility_code();
     check_longname();
     if (!is_identifier(shortname + "FACILITY"))
-      report.add(here(), Kind::error,
+      report.add(here(), Rule::short_name_not_identifier,
                  "short name " + in_quotes(shortname) +
                      " does not make C identifiers: the header's "
                      "declaration of " +
@@ -235,17 +235,17 @@ class DefinitionChecker {
   void check_longname() {
     if (longname_.find('"') != std::string::npos ||
         longname_.find('\\') != std::string::npos)
-      report.add(here(), Kind::error,
+      report.add(here(), Rule::long_name_breaks_string,
                  "long name " + in_quotes(longname_) +
                      " holds a double quote or backslash, which breaks the "
                      "init routine's string literal");
     if (longname_.find("*/") != std::string::npos)
-      report.add(here(), Kind::error,
+      report.add(here(), Rule::long_name_closes_comment,
                  "long name " + in_quotes(longname_) +
                      " holds '*/', which closes the comment that names it in "
                      "both outputs: the rest does not compile");
     if (std::string tri = trigraph_problem(longname_, false); !tri.empty())
-      report.add(here(), Kind::error,
+      report.add(here(), Rule::long_name_breaks_string,
                  "long name " + in_quotes(longname_) + " holds " + tri +
                      " in the init routine's string literal");
   }
@@ -257,7 +257,7 @@ class DefinitionChecker {
       return;
     }
     report
-        .add(here(), Kind::warning,
+        .add(here(), Rule::second_facility,
              "second '.facility' directive: the source will hold only the "
              "last facility's table")
         .notes.push_back({*first_facility_, "the first one is here"});
@@ -269,7 +269,7 @@ class DefinitionChecker {
     auto [it, fresh] = run_.facilities_.emplace(longname_, here());
     if (fresh || it->second.file == file_) return;
     report
-        .add(here(), Kind::error,
+        .add(here(), Rule::facility_in_two_files,
              "facility " + in_quotes(longname_) +
                  " is defined in another file too: both init routines fill "
                  "its entry of the facility array")
@@ -280,7 +280,7 @@ class DefinitionChecker {
   void check_facility_code() {
     const Entry* entry = run_.reg_.find(longname_);
     if (!entry) {
-      report.add(here(), Kind::error,
+      report.add(here(), Rule::facility_not_in_registry,
                  "facility " + in_quotes(longname_) +
                      " is not in the registry (" + run_.reg_.describe() + ")");
       return;
@@ -288,7 +288,7 @@ class DefinitionChecker {
     long max = run_.settings_.max_facilities;
     if (entry->code >= 0 && entry->code < max) return;
     report
-        .add(here(), Kind::error,
+        .add(here(), Rule::facility_code_outside_array,
              "facility code " + std::to_string(entry->code) + " of " +
                  in_quotes(longname_) + " is not from 0 to " +
                  std::to_string(max - 1) +
@@ -301,14 +301,15 @@ class DefinitionChecker {
   void check_guard() {
     std::string guard = basename_ + "_H";
     if (!is_identifier(guard))
-      report.add(here(), Kind::warning,
+      report.add(here(), Rule::guard_not_identifier,
                  "include guard " + in_quotes(guard) +
                      " is not a C identifier (it comes from the file name)");
   }
 
   void severity() {
     if (!saw_facility_) {
-      report.add(here(), Kind::error, "'.severity' before any '.facility'");
+      report.add(here(), Rule::severity_before_facility,
+                 "'.severity' before any '.facility'");
       return;
     }
     in_severity_ = true;
@@ -318,13 +319,13 @@ class DefinitionChecker {
         "unknown severity " + in_quotes(severity_) + " is taken as SUCCESS (0)";
     if (is_severity_name(upper(severity_)))
       text += "; did you mean " + in_quotes(upper(severity_)) + "?";
-    report.add(here(), Kind::warning, text);
+    report.add(here(), Rule::unknown_severity, text);
   }
 
   void code_line(char* buf) {
     ++code_lines_;
     if (!in_severity_) {
-      report.add(here(), Kind::error,
+      report.add(here(), Rule::code_line_before_severity,
                  buf[0] == '\0' || is_space(buf[0])
                      ? "blank or indented first line is a code line before "
                        "any '.severity'"
@@ -332,7 +333,7 @@ class DefinitionChecker {
       return;
     }
     if (++count_ == MAX_CODES + 1)
-      report.add(here(), Kind::error,
+      report.add(here(), Rule::too_many_codes,
                  "facility " + in_quotes(longname_) + " has more than " +
                      std::to_string(MAX_CODES) + " errors");
     CodeLine cl = split_code_line(buf);
@@ -347,13 +348,13 @@ class DefinitionChecker {
     auto [it, fresh] = names_.emplace(name, line_);
     if (!fresh)
       report
-          .add(here(), Kind::error,
+          .add(here(), Rule::error_name_repeated,
                "error name " + in_quotes(name) + " is defined again")
           .notes.push_back(
               {{file_, it->second}, "the first definition is here"});
     if (shortname_ && is_identifier(*shortname_ + "FACILITY") &&
         !is_identifier(*shortname_ + name))
-      report.add(here(), Kind::error,
+      report.add(here(), Rule::error_name_not_identifier,
                  "macro " + in_quotes(*shortname_ + name) +
                      " is not a C identifier: its '#define' defines " +
                      in_quotes(identifier_prefix(*shortname_ + name)) +
@@ -363,7 +364,7 @@ class DefinitionChecker {
   // False when the argument word is broken already.
   bool check_args(std::string_view args) {
     if (args.find_first_of("\"\\") == std::string_view::npos) return true;
-    report.add(here(), Kind::warning,
+    report.add(here(), Rule::argument_word_breaks_string,
                "argument word " + in_quotes(args) +
                    " holds a double quote or backslash, which breaks its "
                    "C string");
@@ -379,16 +380,16 @@ class DefinitionChecker {
       std::string args = cl.args[0] ? "; " + in_quotes(cl.args) +
                                           " is read as its argument word"
                                     : "";
-      report.add(here(), Kind::error,
+      report.add(here(), Rule::missing_text,
                  "code line has no message text: its table entry would "
                  "leave the text a null pointer" +
                      args);
     } else if (string_literals(text, content)) {
       if (std::string tri = trigraph_problem(text, true); !tri.empty())
-        report.add(here(), Kind::error, "message text holds " + tri);
+        report.add(here(), Rule::text_trigraph, "message text holds " + tri);
       if (args_fine) check_conversions(cl.args, content);
     } else if (!is_identifier(text)) {
-      report.add(here(), Kind::error,
+      report.add(here(), Rule::text_not_a_string,
                  "message text is neither one C string literal nor one "
                  "identifier: the generated table would not compile");
     }
@@ -406,7 +407,7 @@ class DefinitionChecker {
             : "argument word " + in_quotes(args) +
                   " does not match the text's conversions " +
                   in_quotes(spelled);
-    report.add(here(), Kind::warning, text);
+    report.add(here(), Rule::conversions_mismatch, text);
   }
 
   DefinitionRun& run_;
@@ -432,20 +433,20 @@ void DefinitionRun::check_outputs(const std::string& arg, int file) {
   auto [it, fresh] = outputs_.emplace(out.hfile, at);
   if (!fresh)
     report
-        .add(at, Kind::error,
+        .add(at, Rule::same_outputs,
              "this file's outputs " + out.hfile + " and " + out.cfile +
                  " are those of another file too: the later run overwrites "
                  "them")
         .notes.push_back({it->second, "the other file is here"});
   if (last_component(out.base) == "errors")
-    report.add(at, Kind::error,
+    report.add(at, Rule::base_name_errors,
                "base name " + in_quotes(out.base) + " makes tarvex write " +
                    out.hfile +
                    ", which the generated source then includes in place of "
                    "the run-time library's errors.h");
   if (out.base.empty() ||
       (!settings_.rundir && arg.find('/') != std::string::npos))
-    report.add(at, Kind::warning,
+    report.add(at, Rule::outputs_elsewhere,
                "outputs would go to " + in_quotes(out.hfile) + " and " +
                    in_quotes(out.cfile) +
                    ": tarvex names them after the argument up to its first "
@@ -454,7 +455,7 @@ void DefinitionRun::check_outputs(const std::string& arg, int file) {
     if (is_regular_file(*output) &&
         !written_by_tarvex(*output, out.base.size(), output == &out.hfile))
       report.add(
-          at, Kind::warning,
+          at, Rule::overwrites_foreign_file,
           "tarvex would overwrite " + *output + ", which it did not write");
 }
 

@@ -113,6 +113,6 @@ int explain(const LintSettings& settings, const std::vector<std::string>& codes,
   for (const std::string& word : codes)
     all_known = answer(word, reg, wanted, !files.empty()) && all_known;
   std::cout.flush();
-  report.print(stderr);
+  report.print(*gnu_writer(stderr));
   return all_known && report.errors() == 0 ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 // but diagnostics; it exits 1 when it reported an error. With --explain it
 // tells instead what error codes stand for.
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ struct Options {
   bool werror = false;
   bool all = false;
   bool explain = false;
+  bool sarif = false;
   std::vector<std::string> codes;
   std::vector<std::string> files;
 };
@@ -42,6 +44,9 @@ const char* const kOptions =
     "  --werror, -Werror   warnings count as errors\n"
     "  --max-facilities N  entries of the run-time library's facility array\n"
     "                      (default %d)\n"
+    "  --format=gnu        diagnostics as path:line: lines on standard error\n"
+    "                      (the default)\n"
+    "  --format=sarif      one SARIF 2.1.0 document on standard output\n"
     "  --all               every diagnostic, not only the first 1000 of a "
     "file\n"
     "  --explain CODE...   the facility and definition of each error code\n"
@@ -69,6 +74,14 @@ const char* option_value(int argc, char** argv, int& i, std::size_t joined) {
   return ++i < argc ? argv[i] : nullptr;
 }
 
+// Why `path` is no directory to run in, or null.
+const char* not_a_directory(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return nullptr;
+  return std::filesystem::exists(path, ec) ? "not a directory"
+                                           : "no such directory";
+}
+
 bool take_max_facilities(const char* value, LintSettings& lint) {
   char* end = nullptr;
   long n = value ? std::strtol(value, &end, 10) : 0;
@@ -90,6 +103,13 @@ int take_option(int argc, char** argv, int& i, Options& opt) {
                                opt.lint)
                ? -1
                : usage_error("--max-facilities takes a number from 1 to 65536");
+  if (arg.rfind("--format", 0) == 0 && (arg.size() == 8 || arg[8] == '=')) {
+    const char* value = option_value(argc, argv, i, arg.size() == 8 ? 8 : 9);
+    std::string format = value ? value : "";
+    if (format != "gnu" && format != "sarif")
+      return usage_error("--format takes gnu or sarif");
+    return opt.sarif = format == "sarif", -1;
+  }
   if (arg == "--explain") {
     opt.explain = true;
     while (i + 1 < argc && parse_code(argv[i + 1]))
@@ -111,6 +131,11 @@ int parse_options(int argc, char** argv, Options& opt) {
     if (int status = take_option(argc, argv, i, opt); status >= 0)
       return status;
   opt.files.assign(argv + i, argv + argc);
+  if (opt.explain && opt.sarif)
+    return usage_error("--format=sarif does not go with --explain");
+  if (opt.lint.rundir)
+    if (const char* problem = not_a_directory(*opt.lint.rundir))
+      return usage_error("-C " + *opt.lint.rundir + ": " + problem);
   return -1;
 }
 
@@ -119,7 +144,7 @@ int lint(const Options& opt) {
   Registry reg = read_registry(opt.lint.regdir, false);
   DefinitionRun run(opt.lint, reg);
   for (const std::string& file : opt.files) run.lint(file);
-  report.print(stderr);
+  report.print(*(opt.sarif ? sarif_writer(stdout) : gnu_writer(stderr)));
   bool failed = report.errors() > 0 || (opt.werror && report.warnings() > 0);
   return failed ? 1 : 0;
 }
