@@ -12,28 +12,27 @@
 namespace {
 
 // Reads one conversion that starts at content[i] == '%' and moves i past it:
-// flags, width, precision, length modifiers and the conversion character.
-// "%%" is no conversion.
+// position, flags, width, precision, length modifiers and the conversion
+// character. "%%" is no conversion.
 void read_conversion(std::string_view content, std::size_t& i,
-                     std::string& spelled) {
+                     std::vector<std::string>& spelled) {
   std::size_t start = i++;
   if (i < content.size() && content[i] == '%') {
     ++i;
     return;
   }
   std::size_t letter = std::min(
-      content.find_first_not_of("-+ #0123456789.*hlLqjzt", i), content.size());
+      content.find_first_not_of("$-+ #0123456789.*hlLqjzt", i), content.size());
   i = std::min(letter + 1, content.size());
-  if (!spelled.empty()) spelled += ' ';
-  spelled += content.substr(start, i - start);
+  spelled.emplace_back(content.substr(start, i - start));
 }
 
-// The text's conversions as written, separated by spaces, for messages; the
-// run-time library's errfac_fits decides whether they match a word. A
-// backslash escapes the next character, except a '%', which C keeps as it is
-// after an unknown escape.
-std::string conversions(std::string_view content) {
-  std::string spelled;
+// The text's conversions as written, for messages; the run-time library's
+// errfac_fits decides whether they match a word. A backslash escapes the
+// next character, except a '%', which C keeps as it is after an unknown
+// escape.
+std::vector<std::string> conversions(std::string_view content) {
+  std::vector<std::string> spelled;
   for (std::size_t i = 0; i < content.size();) {
     if (content[i] == '%')
       read_conversion(content, i, spelled);
@@ -41,6 +40,99 @@ std::string conversions(std::string_view content) {
       i += content[i] == '\\' && content.substr(i + 1, 1) != "%" ? 2 : 1;
   }
   return spelled;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& w : words) out += (out.empty() ? "" : " ") + w;
+  return out;
+}
+
+// A conversion's position ("%2$d" is 2), or 0 when it has none.
+std::size_t position_of(const std::string& conversion) {
+  std::size_t digits = conversion.find_first_not_of("0123456789", 1);
+  if (digits == 1 || digits == std::string::npos || conversion[digits] != '$')
+    return 0;
+  return std::stoul(conversion.substr(1, digits - 1));
+}
+
+// The argument letter the library takes for one conversion, or 0: asked of
+// the library itself, letter by letter, so that its rules stay its own.
+char letter_for(const std::string& conversion) {
+  std::string alone = conversion;
+  if (std::size_t pos = position_of(conversion); pos > 0)
+    alone.erase(1, alone.find('$'));
+  for (const char* c = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+       *c != '\0'; ++c)
+    if (errfac_fits(alone.c_str(), std::string(1, *c).c_str())) return *c;
+  return 0;
+}
+
+// The argument word that the conversions want, or nothing when one of them
+// is none the library formats, or their positions leave a gap.
+std::optional<std::string> wanted_word(const std::vector<std::string>& convs) {
+  std::string word;
+  std::string by_position(convs.size(), '\0');
+  bool positional = false;
+  for (const std::string& c : convs) {
+    char letter = letter_for(c);
+    std::size_t pos = position_of(c);
+    if (letter == 0 || pos > convs.size()) return std::nullopt;
+    word += letter;
+    if (pos > 0) by_position[pos - 1] = letter;
+    positional = positional || pos > 0;
+  }
+  if (!positional) return word;
+  if (by_position.find('\0') != std::string::npos) return std::nullopt;
+  return by_position;
+}
+
+// What comes closest to a conversion that the library does not format: the
+// conversion character alone, and, since a length modifier says which type
+// is meant, the same modifier with another character.
+std::string closest_conversions(const std::string& conversion) {
+  std::vector<std::string> near;
+  char last = conversion.back();
+  bool is_letter = (last >= 'a' && last <= 'z') || (last >= 'A' && last <= 'Z');
+  std::string bare = std::string("%") + last;
+  if (is_letter && bare != conversion)
+    if (char letter = letter_for(bare))
+      near.push_back(in_quotes(std::string(1, letter)) + " with " +
+                     in_quotes(bare));
+  if (is_letter && conversion.find_first_of("hlLqjzt") != std::string::npos) {
+    std::string other = conversion;
+    for (char c = 'a'; c <= 'z'; ++c) {
+      other.back() = c;
+      if (char letter = letter_for(other)) {
+        near.push_back(in_quotes(std::string(1, letter)) + " with " +
+                       in_quotes(other));
+        break;
+      }
+    }
+  }
+  if (conversion == "%") return " (write '%%' for a percent sign)";
+  if (near.empty()) return "";
+  return " (use " + near[0] + (near.size() > 1 ? " or " + near[1] : "") + ")";
+}
+
+// Says which argument word the conversions want, or which of them the
+// library does not format and what would do instead.
+std::string conversion_advice(const std::vector<std::string>& convs,
+                              std::string_view args) {
+  if (std::optional<std::string> word = wanted_word(convs))
+    return *word == args ? "" : ": they want " + in_quotes(*word);
+  std::string advice;
+  for (const std::string& c : convs) {
+    if (letter_for(c) != 0) continue;
+    advice += advice.empty() ? ": " : "; ";
+    advice += in_quotes(c) + " is no conversion the library formats" +
+              closest_conversions(c);
+  }
+  // Each one would do; it is their positions that do not.
+  if (advice.empty())
+    return ": give every conversion a position from 1 to their number, or "
+           "none";
+  return advice;
 }
 
 // The text as C reads it: one or more string literals with blanks between,
@@ -397,17 +489,18 @@ class DefinitionChecker {
 
   void check_conversions(std::string_view args, const std::string& content) {
     if (errfac_fits(content.c_str(), std::string(args).c_str())) return;
-    std::string spelled = conversions(content);
+    std::vector<std::string> convs = conversions(content);
+    std::string spelled = in_quotes(joined(convs));
     std::string text =
-        args.empty() ? "the text's conversions " + in_quotes(spelled) +
-                           " have no argument word"
-        : spelled.empty()
+        args.empty()
+            ? "the text's conversions " + spelled + " have no argument word"
+        : convs.empty()
             ? "argument word " + in_quotes(args) +
                   " does not match the text, which has no conversions"
             : "argument word " + in_quotes(args) +
-                  " does not match the text's conversions " +
-                  in_quotes(spelled);
-    report.add(here(), Rule::conversions_mismatch, text);
+                  " does not match the text's conversions " + spelled;
+    report.add(here(), Rule::conversions_mismatch,
+               text + conversion_advice(convs, args));
   }
 
   DefinitionRun& run_;
