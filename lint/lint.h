@@ -198,8 +198,10 @@ struct Registry {
   EntryTable local_first;
   // The entry the generator's lookup uses for a long name, if any.
   const Entry* find(std::string_view longname) const;
-  // Every facility the lookup gives the code.
-  std::vector<const Entry*> with_code(int code) const;
+  // Every facility the lookup gives each of the codes, in one walk over
+  // the entries, as a registry may hold millions.
+  std::unordered_map<int, std::vector<const Entry*>> with_codes(
+      const std::unordered_set<int>& codes) const;
   // The files a lookup reads, for messages.
   std::string describe() const;
 };
@@ -249,10 +251,15 @@ class DefinitionRun {
   std::unordered_set<std::string> files_;              // files already read
 };
 
-// An error code from a command line: decimal, or hexadecimal after 0x.
+// An error code from a command line: decimal, or hexadecimal after 0x, and
+// nothing else, white space neither.
 std::optional<long> parse_code(const std::string& word);
-// Answers --explain for each code; the exit status.
-int explain(const LintSettings& settings, const std::vector<std::string>& codes,
+// Whether --explain takes the word: a code, or a macro name that names no
+// definition file (fileio for fileio.err stays a file).
+bool is_question(const std::string& word);
+// Answers --explain for each code or macro name; the exit status.
+int explain(const LintSettings& settings,
+            const std::vector<std::string>& questions,
             const std::vector<std::string>& files);
 
 #endif  // TARVEX_LINT_LINT_H

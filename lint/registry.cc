@@ -210,11 +210,13 @@ const Entry* Registry::find(std::string_view longname) const {
   return e && e->code != -1 ? e : nullptr;
 }
 
-std::vector<const Entry*> Registry::with_code(int code) const {
-  std::vector<const Entry*> found;
+std::unordered_map<int, std::vector<const Entry*>> Registry::with_codes(
+    const std::unordered_set<int>& codes) const {
+  std::unordered_map<int, std::vector<const Entry*>> found;
   for (const EntryTable* t : {&main_first, &local_first})
     for (const Entry& e : t->entries())
-      if (e.code == code && find(e.name) == &e) found.push_back(&e);
+      if (codes.count(e.code) != 0 && find(e.name) == &e)
+        found[e.code].push_back(&e);
   return found;
 }
 

@@ -3,7 +3,7 @@
 // "path:line: error: text", each followed by notes on the places it relates
 // to. It reads files with the generator's own scanners and writes nothing
 // but diagnostics; it exits 1 when it reported an error. With --explain it
-// tells instead what error codes stand for.
+// tells instead what error codes and macro names stand for.
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -24,13 +24,13 @@ struct Options {
   bool all = false;
   bool explain = false;
   bool sarif = false;
-  std::vector<std::string> codes;
+  std::vector<std::string> questions;  // codes and macro names
   std::vector<std::string> files;
 };
 
 const char* const kUsage =
     "usage: tarvex-lint [options] [definition-file...]\n"
-    "       tarvex-lint [-R dir] --explain CODE... [definition-file...]\n";
+    "       tarvex-lint [-R dir] --explain CODE|NAME... [definition-file...]\n";
 
 // The default of --max-facilities goes in where the text says %d.
 const char* const kOptions =
@@ -49,13 +49,15 @@ const char* const kOptions =
     "  --format=sarif      one SARIF 2.1.0 document on standard output\n"
     "  --all               every diagnostic, not only the first 1000 of a "
     "file\n"
-    "  --explain CODE...   the facility and definition of each error code\n"
-    "                      (decimal, or hexadecimal after 0x)\n"
+    "  --explain CODE|NAME...\n"
+    "                      the facility and definition of each error code\n"
+    "                      (decimal, or hexadecimal after 0x) or macro name\n"
+    "                      (FIO_NOTFOUND) from the definition files given\n"
     "  --help              this text\n"
     "  --version           the version\n"
     "\n"
     "Exit status: 0 no error, 1 an error (or a warning with --werror) or an\n"
-    "unknown code, 2 a wrong command line.\n";
+    "unknown code or name, 2 a wrong command line.\n";
 
 void print_help() {
   std::string options = kOptions;
@@ -112,9 +114,11 @@ int take_option(int argc, char** argv, int& i, Options& opt) {
   }
   if (arg == "--explain") {
     opt.explain = true;
-    while (i + 1 < argc && parse_code(argv[i + 1]))
-      opt.codes.push_back(argv[++i]);
-    return opt.codes.empty() ? usage_error("--explain takes error codes") : -1;
+    while (i + 1 < argc && is_question(argv[i + 1]))
+      opt.questions.push_back(argv[++i]);
+    return opt.questions.empty()
+               ? usage_error("--explain takes error codes or macro names")
+               : -1;
   }
   char letter = arg.size() > 1 && arg[1] != '-' ? arg[1] : '\0';
   const char* value = letter ? option_value(argc, argv, i, 2) : nullptr;
@@ -155,5 +159,5 @@ int main(int argc, char** argv) {
   start_run("tarvex-lint: out of memory\n");
   Options opt;
   if (int status = parse_options(argc, argv, opt); status >= 0) return status;
-  return opt.explain ? explain(opt.lint, opt.codes, opt.files) : lint(opt);
+  return opt.explain ? explain(opt.lint, opt.questions, opt.files) : lint(opt);
 }
