@@ -48,20 +48,25 @@ std::string joined(const std::vector<std::string>& words) {
   return out;
 }
 
-// A conversion's position ("%2$d" is 2), or 0 when it has none.
+// A conversion's position ("%2$d" is 2), or 0 when it has none. Past the
+// number of conversions any position is as wrong as another, so a long one
+// stops growing there.
 std::size_t position_of(const std::string& conversion) {
   std::size_t digits = conversion.find_first_not_of("0123456789", 1);
   if (digits == 1 || digits == std::string::npos || conversion[digits] != '$')
     return 0;
-  return std::stoul(conversion.substr(1, digits - 1));
+  constexpr std::size_t kBeyond = std::size_t{1} << 24;
+  std::size_t pos = 0;
+  for (std::size_t i = 1; i < digits && pos < kBeyond; ++i)
+    pos = 10 * pos + static_cast<std::size_t>(conversion[i] - '0');
+  return pos;
 }
 
 // The argument letter the library takes for one conversion, or 0: asked of
 // the library itself, letter by letter, so that its rules stay its own.
 char letter_for(const std::string& conversion) {
   std::string alone = conversion;
-  if (std::size_t pos = position_of(conversion); pos > 0)
-    alone.erase(1, alone.find('$'));
+  if (position_of(conversion) > 0) alone.erase(1, alone.find('$'));
   for (const char* c = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
        *c != '\0'; ++c)
     if (errfac_fits(alone.c_str(), std::string(1, *c).c_str())) return *c;
@@ -91,6 +96,7 @@ std::optional<std::string> wanted_word(const std::vector<std::string>& convs) {
 // conversion character alone, and, since a length modifier says which type
 // is meant, the same modifier with another character.
 std::string closest_conversions(const std::string& conversion) {
+  if (conversion == "%") return " (write '%%' for a percent sign)";
   std::vector<std::string> near;
   char last = conversion.back();
   bool is_letter = (last >= 'a' && last <= 'z') || (last >= 'A' && last <= 'Z');
@@ -110,7 +116,6 @@ std::string closest_conversions(const std::string& conversion) {
       }
     }
   }
-  if (conversion == "%") return " (write '%%' for a percent sign)";
   if (near.empty()) return "";
   return " (use " + near[0] + (near.size() > 1 ? " or " + near[1] : "") + ")";
 }
@@ -489,6 +494,10 @@ class DefinitionChecker {
 
   void check_conversions(std::string_view args, const std::string& content) {
     if (errfac_fits(content.c_str(), std::string(args).c_str())) return;
+    if (!report.keeps(here())) {
+      report.add(here(), Rule::conversions_mismatch, {});
+      return;
+    }
     std::vector<std::string> convs = conversions(content);
     std::string spelled = in_quotes(joined(convs));
     std::string text =

@@ -87,8 +87,7 @@ struct Note {
 
 struct Diagnostic {
   Place at;
-  Rule rule;
-  Kind kind;
+  Rule rule;  // which says how grave it is
   std::string text;
   std::vector<Note> notes;
   std::size_t seq;

@@ -33,7 +33,7 @@ class GnuWriter : public DiagnosticWriter {
   explicit GnuWriter(std::FILE* strm) : strm_(strm) {}
 
   void diagnostic(const std::string& path, const Diagnostic& d) override {
-    append_line(path, d.at.line, d.kind, d.text);
+    append_line(path, d.at.line, rule_info(d.rule).kind, d.text);
     for (const Note& n : d.notes)
       append_line(report.path(n.at.file), n.at.line, Kind::note, n.text);
     if (out_.size() >= kFlushSize) flush();
@@ -110,13 +110,13 @@ Diagnostic& Report::add(Place at, Rule rule, std::string text) {
   FileDiagnostics& d = files_[at.file];
   if (!keeps(at)) {
     if (!muted_) ++d.dropped;
-    scratch_ = Diagnostic{at, rule, kind, {}, {}, 0};
+    scratch_ = Diagnostic{at, rule, {}, {}, 0};
     return scratch_;
   }
   // A later diagnostic has a larger seq, so after a trim it sorts after the
   // last one kept on its line too.
   if (limit_ > 0 && d.kept.size() >= 2 * limit_) trim(d);
-  d.kept.push_back({at, rule, kind, std::move(text), {}, seq_++});
+  d.kept.push_back({at, rule, std::move(text), {}, seq_++});
   return d.kept.back();
 }
 

@@ -89,7 +89,7 @@ class SarifWriter : public DiagnosticWriter {
     out_ += rule.id;
     out_ += "\", \"ruleIndex\": " + std::to_string(static_cast<int>(d.rule));
     out_ += ", \"level\": \"";
-    out_ += kind_name(d.kind);
+    out_ += kind_name(rule.kind);
     out_ += "\", \"message\": ";
     append_message(d.text);
     out_ += ", \"locations\": [{";
