@@ -3,17 +3,15 @@
  * whole, writes a header and a source of the sizes tarvex writes, and one
  * trace line to standard error.
  *
- *   floor [-d] DEFINITION REGISTRY HEADER HSIZE SOURCE CSIZE
- *   floor [-d] -l LIST
+ *   floor DEFINITION REGISTRY HEADER HSIZE SOURCE CSIZE
+ *   floor -l LIST
  *
  * A LIST holds one job per line, the same six fields separated by spaces;
  * all its jobs run in one process, as tarvex runs all its files. A registry
  * named by the job before is not read again, and "-" reads none.
  *
- * With -d each output is replaced durably, as tarvex replaces it: written
- * to a new temporary beside it, synced to the disk, closed and renamed over
- * it. Without -d it is truncated and written in place, which is the least
- * that writing the bytes can cost. */
+ * Each output is truncated and written in place, which is the least that
+ * writing the bytes can cost. */
 #define _POSIX_C_SOURCE 200809L
 #include <fcntl.h>
 #include <stdio.h>
@@ -47,32 +45,6 @@ static size_t read_file(const char* path, char** buf, size_t* cap) {
   return size;
 }
 
-static int durable;
-
-/* The file the output's bytes go into: the output itself, or with -d a new
- * temporary beside it, with the mode a new file gets. */
-static int open_output(const char* path, char* temp, size_t temp_size) {
-  if (!durable) return open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  const char* slash = strrchr(path, '/');
-  int dir_len = slash ? (int)(slash - path + 1) : 0;
-  snprintf(temp, temp_size, "%.*s.%s.floor-XXXXXX", dir_len, path,
-           slash ? slash + 1 : path);
-  int fd = mkstemp(temp);
-  if (fd >= 0) {
-    mode_t mask = umask(0);
-    umask(mask);
-    (void)fchmod(fd, 0666 & ~mask);
-  }
-  return fd;
-}
-
-/* With -d the temporary is synced before it is closed and renamed. */
-static int close_output(int fd, const char* path, const char* temp) {
-  if (durable && fsync(fd) != 0) return -1;
-  if (close(fd) != 0) return -1;
-  return durable ? rename(temp, path) : 0;
-}
-
 /* Writes `size` bytes made of the input repeated, in one write. */
 static void write_file(const char* path, size_t size, const char* in,
                        size_t in_size, char** buf, size_t* cap) {
@@ -86,11 +58,9 @@ static void write_file(const char* path, size_t size, const char* in,
     memcpy(*buf + done, in, n);
     done += n;
   }
-  char temp[4096];
-  int fd = open_output(path, temp, sizeof temp);
+  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) die("cannot create", path);
-  if (write(fd, *buf, size) != (ssize_t)size ||
-      close_output(fd, path, temp) != 0)
+  if (write(fd, *buf, size) != (ssize_t)size || close(fd) != 0)
     die("cannot write", path);
 }
 
@@ -137,16 +107,11 @@ int main(int argc, char** argv) {
   static struct buffers b;
   /* Standard error is line-buffered, as in tarvex. */
   setvbuf(stderr, NULL, _IOLBF, BUFSIZ);
-  if (argc > 1 && strcmp(argv[1], "-d") == 0) {
-    durable = 1;
-    --argc;
-    ++argv;
-  }
   if (argc == 3 && strcmp(argv[1], "-l") == 0)
     run_list(argv[2], &b);
   else if (argc == 7)
     run_job(argv + 1, &b);
   else
-    die("usage:", "floor [-d] DEF REG H HSIZE C CSIZE | floor [-d] -l LIST");
+    die("usage:", "floor DEF REG H HSIZE C CSIZE | floor -l LIST");
   return 0;
 }

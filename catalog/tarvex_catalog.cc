@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   Options opt;
   if (int status = parse_options(argc, argv, opt); status >= 0) return status;
   Catalog catalog = read_catalog(opt.lint, opt.files);
-  report.print(stderr);
+  report.print(*gnu_writer(stderr));
   if (report.errors() > 0) return 1;
   std::ostringstream document;
   opt.write(document, catalog);

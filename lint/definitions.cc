@@ -12,28 +12,27 @@
 namespace {
 
 // Reads one conversion that starts at content[i] == '%' and moves i past it:
-// flags, width, precision, length modifiers and the conversion character.
-// "%%" is no conversion.
+// position, flags, width, precision, length modifiers and the conversion
+// character. "%%" is no conversion.
 void read_conversion(std::string_view content, std::size_t& i,
-                     std::string& spelled) {
+                     std::vector<std::string>& spelled) {
   std::size_t start = i++;
   if (i < content.size() && content[i] == '%') {
     ++i;
     return;
   }
   std::size_t letter = std::min(
-      content.find_first_not_of("-+ #0123456789.*hlLqjzt", i), content.size());
+      content.find_first_not_of("$-+ #0123456789.*hlLqjzt", i), content.size());
   i = std::min(letter + 1, content.size());
-  if (!spelled.empty()) spelled += ' ';
-  spelled += content.substr(start, i - start);
+  spelled.emplace_back(content.substr(start, i - start));
 }
 
-// The text's conversions as written, separated by spaces, for messages; the
-// run-time library's errfac_fits decides whether they match a word. A
-// backslash escapes the next character, except a '%', which C keeps as it is
-// after an unknown escape.
-std::string conversions(std::string_view content) {
-  std::string spelled;
+// The text's conversions as written, for messages; the run-time library's
+// errfac_fits decides whether they match a word. A backslash escapes the
+// next character, except a '%', which C keeps as it is after an unknown
+// escape.
+std::vector<std::string> conversions(std::string_view content) {
+  std::vector<std::string> spelled;
   for (std::size_t i = 0; i < content.size();) {
     if (content[i] == '%')
       read_conversion(content, i, spelled);
@@ -41,6 +40,104 @@ std::string conversions(std::string_view content) {
       i += content[i] == '\\' && content.substr(i + 1, 1) != "%" ? 2 : 1;
   }
   return spelled;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& w : words) out += (out.empty() ? "" : " ") + w;
+  return out;
+}
+
+// A conversion's position ("%2$d" is 2), or 0 when it has none. Past the
+// number of conversions any position is as wrong as another, so a long one
+// stops growing there.
+std::size_t position_of(const std::string& conversion) {
+  std::size_t digits = conversion.find_first_not_of("0123456789", 1);
+  if (digits == 1 || digits == std::string::npos || conversion[digits] != '$')
+    return 0;
+  constexpr std::size_t kBeyond = std::size_t{1} << 24;
+  std::size_t pos = 0;
+  for (std::size_t i = 1; i < digits && pos < kBeyond; ++i)
+    pos = 10 * pos + static_cast<std::size_t>(conversion[i] - '0');
+  return pos;
+}
+
+// The argument letter the library takes for one conversion, or 0: asked of
+// the library itself, letter by letter, so that its rules stay its own.
+char letter_for(const std::string& conversion) {
+  std::string alone = conversion;
+  if (position_of(conversion) > 0) alone.erase(1, alone.find('$'));
+  for (const char* c = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+       *c != '\0'; ++c)
+    if (errfac_fits(alone.c_str(), std::string(1, *c).c_str())) return *c;
+  return 0;
+}
+
+// The argument word that the conversions want, or nothing when one of them
+// is none the library formats, or their positions leave a gap.
+std::optional<std::string> wanted_word(const std::vector<std::string>& convs) {
+  std::string word;
+  std::string by_position(convs.size(), '\0');
+  bool positional = false;
+  for (const std::string& c : convs) {
+    char letter = letter_for(c);
+    std::size_t pos = position_of(c);
+    if (letter == 0 || pos > convs.size()) return std::nullopt;
+    word += letter;
+    if (pos > 0) by_position[pos - 1] = letter;
+    positional = positional || pos > 0;
+  }
+  if (!positional) return word;
+  if (by_position.find('\0') != std::string::npos) return std::nullopt;
+  return by_position;
+}
+
+// What comes closest to a conversion that the library does not format: the
+// conversion character alone, and, since a length modifier says which type
+// is meant, the same modifier with another character.
+std::string closest_conversions(const std::string& conversion) {
+  if (conversion == "%") return " (write '%%' for a percent sign)";
+  std::vector<std::string> near;
+  char last = conversion.back();
+  bool is_letter = (last >= 'a' && last <= 'z') || (last >= 'A' && last <= 'Z');
+  std::string bare = std::string("%") + last;
+  if (is_letter && bare != conversion)
+    if (char letter = letter_for(bare))
+      near.push_back(in_quotes(std::string(1, letter)) + " with " +
+                     in_quotes(bare));
+  if (is_letter && conversion.find_first_of("hlLqjzt") != std::string::npos) {
+    std::string other = conversion;
+    for (char c = 'a'; c <= 'z'; ++c) {
+      other.back() = c;
+      if (char letter = letter_for(other)) {
+        near.push_back(in_quotes(std::string(1, letter)) + " with " +
+                       in_quotes(other));
+        break;
+      }
+    }
+  }
+  if (near.empty()) return "";
+  return " (use " + near[0] + (near.size() > 1 ? " or " + near[1] : "") + ")";
+}
+
+// Says which argument word the conversions want, or which of them the
+// library does not format and what would do instead.
+std::string conversion_advice(const std::vector<std::string>& convs,
+                              std::string_view args) {
+  if (std::optional<std::string> word = wanted_word(convs))
+    return *word == args ? "" : ": they want " + in_quotes(*word);
+  std::string advice;
+  for (const std::string& c : convs) {
+    if (letter_for(c) != 0) continue;
+    advice += advice.empty() ? ": " : "; ";
+    advice += in_quotes(c) + " is no conversion the library formats" +
+              closest_conversions(c);
+  }
+  // Each one would do; it is their positions that do not.
+  if (advice.empty())
+    return ": give every conversion a position from 1 to their number, or "
+           "none";
+  return advice;
 }
 
 // The text as C reads it: one or more string literals with blanks between,
@@ -60,6 +157,36 @@ bool string_literals(std::string_view text, std::string& content) {
     any = true;
   }
   return any;
+}
+
+// C99 replaces trigraphs before anything else, inside string literals too,
+// so "??/" becomes a backslash that escapes the closing quote. Says which
+// is the first trigraph in `s`, what C99 reads and, for the text of string
+// literals, how to keep it; empty when there is none.
+std::string trigraph_problem(std::string_view s, bool in_literal) {
+  static constexpr std::string_view thirds = "=(/)'<!>-";
+  static constexpr std::string_view meanings = "#[\\]^{|}~";
+  for (std::size_t i = s.find("??"); i != std::string_view::npos;
+       i = s.find("??", i + 1)) {
+    std::size_t k = i + 2 < s.size() ? thirds.find(s[i + 2]) : thirds.npos;
+    if (k != thirds.npos)
+      return "the trigraph " + in_quotes(s.substr(i, 3)) +
+             ", which -std=c99 reads as " +
+             in_quotes(std::string(1, meanings[k])) +
+             (in_literal
+                  ? "; write " + in_quotes("?\\?" + std::string(1, thirds[k])) +
+                        " to keep it"
+                  : "");
+  }
+  return {};
+}
+
+// The identifier that a macro definition of `name` defines: as much of it
+// as makes one. `name` begins with one.
+std::string identifier_prefix(const std::string& name) {
+  return name.substr(
+      0, name.find_first_not_of("_abcdefghijklmnopqrstuvwxyz"
+                                "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"));
 }
 
 std::string_view trim_right(std::string_view s) {
@@ -133,10 +260,10 @@ class DefinitionChecker {
 
   void finish() {
     if (!saw_facility_)
-      report.add({file_, 1}, Kind::error,
+      report.add({file_, 1}, Rule::no_facility,
                  "no '.facility' directive: tarvex refuses the file");
     else if (shortname_ && code_lines_ == 0)
-      report.add(facility_at_, Kind::error,
+      report.add(facility_at_, Rule::empty_table,
                  "facility " + in_quotes(longname_) +
                      " has no code lines: its table would be an empty "
                      "array, which C refuses");
@@ -149,7 +276,7 @@ class DefinitionChecker {
     else if (d.kind == Keyword::kSeverity)
       severity();
     else
-      report.add(here(), Kind::warning,
+      report.add(here(), Rule::unknown_directive,
                  "unknown directive " + in_quotes(d.keyword) + " is ignored");
   }
 
@@ -163,7 +290,7 @@ class DefinitionChecker {
     std::string longname = gettok(nullptr, WORD_DELIMS);
     std::string shortname = gettok(nullptr, WORD_DELIMS);
     if (longname.empty() || shortname.empty()) {
-      report.add(here(), Kind::error,
+      report.add(here(), Rule::facility_without_names,
                  std::string("'.facility' without a ") +
                      (longname.empty() ? "long name" : "short name"));
       shortname_.reset();
@@ -174,11 +301,34 @@ class DefinitionChecker {
     check_second_facility();
     check_shared_facility();
     check_facility_code();
+    check_longname();
     if (!is_identifier(shortname + "FACILITY"))
-      report.add(here(), Kind::warning,
+      report.add(here(), Rule::short_name_not_identifier,
                  "short name " + in_quotes(shortname) +
-                     " does not make C identifiers of the macro names");
+                     " does not make C identifiers: the header's "
+                     "declaration of " +
+                     in_quotes(shortname + "errinit") + " would not compile");
     if (facility_sink_) facility_sink_({longname_, *shortname_, here()});
+  }
+
+  // The long name is written into comments of both outputs and into the
+  // string literal that the init routine stores.
+  void check_longname() {
+    if (longname_.find('"') != std::string::npos ||
+        longname_.find('\\') != std::string::npos)
+      report.add(here(), Rule::long_name_breaks_string,
+                 "long name " + in_quotes(longname_) +
+                     " holds a double quote or backslash, which breaks the "
+                     "init routine's string literal");
+    if (longname_.find("*/") != std::string::npos)
+      report.add(here(), Rule::long_name_closes_comment,
+                 "long name " + in_quotes(longname_) +
+                     " holds '*/', which closes the comment that names it in "
+                     "both outputs: the rest does not compile");
+    if (std::string tri = trigraph_problem(longname_, false); !tri.empty())
+      report.add(here(), Rule::long_name_breaks_string,
+                 "long name " + in_quotes(longname_) + " holds " + tri +
+                     " in the init routine's string literal");
   }
 
   void check_second_facility() {
@@ -188,7 +338,7 @@ class DefinitionChecker {
       return;
     }
     report
-        .add(here(), Kind::warning,
+        .add(here(), Rule::second_facility,
              "second '.facility' directive: the source will hold only the "
              "last facility's table")
         .notes.push_back({*first_facility_, "the first one is here"});
@@ -200,7 +350,7 @@ class DefinitionChecker {
     auto [it, fresh] = run_.facilities_.emplace(longname_, here());
     if (fresh || it->second.file == file_) return;
     report
-        .add(here(), Kind::error,
+        .add(here(), Rule::facility_in_two_files,
              "facility " + in_quotes(longname_) +
                  " is defined in another file too: both init routines fill "
                  "its entry of the facility array")
@@ -211,7 +361,7 @@ class DefinitionChecker {
   void check_facility_code() {
     const Entry* entry = run_.reg_.find(longname_);
     if (!entry) {
-      report.add(here(), Kind::error,
+      report.add(here(), Rule::facility_not_in_registry,
                  "facility " + in_quotes(longname_) +
                      " is not in the registry (" + run_.reg_.describe() + ")");
       return;
@@ -219,7 +369,7 @@ class DefinitionChecker {
     long max = run_.settings_.max_facilities;
     if (entry->code >= 0 && entry->code < max) return;
     report
-        .add(here(), Kind::error,
+        .add(here(), Rule::facility_code_outside_array,
              "facility code " + std::to_string(entry->code) + " of " +
                  in_quotes(longname_) + " is not from 0 to " +
                  std::to_string(max - 1) +
@@ -232,14 +382,15 @@ class DefinitionChecker {
   void check_guard() {
     std::string guard = basename_ + "_H";
     if (!is_identifier(guard))
-      report.add(here(), Kind::warning,
+      report.add(here(), Rule::guard_not_identifier,
                  "include guard " + in_quotes(guard) +
                      " is not a C identifier (it comes from the file name)");
   }
 
   void severity() {
     if (!saw_facility_) {
-      report.add(here(), Kind::error, "'.severity' before any '.facility'");
+      report.add(here(), Rule::severity_before_facility,
+                 "'.severity' before any '.facility'");
       return;
     }
     in_severity_ = true;
@@ -249,13 +400,13 @@ class DefinitionChecker {
         "unknown severity " + in_quotes(severity_) + " is taken as SUCCESS (0)";
     if (is_severity_name(upper(severity_)))
       text += "; did you mean " + in_quotes(upper(severity_)) + "?";
-    report.add(here(), Kind::warning, text);
+    report.add(here(), Rule::unknown_severity, text);
   }
 
   void code_line(char* buf) {
     ++code_lines_;
     if (!in_severity_) {
-      report.add(here(), Kind::error,
+      report.add(here(), Rule::code_line_before_severity,
                  buf[0] == '\0' || is_space(buf[0])
                      ? "blank or indented first line is a code line before "
                        "any '.severity'"
@@ -263,7 +414,7 @@ class DefinitionChecker {
       return;
     }
     if (++count_ == MAX_CODES + 1)
-      report.add(here(), Kind::error,
+      report.add(here(), Rule::too_many_codes,
                  "facility " + in_quotes(longname_) + " has more than " +
                      std::to_string(MAX_CODES) + " errors");
     CodeLine cl = split_code_line(buf);
@@ -278,21 +429,23 @@ class DefinitionChecker {
     auto [it, fresh] = names_.emplace(name, line_);
     if (!fresh)
       report
-          .add(here(), Kind::error,
+          .add(here(), Rule::error_name_repeated,
                "error name " + in_quotes(name) + " is defined again")
           .notes.push_back(
               {{file_, it->second}, "the first definition is here"});
     if (shortname_ && is_identifier(*shortname_ + "FACILITY") &&
         !is_identifier(*shortname_ + name))
-      report.add(
-          here(), Kind::warning,
-          "macro " + in_quotes(*shortname_ + name) + " is not a C identifier");
+      report.add(here(), Rule::error_name_not_identifier,
+                 "macro " + in_quotes(*shortname_ + name) +
+                     " is not a C identifier: its '#define' defines " +
+                     in_quotes(identifier_prefix(*shortname_ + name)) +
+                     " instead");
   }
 
   // False when the argument word is broken already.
   bool check_args(std::string_view args) {
     if (args.find_first_of("\"\\") == std::string_view::npos) return true;
-    report.add(here(), Kind::warning,
+    report.add(here(), Rule::argument_word_breaks_string,
                "argument word " + in_quotes(args) +
                    " holds a double quote or backslash, which breaks its "
                    "C string");
@@ -308,14 +461,16 @@ class DefinitionChecker {
       std::string args = cl.args[0] ? "; " + in_quotes(cl.args) +
                                           " is read as its argument word"
                                     : "";
-      report.add(here(), Kind::error,
+      report.add(here(), Rule::missing_text,
                  "code line has no message text: its table entry would "
                  "leave the text a null pointer" +
                      args);
     } else if (string_literals(text, content)) {
+      if (std::string tri = trigraph_problem(text, true); !tri.empty())
+        report.add(here(), Rule::text_trigraph, "message text holds " + tri);
       if (args_fine) check_conversions(cl.args, content);
     } else if (!is_identifier(text)) {
-      report.add(here(), Kind::error,
+      report.add(here(), Rule::text_not_a_string,
                  "message text is neither one C string literal nor one "
                  "identifier: the generated table would not compile");
     }
@@ -323,17 +478,22 @@ class DefinitionChecker {
 
   void check_conversions(std::string_view args, const std::string& content) {
     if (errfac_fits(content.c_str(), std::string(args).c_str())) return;
-    std::string spelled = conversions(content);
+    if (!report.keeps(here())) {
+      report.add(here(), Rule::conversions_mismatch, {});
+      return;
+    }
+    std::vector<std::string> convs = conversions(content);
+    std::string spelled = in_quotes(joined(convs));
     std::string text =
-        args.empty() ? "the text's conversions " + in_quotes(spelled) +
-                           " have no argument word"
-        : spelled.empty()
+        args.empty()
+            ? "the text's conversions " + spelled + " have no argument word"
+        : convs.empty()
             ? "argument word " + in_quotes(args) +
                   " does not match the text, which has no conversions"
             : "argument word " + in_quotes(args) +
-                  " does not match the text's conversions " +
-                  in_quotes(spelled);
-    report.add(here(), Kind::warning, text);
+                  " does not match the text's conversions " + spelled;
+    report.add(here(), Rule::conversions_mismatch,
+               text + conversion_advice(convs, args));
   }
 
   DefinitionRun& run_;
@@ -360,20 +520,20 @@ void DefinitionRun::check_outputs(const std::string& arg, int file) {
   auto [it, fresh] = outputs_.emplace(out.hfile, at);
   if (!fresh)
     report
-        .add(at, Kind::error,
+        .add(at, Rule::same_outputs,
              "this file's outputs " + out.hfile + " and " + out.cfile +
                  " are those of another file too: the later run overwrites "
                  "them")
         .notes.push_back({it->second, "the other file is here"});
   if (last_component(out.basename) == "errors")
-    report.add(at, Kind::error,
+    report.add(at, Rule::base_name_errors,
                "base name " + in_quotes(out.basename) + " makes tarvex write " +
                    out.hfile +
                    ", which the generated source then includes in place of "
                    "the run-time library's errors.h");
   if (out.basename.empty() ||
       (!settings_.rundir && arg.find('/') != std::string::npos))
-    report.add(at, Kind::warning,
+    report.add(at, Rule::outputs_elsewhere,
                "outputs would go to " + in_quotes(out.hfile) + " and " +
                    in_quotes(out.cfile) +
                    ": tarvex names them after the argument up to its first "
@@ -382,7 +542,7 @@ void DefinitionRun::check_outputs(const std::string& arg, int file) {
     if (is_regular_file(*output) &&
         !written_by_tarvex(*output, out.basename.size(), output == &out.hfile))
       report.add(
-          at, Kind::warning,
+          at, Rule::overwrites_foreign_file,
           "tarvex would overwrite " + *output + ", which it did not write");
 }
 

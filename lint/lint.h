@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,60 @@
 #include "tarvex.h"
 
 enum class Kind { error, warning, note };
+// As compilers write it, and as SARIF names the level.
+const char* kind_name(Kind kind);
+
+// Each kind of diagnostic, in the order of the rules table (rules.cc). Its
+// identifier there is published and never given to another kind.
+enum class Rule {
+  unreadable_file,
+  registry_code_shared,
+  registry_name_redefined,
+  registry_name_repeated,
+  registry_local_entry_unread,
+  registry_code_not_a_number,
+  registry_code_minus_one,
+  registry_entry_cut_short,
+  registry_comment_word,
+  no_facility,
+  facility_without_names,
+  severity_before_facility,
+  code_line_before_severity,
+  too_many_codes,
+  facility_not_in_registry,
+  empty_table,
+  facility_code_outside_array,
+  text_not_a_string,
+  missing_text,
+  text_trigraph,
+  long_name_breaks_string,
+  long_name_closes_comment,
+  short_name_not_identifier,
+  error_name_not_identifier,
+  error_name_repeated,
+  facility_in_two_files,
+  same_outputs,
+  base_name_errors,
+  overwrites_foreign_file,
+  outputs_elsewhere,
+  conversions_mismatch,
+  unknown_severity,
+  unknown_directive,
+  argument_word_breaks_string,
+  guard_not_identifier,
+  second_facility,
+};
+
+struct RuleInfo {
+  Rule rule;
+  const char* id;    // stable: what CI tools key their results by
+  const char* name;  // readable, also stable
+  Kind kind;
+  const char* summary;
+};
+const RuleInfo& rule_info(Rule rule);
+// Rules are numbered from 0 in enum order.
+std::size_t rule_count();
 
 // A file is named by its index in the report, so a diagnostic costs the same
 // whatever the length of its path.
@@ -32,10 +87,21 @@ struct Note {
 
 struct Diagnostic {
   Place at;
-  Kind kind;
+  Rule rule;  // which says how grave it is
   std::string text;
   std::vector<Note> notes;
   std::size_t seq;
+};
+
+// Where a report goes, in one of the formats below.
+class DiagnosticWriter {
+ public:
+  virtual ~DiagnosticWriter() = default;
+  virtual void diagnostic(const std::string& path, const Diagnostic& d) = 0;
+  // `count` more diagnostics of the file were dropped.
+  virtual void dropped(const std::string& path, std::size_t count) = 0;
+  // After the last one.
+  virtual void finish() = 0;
 };
 
 // Collects diagnostics and writes them sorted by file and line. Of each file
@@ -45,7 +111,8 @@ class Report {
  public:
   int file(const std::string& path);
   const std::string& path(int file) const { return paths_[file]; }
-  Diagnostic& add(Place at, Kind kind, std::string text);
+  // The diagnostic is as grave as its rule says.
+  Diagnostic& add(Place at, Rule rule, std::string text);
   // False when a diagnostic at `at` would be dropped: then add() may be
   // given an empty text, which saves making it where millions are found.
   bool keeps(Place at) const;
@@ -54,7 +121,8 @@ class Report {
   void mute(bool muted) { muted_ = muted; }
   std::size_t errors() const { return errors_; }
   std::size_t warnings() const { return warnings_; }
-  void print(std::FILE* out);
+  // Hands every diagnostic kept to `out`, sorted by file and line.
+  void print(DiagnosticWriter& out);
 
  private:
   struct FileDiagnostics {
@@ -65,7 +133,7 @@ class Report {
     LineNo cutoff = 0;
   };
   void trim(FileDiagnostics& d) const;
-  void print_file(int file, std::string& out, std::FILE* strm);
+  void print_file(int file, DiagnosticWriter& out);
 
   std::vector<std::string> paths_;
   std::unordered_map<std::string, int> index_;
@@ -79,6 +147,11 @@ class Report {
 };
 
 extern Report report;
+
+// "path:line: error: text" lines, as compilers write them.
+std::unique_ptr<DiagnosticWriter> gnu_writer(std::FILE* strm);
+// One SARIF 2.1.0 document.
+std::unique_ptr<DiagnosticWriter> sarif_writer(std::FILE* strm);
 
 std::string in_quotes(std::string_view s);
 bool is_identifier(std::string_view s);
@@ -124,8 +197,10 @@ struct Registry {
   EntryTable local_first;
   // The entry the generator's lookup uses for a long name, if any.
   const Entry* find(std::string_view longname) const;
-  // Every facility the lookup gives the code.
-  std::vector<const Entry*> with_code(int code) const;
+  // Every facility the lookup gives each of the codes, in one walk over
+  // the entries, as a registry may hold millions.
+  std::unordered_map<int, std::vector<const Entry*>> with_codes(
+      const std::unordered_set<int>& codes) const;
   // The files a lookup reads, for messages.
   std::string describe() const;
 };
@@ -196,10 +271,15 @@ class DefinitionRun {
   std::unordered_set<std::string> files_;              // files already read
 };
 
-// An error code from a command line: decimal, or hexadecimal after 0x.
+// An error code from a command line: decimal, or hexadecimal after 0x, and
+// nothing else, white space neither.
 std::optional<long> parse_code(const std::string& word);
-// Answers --explain for each code; the exit status.
-int explain(const LintSettings& settings, const std::vector<std::string>& codes,
+// Whether --explain takes the word: a code, or a macro name that names no
+// definition file (fileio for fileio.err stays a file).
+bool is_question(const std::string& word);
+// Answers --explain for each code or macro name; the exit status.
+int explain(const LintSettings& settings,
+            const std::vector<std::string>& questions,
             const std::vector<std::string>& files);
 
 #endif  // TARVEX_LINT_LINT_H

@@ -1,6 +1,7 @@
 // The command-line options of how the registry and definition files are
 // read, shared by the programs that read them.
 #include <cstdlib>
+#include <filesystem>
 
 #include "lint.h"
 
@@ -17,6 +18,14 @@ bool take_max_facilities(const char* value, LintSettings& s) {
   if (!value || *end != '\0' || n < 1 || n > 65536) return false;
   s.max_facilities = n;
   return true;
+}
+
+// Why `path` is no directory to run in, or null.
+const char* not_a_directory(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return nullptr;
+  return std::filesystem::exists(path, ec) ? "not a directory"
+                                           : "no such directory";
 }
 
 }  // namespace
@@ -39,9 +48,14 @@ OptionTaken take_read_option(int argc, char** argv, int& i, LintSettings& s,
     i = at;
     return OptionTaken::kNo;
   }
-  if (letter == 'C')
-    s.rundir = value;
-  else
+  if (letter != 'C') {
     s.regdir = value;
+    return OptionTaken::kYes;
+  }
+  if (const char* why = not_a_directory(value)) {
+    problem = "-C " + std::string(value) + ": " + why;
+    return OptionTaken::kBad;
+  }
+  s.rundir = value;
   return OptionTaken::kYes;
 }

@@ -24,13 +24,13 @@ void check_code(const RegistryEntry& e, int file) {
   Place at{file, e.code_line};
   bool fine = plain && value >= -32768 && value <= 32767 && value != -1;
   if (!fine && !report.keeps(at))
-    report.add(at, Kind::error, {});
+    report.add(at, Rule::registry_code_not_a_number, {});
   else if (code_value(w) == -1)
-    report.add(at, Kind::error,
+    report.add(at, Rule::registry_code_minus_one,
                "code " + in_quotes(w) + " of " + in_quotes(e.name) +
                    " reads as -1, which tarvex takes as not found");
   else if (!plain || value < -32768 || value > 32767)
-    report.add(at, Kind::error,
+    report.add(at, Rule::registry_code_not_a_number,
                "code " + in_quotes(w) + " of " + in_quotes(e.name) +
                    " is not a decimal number from -32768 to 32767; tarvex "
                    "reads it as " +
@@ -41,7 +41,10 @@ void check_again(const Entry& earlier, const Entry& again) {
   std::string_view name = again.name;
   bool same = earlier.code == again.code;
   if (!report.keeps(again.at)) {
-    report.add(again.at, same ? Kind::warning : Kind::error, {});
+    report.add(
+        again.at,
+        same ? Rule::registry_name_repeated : Rule::registry_name_redefined,
+        {});
     return;
   }
   std::string text =
@@ -50,7 +53,10 @@ void check_again(const Entry& earlier, const Entry& again) {
           : in_quotes(name) + " is defined again with code " +
                 std::to_string(again.code) + "; tarvex reads only the first, " +
                 std::to_string(earlier.code);
-  report.add(again.at, same ? Kind::warning : Kind::error, text)
+  report
+      .add(again.at,
+           same ? Rule::registry_name_repeated : Rule::registry_name_redefined,
+           text)
       .notes.push_back({earlier.at, "the first definition is here"});
 }
 
@@ -69,7 +75,7 @@ void check_comment_words(std::string_view text, int file) {
     while (end < text.size() && !is_space(text[end])) ++end;
     if ((text[pos] == ';' || text[pos] == '#') && noted != line) {
       noted = line;
-      report.add({file, line}, Kind::note,
+      report.add({file, line}, Rule::registry_comment_word,
                  "registry files have no comments: the words from " +
                      in_quotes(text.substr(pos, end - pos)) +
                      " on are read like any other");
@@ -89,11 +95,11 @@ class CodeOwners {
       return;
     }
     if (!report.keeps(e.at)) {
-      report.add(e.at, Kind::error, {});
+      report.add(e.at, Rule::registry_code_shared, {});
       return;
     }
     report
-        .add(e.at, Kind::error,
+        .add(e.at, Rule::registry_code_shared,
              "facility code " + std::to_string(e.code) + " of " +
                  in_quotes(e.name) + " is already used by " +
                  in_quotes(owner->name))
@@ -116,7 +122,7 @@ void scan_registry(const std::string& path, std::string_view text,
   RegistryEntry e;
   while (scan.next(e)) {
     if (!e.complete) {
-      report.add({file, e.line}, Kind::warning,
+      report.add({file, e.line}, Rule::registry_entry_cut_short,
                  "'.define' entry cut short by the end of the file");
       if (e.name.empty()) continue;
     } else {
@@ -146,7 +152,7 @@ void scan_both(Registry& reg) {
                   const Entry* main = reg.main_first.find(e.name);
                   if (main && main->code != -1)
                     report
-                        .add(e.at, Kind::warning,
+                        .add(e.at, Rule::registry_local_entry_unread,
                              "local entry for " + in_quotes(e.name) +
                                  " is never read: the main registry defines it")
                         .notes.push_back({main->at, "the main entry is here"});
@@ -204,11 +210,13 @@ const Entry* Registry::find(std::string_view longname) const {
   return e && e->code != -1 ? e : nullptr;
 }
 
-std::vector<const Entry*> Registry::with_code(int code) const {
-  std::vector<const Entry*> found;
+std::unordered_map<int, std::vector<const Entry*>> Registry::with_codes(
+    const std::unordered_set<int>& codes) const {
+  std::unordered_map<int, std::vector<const Entry*>> found;
   for (const EntryTable* t : {&main_first, &local_first})
     for (const Entry& e : t->entries())
-      if (e.code == code && find(e.name) == &e) found.push_back(&e);
+      if (codes.count(e.code) != 0 && find(e.name) == &e)
+        found[e.code].push_back(&e);
   return found;
 }
 

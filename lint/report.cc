@@ -26,6 +26,52 @@ bool before(const Diagnostic& a, const Diagnostic& b) {
   return a.at.line != b.at.line ? a.at.line < b.at.line : a.seq < b.seq;
 }
 
+// One buffer for all lines: a write per diagnostic part would cost a system
+// call each, standard error being unbuffered.
+class GnuWriter : public DiagnosticWriter {
+ public:
+  explicit GnuWriter(std::FILE* strm) : strm_(strm) {}
+
+  void diagnostic(const std::string& path, const Diagnostic& d) override {
+    append_line(path, d.at.line, rule_info(d.rule).kind, d.text);
+    for (const Note& n : d.notes)
+      append_line(report.path(n.at.file), n.at.line, Kind::note, n.text);
+    if (out_.size() >= kFlushSize) flush();
+  }
+
+  void dropped(const std::string& path, std::size_t count) override {
+    out_ += path + ": note: " + std::to_string(count) +
+            " more diagnostics not shown; --all shows every one\n";
+  }
+
+  void finish() override { flush(); }
+
+ private:
+  void append_line(const std::string& path, LineNo line, Kind kind,
+                   const std::string& text) {
+    out_ += path;
+    out_ += ':';
+    out_ += std::to_string(line);
+    out_ += ": ";
+    out_ += kind_name(kind);
+    out_ += ": ";
+    out_ += text;
+    out_ += '\n';
+  }
+
+  // Standard error is where the diagnostics go; nothing is left to report a
+  // failed write to.
+  void flush() {
+    (void)std::fwrite(out_.data(), 1, out_.size(), strm_);
+    out_.clear();
+  }
+
+  std::FILE* strm_;
+  std::string out_;
+};
+
+}  // namespace
+
 const char* kind_name(Kind kind) {
   switch (kind) {
     case Kind::error:
@@ -38,26 +84,9 @@ const char* kind_name(Kind kind) {
   return "note";
 }
 
-void append_line(std::string& out, const std::string& path, LineNo line,
-                 Kind kind, const std::string& text) {
-  out += path;
-  out += ':';
-  out += std::to_string(line);
-  out += ": ";
-  out += kind_name(kind);
-  out += ": ";
-  out += text;
-  out += '\n';
+std::unique_ptr<DiagnosticWriter> gnu_writer(std::FILE* strm) {
+  return std::make_unique<GnuWriter>(strm);
 }
-
-// Standard error is where the diagnostics go; nothing is left to report a
-// failed write to.
-void flush(std::string& out, std::FILE* strm) {
-  (void)std::fwrite(out.data(), 1, out.size(), strm);
-  out.clear();
-}
-
-}  // namespace
 
 // Keeps the first `limit_` by line, so that memory stays bounded however
 // many diagnostics one file gives.
@@ -74,47 +103,38 @@ bool Report::keeps(Place at) const {
   return !muted_ && !(d.full && at.line >= d.cutoff);
 }
 
-Diagnostic& Report::add(Place at, Kind kind, std::string text) {
+Diagnostic& Report::add(Place at, Rule rule, std::string text) {
+  Kind kind = rule_info(rule).kind;
   if (!muted_ && kind == Kind::error) ++errors_;
   if (!muted_ && kind == Kind::warning) ++warnings_;
   FileDiagnostics& d = files_[at.file];
   if (!keeps(at)) {
     if (!muted_) ++d.dropped;
-    scratch_ = Diagnostic{at, kind, {}, {}, 0};
+    scratch_ = Diagnostic{at, rule, {}, {}, 0};
     return scratch_;
   }
   // A later diagnostic has a larger seq, so after a trim it sorts after the
   // last one kept on its line too.
   if (limit_ > 0 && d.kept.size() >= 2 * limit_) trim(d);
-  d.kept.push_back({at, kind, std::move(text), {}, seq_++});
+  d.kept.push_back({at, rule, std::move(text), {}, seq_++});
   return d.kept.back();
 }
 
-void Report::print_file(int file, std::string& out, std::FILE* strm) {
+void Report::print_file(int file, DiagnosticWriter& out) {
   FileDiagnostics& d = files_[file];
   if (limit_ > 0 && d.kept.size() > limit_) trim(d);
   std::sort(d.kept.begin(), d.kept.end(), before);
-  for (const Diagnostic& diag : d.kept) {
-    append_line(out, paths_[file], diag.at.line, diag.kind, diag.text);
-    for (const Note& n : diag.notes)
-      append_line(out, paths_[n.at.file], n.at.line, Kind::note, n.text);
-    if (out.size() >= kFlushSize) flush(out, strm);
-  }
-  if (d.dropped > 0)
-    out += paths_[file] + ": note: " + std::to_string(d.dropped) +
-           " more diagnostics not shown; --all shows every one\n";
+  for (const Diagnostic& diag : d.kept) out.diagnostic(paths_[file], diag);
+  if (d.dropped > 0) out.dropped(paths_[file], d.dropped);
 }
 
-// One buffer for all lines: a write per diagnostic part would cost a system
-// call each, standard error being unbuffered.
-void Report::print(std::FILE* strm) {
+void Report::print(DiagnosticWriter& out) {
   std::vector<int> order(paths_.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
   std::sort(order.begin(), order.end(),
             [this](int a, int b) { return paths_[a] < paths_[b]; });
-  std::string out;
-  for (int index : order) print_file(index, out, strm);
-  flush(out, strm);
+  for (int index : order) print_file(index, out);
+  out.finish();
 }
 
 std::string in_quotes(std::string_view s) { return "'" + std::string(s) + "'"; }
@@ -133,13 +153,13 @@ std::optional<std::string> read_file(const std::string& path) {
   int err = 0;
   InStream in = open_readable(path, err);
   if (!in) {
-    report.add({report.file(path), 1}, Kind::error,
+    report.add({report.file(path), 1}, Rule::unreadable_file,
                std::string("cannot open: ") + std::strerror(err));
     return std::nullopt;
   }
   std::string text;
   if (!read_whole(in.get(), text)) {
-    report.add({report.file(path), 1}, Kind::error,
+    report.add({report.file(path), 1}, Rule::unreadable_file,
                std::string("cannot read: ") + std::strerror(errno));
     return std::nullopt;
   }

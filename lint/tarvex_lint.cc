@@ -3,7 +3,7 @@
 // "path:line: error: text", each followed by notes on the places it relates
 // to. It reads files with the generator's own scanners and writes nothing
 // but diagnostics; it exits 1 when it reported an error. With --explain it
-// tells instead what error codes stand for.
+// tells instead what error codes and macro names stand for.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -21,13 +21,14 @@ struct Options {
   bool werror = false;
   bool all = false;
   bool explain = false;
-  std::vector<std::string> codes;
+  bool sarif = false;
+  std::vector<std::string> questions;  // codes and macro names
   std::vector<std::string> files;
 };
 
 const char* const kUsage =
     "usage: tarvex-lint [options] [definition-file...]\n"
-    "       tarvex-lint [-R dir] --explain CODE... [definition-file...]\n";
+    "       tarvex-lint [-R dir] --explain CODE|NAME... [definition-file...]\n";
 
 // The default of --max-facilities goes in where the text says %d.
 const char* const kOptions =
@@ -41,15 +42,20 @@ const char* const kOptions =
     "  --werror, -Werror   warnings count as errors\n"
     "  --max-facilities N  entries of the run-time library's facility array\n"
     "                      (default %d)\n"
+    "  --format=gnu        diagnostics as path:line: lines on standard error\n"
+    "                      (the default)\n"
+    "  --format=sarif      one SARIF 2.1.0 document on standard output\n"
     "  --all               every diagnostic, not only the first 1000 of a "
     "file\n"
-    "  --explain CODE...   the facility and definition of each error code\n"
-    "                      (decimal, or hexadecimal after 0x)\n"
+    "  --explain CODE|NAME...\n"
+    "                      the facility and definition of each error code\n"
+    "                      (decimal, or hexadecimal after 0x) or macro name\n"
+    "                      (FIO_NOTFOUND) from the definition files given\n"
     "  --help              this text\n"
     "  --version           the version\n"
     "\n"
     "Exit status: 0 no error, 1 an error (or a warning with --werror) or an\n"
-    "unknown code, 2 a wrong command line.\n";
+    "unknown code or name, 2 a wrong command line.\n";
 
 void print_help() {
   std::string options = kOptions;
@@ -70,11 +76,20 @@ int take_option(int argc, char** argv, int& i, Options& opt) {
     return std::cout << "tarvex-lint " TARVEX_VERSION "\n", 0;
   if (arg == "--werror" || arg == "-Werror") return opt.werror = true, -1;
   if (arg == "--all") return opt.all = true, -1;
+  if (arg.rfind("--format", 0) == 0 && (arg.size() == 8 || arg[8] == '=')) {
+    const char* value = option_value(argc, argv, i, arg.size() == 8 ? 8 : 9);
+    std::string format = value ? value : "";
+    if (format != "gnu" && format != "sarif")
+      return usage_error("--format takes gnu or sarif");
+    return opt.sarif = format == "sarif", -1;
+  }
   if (arg == "--explain") {
     opt.explain = true;
-    while (i + 1 < argc && parse_code(argv[i + 1]))
-      opt.codes.push_back(argv[++i]);
-    return opt.codes.empty() ? usage_error("--explain takes error codes") : -1;
+    while (i + 1 < argc && is_question(argv[i + 1]))
+      opt.questions.push_back(argv[++i]);
+    return opt.questions.empty()
+               ? usage_error("--explain takes error codes or macro names")
+               : -1;
   }
   std::string problem;
   switch (take_read_option(argc, argv, i, opt.lint, problem)) {
@@ -95,6 +110,8 @@ int parse_options(int argc, char** argv, Options& opt) {
     if (int status = take_option(argc, argv, i, opt); status >= 0)
       return status;
   opt.files.assign(argv + i, argv + argc);
+  if (opt.explain && opt.sarif)
+    return usage_error("--format=sarif does not go with --explain");
   return -1;
 }
 
@@ -103,7 +120,7 @@ int lint(const Options& opt) {
   Registry reg = read_registry(opt.lint.regdir, false);
   DefinitionRun run(opt.lint, reg);
   for (const std::string& file : opt.files) run.lint(file);
-  report.print(stderr);
+  report.print(*(opt.sarif ? sarif_writer(stdout) : gnu_writer(stderr)));
   bool failed = report.errors() > 0 || (opt.werror && report.warnings() > 0);
   return failed ? 1 : 0;
 }
@@ -114,5 +131,5 @@ int main(int argc, char** argv) {
   start_run("tarvex-lint: out of memory\n");
   Options opt;
   if (int status = parse_options(argc, argv, opt); status >= 0) return status;
-  return opt.explain ? explain(opt.lint, opt.codes, opt.files) : lint(opt);
+  return opt.explain ? explain(opt.lint, opt.questions, opt.files) : lint(opt);
 }
