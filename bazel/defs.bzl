@@ -33,14 +33,13 @@ def _registry_dir(ctx):
             fail("%s is not beside %s, where tarvex reads it" % (f.path, tables[0].path), "registry")
     return directory
 
-def _tarvex_options(registry_dir):
-    # The options for every definition file; a choice made for the whole
-    # library (such as names in the generated source) joins them here.
-    return ["-q", "-R" + registry_dir]
+def _tarvex_options(registry_dir, names):
+    # The options for every definition file of the library.
+    return ["-q"] + (["-n"] if names else []) + ["-R" + registry_dir]
 
 def _tarvex_generate_impl(ctx):
     registry_dir = _registry_dir(ctx)
-    options = _tarvex_options(registry_dir)
+    options = _tarvex_options(registry_dir, ctx.attr.names)
     headers = []
     sources = []
     seen = {}
@@ -80,6 +79,7 @@ _tarvex_generate = rule(
         "srcs": attr.label_list(allow_files = True, mandatory = True, allow_empty = False),
         "registry": attr.label(allow_files = True, mandatory = True),
         "out_dir": attr.string(mandatory = True),
+        "names": attr.bool(default = False),
         "_tarvex": attr.label(
             default = Label("//:tarvex"),
             executable = True,
@@ -88,7 +88,7 @@ _tarvex_generate = rule(
     },
 )
 
-def tarvex_library(name, srcs, registry, deps = [], **kwargs):
+def tarvex_library(name, srcs, registry, deps = [], names = False, **kwargs):
     """A C library of the error facilities that tarvex generates from srcs.
 
     Args:
@@ -99,6 +99,8 @@ def tarvex_library(name, srcs, registry, deps = [], **kwargs):
       registry: a label (a filegroup) whose files include tarvex_t and,
         where the site has it, tarvex_t.loc.
       deps: further dependencies of the cc_library.
+      names: run tarvex -n, so that the sources also hold the macro names
+        of their codes and errfac_name() and errfac_code() know them.
       **kwargs: passed to the cc_library (visibility, tags, testonly, ...).
     """
     generated = name + "_tarvex"
@@ -107,6 +109,7 @@ def tarvex_library(name, srcs, registry, deps = [], **kwargs):
         srcs = srcs,
         registry = registry,
         out_dir = generated,
+        names = names,
         tags = kwargs.get("tags"),
         testonly = kwargs.get("testonly"),
     )

@@ -1,7 +1,7 @@
 # tarvex_generate(TARGET <tgt> | OUT_VAR <var>
 #                 DEFINITIONS <file>...
 #                 [REGISTRY <dir>] [OUTPUT_DIR <dir>] [DEPENDS <file>...]
-#                 [LINT] [LINT_WARNINGS_OK])
+#                 [NAMES] [LINT] [LINT_WARNINGS_OK])
 #
 # Adds one custom command per definition file that runs
 # `tarvex -q -o OUTPUT_DIR -RREGISTRY /absolute/definition/path` and outputs
@@ -11,7 +11,9 @@
 # comment names the definition file. With TARGET the sources are compiled
 # into the target, OUTPUT_DIR is on its include path and it links
 # tarvex::errors (PUBLIC for a library, PRIVATE for an executable); with
-# OUT_VAR the paths of all outputs are returned. In a project without the C
+# OUT_VAR the paths of all outputs are returned. NAMES runs tarvex -n: the
+# sources also hold the macro names of their codes, for errfac_name() and
+# errfac_code(). In a project without the C
 # language the sources are compiled as C++. REGISTRY defaults to tarvex's own
 # default, /etc.
 #
@@ -136,7 +138,7 @@ function(_tarvex_lint_project)
 endfunction()
 
 function(tarvex_generate)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "LINT;LINT_WARNINGS_OK"
+  cmake_parse_arguments(PARSE_ARGV 0 arg "NAMES;LINT;LINT_WARNINGS_OK"
                         "TARGET;OUT_VAR;REGISTRY;OUTPUT_DIR" "DEFINITIONS;DEPENDS")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "tarvex_generate: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
@@ -146,6 +148,10 @@ function(tarvex_generate)
   endif()
   if((arg_TARGET AND arg_OUT_VAR) OR (NOT arg_TARGET AND NOT arg_OUT_VAR))
     message(FATAL_ERROR "tarvex_generate: give either TARGET or OUT_VAR")
+  endif()
+  set(names "")
+  if(arg_NAMES)
+    set(names -n)
   endif()
   if(NOT arg_DEFINITIONS)
     message(FATAL_ERROR "tarvex_generate: DEFINITIONS is required")
@@ -246,7 +252,7 @@ function(tarvex_generate)
     # without running again each time the lint step has run.
     add_custom_command(
       OUTPUT "${outdir}/${name}.h" "${outdir}/${name}.c"
-      COMMAND ${tool} -q -o "${outdir}" "-R${registry}" "${def}"
+      COMMAND ${tool} -q ${names} -o "${outdir}" "-R${registry}" "${def}"
       DEPENDS "${def}" ${registry_files} ${arg_DEPENDS} ${tool} ${lint_step}
       COMMENT "Generating error facility ${name}.h and ${name}.c from ${def}"
       VERBATIM)

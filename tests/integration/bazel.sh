@@ -57,7 +57,7 @@ bzl() {
 build() {  # the targets, into $work/log
   bzl build --spawn_strategy=sandboxed --nosandbox_debug "$@" >"$work/log" 2>&1
 }
-outputs="my_errors_tarvex/fileio.h my_errors_tarvex/fileio.c my_errors_tarvex/netio.h my_errors_tarvex/netio.c"
+outputs="my_errors_tarvex/fileio.h my_errors_tarvex/fileio.c my_net_errors_tarvex/netio.h my_net_errors_tarvex/netio.c"
 
 for n in 1 2; do
   root="$work/root$n"
@@ -77,7 +77,7 @@ done
 grep -qx '#define MAX_FACILITIES 32768' "$work/out1/errors.h" || fail "errors.h without MAX_FACILITIES 32768"
 
 "$work/ws/bazel-bin/app" >"$work/seen" || fail "app did not run"
-printf 'app: FileIO ERROR: file data.txt not found\napp: NetIO INFO: retry 3\n' >"$work/want"
+printf 'app: FileIO ERROR: file data.txt not found\napp: NetIO INFO: retry 3\nNET_RETRY\n(no name)\n' >"$work/want"
 diff -u "$work/want" "$work/seen" || fail "app's messages"
 
 bin="$work/ws/bazel-bin/external/tarvex"

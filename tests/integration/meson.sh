@@ -27,7 +27,9 @@ expect_app() {
   diff -u "$work/want" "$work/seen" || fail "$use: $2"
 }
 messages='app: FileIO ERROR: file data.txt not found
-app: NetIO INFO: retry 3'
+app: NetIO INFO: retry 3
+NET_RETRY
+(no name)'
 
 for use in installed subproject; do
   src="$work/$use app.v1"

@@ -9,9 +9,12 @@
 int main(void) {
   int i;
   long k;
+  const char *name;
   FIO_errinit();
   NET_errinit();
-  printf("FIO_BADMODE %ld\n", (long)FIO_BADMODE);
+  /* The name comes from the table source, which NAMES made with it. */
+  name = errfac_name(FIO_BADMODE);
+  printf("%s %ld\n", name ? name : "(no name)", (long)FIO_BADMODE);
   for (i = 0; i < MAX_FACILITIES; i++) {
     if (errfac[i].errlist == NULL) continue;
     printf("%d %s last %ld\n", i, errfac[i].longname, errfac[i].last);

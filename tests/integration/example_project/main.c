@@ -11,5 +11,8 @@ int main(void) {
   NET_errinit();
   errfac_report(stdout, "app", FIO_NOTFOUND, "data.txt");
   errfac_report(stdout, "app", NET_RETRY, 3);
+  /* netio is generated with the names of its codes, fileio without. */
+  printf("%s\n", errfac_name(NET_RETRY) ? errfac_name(NET_RETRY) : "(no name)");
+  printf("%s\n", errfac_name(FIO_NOTFOUND) ? "FIO named" : "(no name)");
   return 0;
 }
