@@ -10,6 +10,7 @@
 set -eu
 tarvex=$1     # the CMake-built tarvex
 lint=$2       # the CMake-built tarvex-lint
+catalog=$(dirname "$lint")/tarvex-catalog   # built beside it
 source=$3     # the tarvex source tree
 project=$4    # the example workspace
 expected=$5   # the worked example's outputs
@@ -61,7 +62,7 @@ outputs="my_errors_tarvex/fileio.h my_errors_tarvex/fileio.c my_net_errors_tarve
 
 for n in 1 2; do
   root="$work/root$n"
-  build //:app @tarvex//:tarvex @tarvex//:tarvex-lint || { cat "$work/log"; fail "clean build $n"; }
+  build //:app @tarvex//:tarvex @tarvex//:tarvex-lint @tarvex//:tarvex-catalog || { cat "$work/log"; fail "clean build $n"; }
   if grep -q 'open_istream>' "$work/log"; then cat "$work/log"; fail "trace in the log of clean build $n"; fi
   mkdir "$work/out$n"
   for f in $outputs; do cp "$work/ws/bazel-bin/$f" "$work/out$n/"; done
@@ -84,7 +85,14 @@ bin="$work/ws/bazel-bin/external/tarvex"
 for option in --version --help; do
   [ "$("$bin/tarvex" $option)" = "$("$tarvex" $option)" ] || fail "tarvex $option differs from the CMake build's"
   [ "$("$bin/tarvex-lint" $option)" = "$("$lint" $option)" ] || fail "tarvex-lint $option differs from the CMake build's"
+  [ "$("$bin/tarvex-catalog" $option)" = "$("$catalog" $option)" ] ||
+    fail "tarvex-catalog $option differs from the CMake build's"
 done
+(cd "$work/ws" && "$bin/tarvex-catalog" -R registry -C . --format=json errors.v2/fileio.err errors.v2/netio.err) \
+  >"$work/seen" || fail "tarvex-catalog did not run"
+(cd "$work/ws" && "$catalog" -R registry -C . --format=json errors.v2/fileio.err errors.v2/netio.err) \
+  >"$work/want" || fail "the CMake build's tarvex-catalog did not run"
+diff -u "$work/want" "$work/seen" || fail "tarvex-catalog's document differs from the CMake build's"
 
 sed -i 's/retry %d/try %d again/' "$work/ws/errors.v2/netio.err"
 build //:app || { cat "$work/log"; fail "build after an edit"; }

@@ -97,7 +97,8 @@ meson setup "$mbld" "$source" --prefix "$work/mprefix" --libdir lib -Db_sanitize
   >"$work/log" 2>&1 || { cat "$work/log"; fail "setup of tarvex itself"; }
 ninja -C "$mbld" -j8 >"$work/log" 2>&1 || { cat "$work/log"; fail "build of tarvex itself"; }
 meson install -C "$mbld" --no-rebuild >"$work/log" 2>&1 || { cat "$work/log"; fail "meson install"; }
-for f in bin/tarvex bin/tarvex-lint share/man/man1/tarvex.1 share/man/man1/tarvex-lint.1 \
+for f in bin/tarvex bin/tarvex-lint bin/tarvex-catalog share/man/man1/tarvex.1 \
+         share/man/man1/tarvex-lint.1 share/man/man1/tarvex-catalog.1 \
          share/man/man3/tarvex-errors.3 include/tarvex/errors.h lib/libtarvex-errors.a \
          lib/pkgconfig/tarvex-errors.pc; do
   [ -f "$work/mprefix/$f" ] || fail "meson install did not put $f"
@@ -105,7 +106,7 @@ done
 for f in include/tarvex/errors.h lib/pkgconfig/tarvex-errors.pc; do
   diff -u "$work/prefix/$f" "$work/mprefix/$f" || fail "meson installs another $f"
 done
-for tool in tarvex tarvex-lint; do
+for tool in tarvex tarvex-lint tarvex-catalog; do
   [ "$("$work/mprefix/bin/$tool" --version)" = "$("$work/prefix/bin/$tool" --version)" ] ||
     fail "$tool: the two builds disagree on the version"
 done
