@@ -12,9 +12,20 @@
 #include <vector>
 
 // An error code is the facility code shifted by FAC_SHIFT plus the number of
-// the error within its facility, which must fit in OFFSET_MASK.
+// the error within its facility, which must fit in OFFSET_MASK. The run-time
+// header errors.h defines both as macros: where it came first, its macros
+// stand for the constants, which must then have the same values.
+#ifdef FAC_SHIFT
+static_assert(FAC_SHIFT == 12, "errors.h and ErrFac.h disagree on FAC_SHIFT");
+#else
 constexpr int FAC_SHIFT = 12;
+#endif
+#ifdef OFFSET_MASK
+static_assert(OFFSET_MASK == 0x00000FFF,
+              "errors.h and ErrFac.h disagree on OFFSET_MASK");
+#else
 constexpr std::int32_t OFFSET_MASK = 0x00000FFF;
+#endif
 
 extern const char* const left_cmt;
 extern const char* const rght_cmt;
