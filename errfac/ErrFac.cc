@@ -206,9 +206,6 @@ bool is_severity_name(const std::string& codename) {
   return find_severity(codename) != nullptr;
 }
 
-ErrorSpecs::ErrorSpecs(int err_sev, std::string err_args, std::string err_text)
-    : severity(err_sev), args(std::move(err_args)), text(std::move(err_text)) {}
-
 void ErrorSpecs::printOn(std::ostream& strm) const {
   PieceWriter out(strm);
   put_record(out, *this);
@@ -228,10 +225,10 @@ void ErrorFacility::resize(std::size_t newcapacity) {
   errlist.reserve(newcapacity);
 }
 
-void ErrorFacility::add(std::unique_ptr<ErrorSpecs> sp) {
+void ErrorFacility::add(const ErrorSpecs& spec) {
   if (errlist.size() == errlist.capacity())
     resize(errlist.capacity() + errlist.capacity() / 2);
-  errlist.push_back(std::move(sp));
+  errlist.push_back(spec);
 }
 
 void ErrorFacility::h_init(std::ostream& strm) const {
@@ -263,7 +260,7 @@ void ErrorFacility::printOn(std::ostream& strm) const {
   put_source_prologue(out, *this);
   for (std::size_t i = 0; i < errlist.size(); ++i) {
     out.put(" {");
-    put_record(out, *errlist[i]);
+    put_record(out, errlist[i]);
     out.put(i + 1 < errlist.size() ? " },\n" : " }\n");
   }
   out.put("};\n");

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -13,9 +12,20 @@
 #include <vector>
 
 // An error code is the facility code shifted by FAC_SHIFT plus the number of
-// the error within its facility, which must fit in OFFSET_MASK.
+// the error within its facility, which must fit in OFFSET_MASK. The run-time
+// header errors.h defines both as macros: where it came first, its macros
+// stand for the constants, which must then have the same values.
+#ifdef FAC_SHIFT
+static_assert(FAC_SHIFT == 12, "errors.h and ErrFac.h disagree on FAC_SHIFT");
+#else
 constexpr int FAC_SHIFT = 12;
+#endif
+#ifdef OFFSET_MASK
+static_assert(OFFSET_MASK == 0x00000FFF,
+              "errors.h and ErrFac.h disagree on OFFSET_MASK");
+#else
 constexpr std::int32_t OFFSET_MASK = 0x00000FFF;
+#endif
 
 extern const char* const left_cmt;
 extern const char* const rght_cmt;
@@ -34,16 +44,15 @@ int severity_code(const std::string& codename);
 // Whether severity_code knows the name, so that its 0 is not a default.
 bool is_severity_name(const std::string& codename);
 
-// One error record: a line of the generated table.
-class ErrorSpecs {
- public:
-  ErrorSpecs(int err_sev, std::string err_args, std::string err_text);
-
+// One error record: a line of the generated table. Its texts are views into
+// the definition file's text, which the reader keeps as long as the facility,
+// so that a record costs no allocation of its own.
+struct ErrorSpecs {
   void printOn(std::ostream& strm) const;
 
   int severity;
-  std::string args;
-  std::string text;
+  std::string_view args;
+  std::string_view text;
 };
 
 class ErrorFacility {
@@ -53,7 +62,7 @@ class ErrorFacility {
 
   // The record list grows by half its capacity when full: 16, 24, 36, ...
   void resize(std::size_t newcapacity);
-  void add(std::unique_ptr<ErrorSpecs> sp);
+  void add(const ErrorSpecs& spec);
   std::size_t size() const { return errlist.size(); }
   std::size_t capacity() const { return errlist.capacity(); }
   long code() const { return Code; }
@@ -67,7 +76,7 @@ class ErrorFacility {
   std::string shortname;
   std::string basename;
   std::string longname;
-  std::vector<std::unique_ptr<ErrorSpecs>> errlist;
+  std::vector<ErrorSpecs> errlist;
   // The macro names of the codes, prefix included, in the order of errlist:
   // held only for a source that is to name its codes (tarvex -n), which then
   // holds them after the table and enters them in its init routine.

@@ -320,10 +320,11 @@ Output::~Output() {
 namespace {
 
 // The path through which an unnamed file can be given a name by anyone
-// allowed to write its directory; empty where /proc is not mounted.
+// allowed to write its directory; empty where /proc is not mounted. Whether
+// it is mounted is looked at once a run, not at every output.
 std::string proc_fd_path(int fd) {
-  std::string p = "/proc/self/fd/" + std::to_string(fd);
-  return access(p.c_str(), F_OK) == 0 ? p : std::string();
+  static const bool have_proc = access("/proc/self/fd", F_OK) == 0;
+  return have_proc ? "/proc/self/fd/" + std::to_string(fd) : std::string();
 }
 
 // File systems without unnamed files say so in one of these ways.

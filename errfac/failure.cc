@@ -205,10 +205,22 @@ void unmark_for_removal(int dir, const char* name) {
     if (m.dir == dir && m.name == name) m.name = nullptr;
 }
 
-// The mask before is restored, so that holds may nest.
+namespace {
+// Holds nest (a commit holds the signals while it marks and unmarks its
+// temporary); only the outermost one changes the mask, so that a commit
+// costs two calls and not six. No handler runs while the count is above
+// zero, as the signals it would handle are held.
+int holds = 0;
+}  // namespace
+
+// The mask before the outermost hold is restored.
 SignalsHeld::SignalsHeld() : old_() {
+  if (holds++ > 0) return;
   sigset_t set = terminating_set();
   (void)sigprocmask(SIG_BLOCK, &set, &old_);
 }
 
-SignalsHeld::~SignalsHeld() { (void)sigprocmask(SIG_SETMASK, &old_, nullptr); }
+SignalsHeld::~SignalsHeld() {
+  if (--holds > 0) return;
+  (void)sigprocmask(SIG_SETMASK, &old_, nullptr);
+}

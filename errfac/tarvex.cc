@@ -36,8 +36,10 @@ const char* outdir = nullptr;
 bool with_names = false;
 
 // The reader's state belongs to one definition file, so no file writes under
-// an earlier file's facility.
+// an earlier file's facility. The records view the file's text, which is
+// therefore held here beside them and released after them.
 struct Reader {
+  std::optional<LineReader> lines;
   bool new_facility = false;
   bool new_severity = false;
   int severity = 0;
@@ -148,7 +150,7 @@ void code_line(char* buf) {
   CodeLine line = split_code_line(buf);
   trace_name(line.name);
   fac.h_define(cycle.hstrm->stream(), line.name, reader.errorcount++);
-  fac.add(std::make_unique<ErrorSpecs>(reader.severity, line.args, line.text));
+  fac.add(ErrorSpecs{reader.severity, line.args, line.text});
   if (fac.errnames) fac.errnames->push_back(fac.shortname + line.name);
 }
 
@@ -171,7 +173,8 @@ void end_of_stream() {
 }
 
 void process_commands() {
-  LineReader lines(read_stream(cycle.cmdstrm.get(), cycle.cmdfile));
+  LineReader& lines =
+      reader.lines.emplace(read_stream(cycle.cmdstrm.get(), cycle.cmdfile));
   while (!lines.eof()) dispatch(lines.next());
   end_of_stream();
 }

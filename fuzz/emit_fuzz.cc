@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   fac.h_init(header);
   for (std::size_t i = 3; i + 1 < lines.size(); i += 2) {
     int sev = lines[i].empty() ? 0 : static_cast<signed char>(lines[i][0]) % 5;
-    fac.add(std::make_unique<ErrorSpecs>(sev, lines[i], lines[i + 1]));
+    fac.add(ErrorSpecs{sev, lines[i], lines[i + 1]});
     fac.h_define(header, lines[i].c_str(), code * 4096 + static_cast<long>(i));
   }
   fac.h_finish(header);

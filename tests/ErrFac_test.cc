@@ -10,9 +10,8 @@
 
 namespace {
 
-std::unique_ptr<ErrorSpecs> record(int sev, const char* args,
-                                   const char* text) {
-  return std::make_unique<ErrorSpecs>(sev, args, text);
+ErrorSpecs record(int sev, std::string_view args, std::string_view text) {
+  return ErrorSpecs{sev, args, text};
 }
 
 TEST(ErrorFacility, GrowsByHalfAndKeepsOrder) {
@@ -20,15 +19,17 @@ TEST(ErrorFacility, GrowsByHalfAndKeepsOrder) {
   EXPECT_EQ(fac.capacity(), 16u);
   const std::size_t expected[] = {16, 16, 24, 36, 54, 81};
   const std::size_t after[] = {1, 16, 17, 25, 37, 55};
+  // The records view their texts, which must outlive them.
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < 55; ++i) texts.push_back(std::to_string(i));
   std::size_t added = 0;
   for (int step = 0; step < 6; ++step) {
-    while (added < after[step])
-      fac.add(record(0, "", std::to_string(added++).c_str()));
+    while (added < after[step]) fac.add(record(0, "", texts[added++]));
     EXPECT_EQ(fac.capacity(), expected[step]) << "after " << added;
   }
   ASSERT_EQ(fac.size(), 55u);
   for (std::size_t i = 0; i < fac.size(); ++i)
-    EXPECT_EQ(fac.errlist[i]->text, std::to_string(i));
+    EXPECT_EQ(fac.errlist[i].text, std::to_string(i));
 }
 
 TEST(ErrorFacility, ResizeNeverShrinks) {
@@ -94,7 +95,7 @@ TEST(ErrorSpecs, WritesRecordAsStored) {
   };
   for (const auto& c : cases) {
     std::ostringstream out;
-    ErrorSpecs(c.sev, c.args, c.text).printOn(out);
+    record(c.sev, c.args, c.text).printOn(out);
     EXPECT_EQ(out.str(), c.out) << c.what;
   }
 }
@@ -290,14 +291,14 @@ TEST(ErrorFacility, FailedWriteSetsErrorStateAndDropsTheRest) {
   device.taken.clear();
   fac.h_define(strm, "X", 1);
   fac.h_finish(strm);
-  ErrorSpecs(0, "", "t").printOn(strm);
+  record(0, "", "t").printOn(strm);
   EXPECT_EQ(device.taken, "");
 }
 
 TEST(ErrorFacility, WritesPiecesLongerThanAnyBuffer) {
   const std::string text(100000, 'x');
   ErrorFacility fac("FileIO", "FIO_", 3, "fileio");
-  fac.add(record(-1, "d", text.c_str()));
+  fac.add(record(-1, "d", text));
   std::ostringstream out;
   fac.printOn(out);
   EXPECT_EQ(out.str(), std::string(kSourceHead) + " {-1, \"d\", " + text +

@@ -243,12 +243,15 @@ MEMORY_LIMIT = 50 << 20
 HUGE_TEXT = b'.facility M M_\n.severity ERROR\nE s "' + b"x" * (40 << 20) + b'"\n'
 OPENED = b"open_istream> m.err\nopen_ostream> m.h\nopen_ostream> m.c\n"
 # A file larger than the address space cannot be read; a 40 MiB line can,
-# but not copied into its record, and the message comes after the trace
-# written so far, the code line's name included.
+# but its name not copied into the list of names that -n keeps, and the
+# message comes after the trace written so far, the code line's name
+# included.
+HUGE_NAME = b"E" + b"x" * (40 << 20)
 OUT_OF_MEMORY_CASES = [
-    (b".facility M M_\n" + b";" * (60 << 20) + b"\n", OPENED),
-    (HUGE_TEXT, OPENED + b".facility M M_\nopen_istream> reg/tarvex_t\n"
-                b".severity ERROR\nE "),
+    ([], b".facility M M_\n" + b";" * (60 << 20) + b"\n", OPENED),
+    (["-n"], b'.facility M M_\n.severity ERROR\n' + HUGE_NAME + b' s "t"\n',
+     OPENED + b".facility M M_\nopen_istream> reg/tarvex_t\n"
+     b".severity ERROR\n" + HUGE_NAME + b" "),
 ]
 
 
@@ -256,9 +259,9 @@ def out_of_memory(work):
     """ulimit -v and huge inputs: a message and status 1, no abort."""
     no_sanitizer(work)
     previous = previous_outputs(work, "m")
-    for text, trace in OUT_OF_MEMORY_CASES:
+    for options, text, trace in OUT_OF_MEMORY_CASES:
         write(work.path("m.err"), text)
-        status, err = work.run(["-Rreg", "m"],
+        status, err = work.run(options + ["-Rreg", "m"],
                                preexec_fn=limited(resource.RLIMIT_AS, MEMORY_LIMIT))
         expect_status(status, 1)
         expect_stderr(err, trace + b"tarvex> out of memory\n")
