@@ -1,8 +1,8 @@
 // Unit tests of the run-time library: lookup at the edges of the facility
 // array and of a facility, the formatter's letters, truncation and
 // mismatches, and the report line.
-// The generator's header comes first: the library's FAC_SHIFT and
-// OFFSET_MASK are macros that would rename its constants.
+// The generator's header is included for its severity names, which the
+// library's must agree with.
 #include "ErrFac.h"
 #include "errors.h"
 
