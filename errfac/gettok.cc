@@ -132,11 +132,34 @@ namespace {
 
 bool is_define(std::string_view word) { return as_c_string(word) == ".define"; }
 
+// Where the word that holds `pos` ends.
+std::size_t word_end(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && !is_space(text[pos])) ++pos;
+  return pos;
+}
+
 // The whole word that starts at `pos`.
 std::string_view word_at(std::string_view text, std::size_t pos) {
-  std::size_t end = pos;
-  while (end < text.size() && !is_space(text[end])) ++end;
-  return text.substr(pos, end - pos);
+  return text.substr(pos, word_end(text, pos) - pos);
+}
+
+// No word reads as a name that holds white space or a NUL byte.
+bool can_be_word(std::string_view name) {
+  return std::none_of(name.begin(), name.end(),
+                      [](char ch) { return ch == '\0' || is_space(ch); });
+}
+
+// Whether the word that starts at `pos` is `name` up to its first NUL, for a
+// name that can be a word: the name's bytes, then the word's end or a NUL.
+// The byte after them is looked at first, so that a word of another length
+// is passed over without a compare.
+bool starts_word_named(std::string_view text, std::size_t pos,
+                       std::string_view name) {
+  std::size_t end = pos + name.size();
+  if (end > text.size()) return false;
+  if (end < text.size() && text[end] != '\0' && !is_space(text[end]))
+    return false;
+  return text.compare(pos, name.size(), name) == 0;
 }
 
 // The word that ends before `pos` and the white space after it, or an empty
@@ -173,18 +196,27 @@ int walk_fac_code(std::string_view registry, std::string_view facname) {
   return -1;
 }
 
-// Rather than walk every word, this searches for the name itself and asks of
-// each place it is found whether the walk would meet it there as the name of
-// an entry; the first such place is the entry the walk would stop at. Only
-// the walk finds an empty name.
+// Rather than walk every word, this searches for the first byte of the name
+// and asks of each word that starts with it whether it is the name and
+// whether the walk would meet it there as the name of an entry; the first
+// such word is the entry the walk would stop at. Every byte is passed over
+// once: a hit inside a word skips the rest of that word, and a word is
+// compared with the name at most once. The compare cannot run past the
+// word's first delimiter, which the name cannot hold. Only the walk finds an
+// empty name.
 int fac_code(std::string_view registry, std::string_view facname) {
   if (facname.empty()) return walk_fac_code(registry, facname);
-  for (std::size_t pos = registry.find(facname); pos != std::string_view::npos;
-       pos = registry.find(facname, pos + 1)) {
-    if (pos > 0 && !is_space(registry[pos - 1])) continue;
-    std::string_view word = word_at(registry, pos);
-    if (as_c_string(word) == facname && is_entry_name(registry, pos))
-      return code_after(registry, pos + word.size());
+  if (!can_be_word(facname)) return -1;
+  for (std::size_t pos = registry.find(facname[0]);
+       pos != std::string_view::npos; pos = registry.find(facname[0], pos)) {
+    if (pos > 0 && !is_space(registry[pos - 1])) {
+      pos = word_end(registry, pos);
+      continue;
+    }
+    if (starts_word_named(registry, pos, facname) &&
+        is_entry_name(registry, pos))
+      return code_after(registry, word_end(registry, pos + facname.size()));
+    ++pos;
   }
   return -1;
 }

@@ -127,7 +127,7 @@ TEST(SplitCodeLine, CutsAsTheTokenScannerDoes) {
 struct RegistryCase {
   const char* what;
   std::string registry;
-  const char* name;
+  std::string name;
   int code;
 };
 
@@ -167,6 +167,26 @@ TEST(FacCode, ScansRegistryWords) {
       {"empty name matches a name that starts with NUL",
        std::string(".define \0A 8", 12), "", 8},
       {"empty name and no empty entry", ".define A 1", "", -1},
+      {"name longer than the rest of the text", ".define A", "AB", -1},
+      {"word that is the name less its last byte", ".define A 1", "AB", -1},
+      {"word that is the name and more", ".define ABC 1 .define AB 2", "AB",
+       2},
+      {"NUL right after the name ends it",
+       std::string(".define AB\0C 1", 14), "AB", 1},
+      {"NUL inside the name's bytes", std::string(".define A\0B 1", 13),
+       "AB", -1},
+      {"name holding white space matches nothing", ".define A B 1", "A B",
+       -1},
+      {"name holding a NUL matches nothing",
+       std::string(".define A\0B 1", 13), std::string("A\0B", 3), -1},
+      {"name inside a long word, then the entry",
+       "x" + std::string(1000, 'A') + " .define " + std::string(100, 'A') +
+           " 4",
+       std::string(100, 'A'), 4},
+      {"long words one byte short of the name",
+       std::string(99, 'A') + "B " + std::string(99, 'A') + " .define " +
+           std::string(100, 'A') + " 6",
+       std::string(100, 'A'), 6},
   };
   for (const RegistryCase& c : cases) {
     EXPECT_EQ(fac_code(c.registry, c.name), c.code) << c.what;
@@ -188,11 +208,14 @@ TEST(FacCode, AgreesWithTheWalkOverEveryEntry) {
                                std::string(".define\0", 8),
                                ".defineA",
                                std::string(".define\0A", 9),
+                               "ABA",
+                               std::string("AB\0", 3),
                                "1",
                                "-1",
                                "7"};
   const char* const gaps[] = {" ", "\n", "\t ", "\r\n"};
-  const std::string names[] = {"A", "B", ".define", ""};
+  const std::string names[] = {
+      "A", "B", "AB", ".define", "", "A B", std::string("A\0", 2)};
   std::mt19937 random(12);
   for (int round = 0; round < 20000; ++round) {
     std::string registry;
