@@ -3,6 +3,7 @@
 // line in place, the pieces of a code line, and the entries of a registry
 // file.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -83,33 +84,89 @@ char* LineReader::next() {
   return &text_[start];
 }
 
-RegistryScanner::Word RegistryScanner::word() {
-  for (; pos_ < text_.size() && is_space(text_[pos_]); ++pos_)
-    if (text_[pos_] == '\n') ++line_;
-  std::size_t start = pos_;
-  while (pos_ < text_.size() && !is_space(text_[pos_])) ++pos_;
-  return {text_.substr(start, pos_ - start), line_};
+namespace {
+
+// Eight bytes of the text, the first in the lowest bits whatever the
+// machine's byte order; written out so that compilers make it one load.
+std::uint64_t load_eight(const char* p) {
+  auto byte = [p](int i) {
+    return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+  };
+  return byte(0) | byte(1) | byte(2) | byte(3) | byte(4) | byte(5) | byte(6) |
+         byte(7);
 }
 
+// The top bit of every byte of `x` below 0x21, the bytes that all white
+// space is among, up to the first such byte: the first one found is exact,
+// since no borrow reaches it from below.
+std::uint64_t bytes_below_0x21(std::uint64_t x) {
+  constexpr std::uint64_t ONES = 0x0101010101010101;
+  constexpr std::uint64_t TOPS = 0x8080808080808080;
+  return (x - ONES * 0x21) & ~x & TOPS;
+}
+
+// The number of the lowest byte whose top bit is set in a nonzero `marks`.
+std::size_t first_marked(std::uint64_t marks) {
+  std::uint64_t lowest = (marks & (~marks + 1)) >> 7;
+  return static_cast<std::size_t>((lowest * 0x0001020304050607) >> 56);
+}
+
+// Where the word that holds `pos` ends: eight bytes at a time up to a byte
+// below 0x21, which ends the word when it is white space and is passed over
+// when it is another control byte. Registry words may be long.
+std::size_t word_end(std::string_view text, std::size_t pos) {
+  while (text.size() - pos >= 8) {
+    std::uint64_t marks = bytes_below_0x21(load_eight(text.data() + pos));
+    if (marks == 0) {
+      pos += 8;
+      continue;
+    }
+    pos += first_marked(marks);
+    if (is_space(text[pos])) return pos;
+    ++pos;
+  }
+  while (pos < text.size() && !is_space(text[pos])) ++pos;
+  return pos;
+}
+
+// The word's C string is ".define", found without a search for its NUL.
+bool is_define(std::string_view word) {
+  constexpr std::string_view DEFINE = ".define";
+  return word.substr(0, DEFINE.size()) == DEFINE &&
+         (word.size() == DEFINE.size() || word[DEFINE.size()] == '\0');
+}
+
+}  // namespace
+
+// In locals, which the compiler keeps in registers through the loop.
+RegistryScanner::Word RegistryScanner::word() {
+  std::size_t start = pos_;
+  LineNo line = line_;
+  for (; start < text_.size() && is_space(text_[start]); ++start)
+    if (text_[start] == '\n') ++line;
+  std::size_t end = word_end(text_, start);
+  pos_ = end;
+  line_ = line;
+  return {std::string_view(text_.data() + start, end - start), line};
+}
+
+// Only the end of the text gives an empty word.
 bool RegistryScanner::next(RegistryEntry& entry) {
-  while (pos_ < text_.size()) {
-    Word define = word();
-    if (as_c_string(define.text) != ".define") continue;
+  for (;;) {
+    Word define = code_ ? *code_ : word();
+    code_.reset();
+    if (define.text.empty()) return false;
+    if (!is_define(define.text)) continue;
     entry.line = define.line;
     Word name = word();
     entry.name = name.text;
     // The scan goes on after the name: the code word is looked at next.
-    std::size_t pos = pos_;
-    LineNo line = line_;
-    Word code = word();
-    pos_ = pos;
-    line_ = line;
-    entry.code = code.text;
-    entry.code_line = code.line;
-    entry.complete = !code.text.empty();
+    code_ = word();
+    entry.code = code_->text;
+    entry.code_line = code_->line;
+    entry.complete = !code_->text.empty();
     return true;
   }
-  return false;
 }
 
 std::string_view as_c_string(std::string_view word) {
@@ -130,14 +187,6 @@ int code_value(std::string_view word) {
 
 namespace {
 
-bool is_define(std::string_view word) { return as_c_string(word) == ".define"; }
-
-// Where the word that holds `pos` ends.
-std::size_t word_end(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && !is_space(text[pos])) ++pos;
-  return pos;
-}
-
 // The whole word that starts at `pos`.
 std::string_view word_at(std::string_view text, std::size_t pos) {
   return text.substr(pos, word_end(text, pos) - pos);
@@ -145,8 +194,8 @@ std::string_view word_at(std::string_view text, std::size_t pos) {
 
 // No word reads as a name that holds white space or a NUL byte.
 bool can_be_word(std::string_view name) {
-  return std::none_of(name.begin(), name.end(),
-                      [](char ch) { return ch == '\0' || is_space(ch); });
+  return word_end(name, 0) == name.size() &&
+         name.find('\0') == std::string_view::npos;
 }
 
 // Whether the word that starts at `pos` is `name` up to its first NUL, for a
@@ -221,26 +270,90 @@ int fac_code(std::string_view registry, std::string_view facname) {
   return -1;
 }
 
-// Sorted by name with the walk's order kept among equal names, so that the
-// first of each run of equal names is the entry the walk meets first.
-RegistryIndex::RegistryIndex(std::string_view registry) {
+namespace {
+
+std::size_t name_hash(std::string_view name) {
+  return std::hash<std::string_view>()(name);
+}
+
+// The number of ".define" in the text, words or not: no more entries than
+// that start in it.
+std::size_t define_count(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t pos = text.find(".define"); pos != std::string_view::npos;
+       pos = text.find(".define", pos + 1))
+    ++count;
+  return count;
+}
+
+}  // namespace
+
+// The table is sized once, for at most three quarters of its slots to hold
+// an entry however many of the ".define" words start one, so that no entry
+// is ever moved. The entries go in in batches, in the walk's order.
+RegistryIndex::RegistryIndex(std::string_view registry) : text_(registry) {
+  if (registry.size() >= MAX_TEXT) return;
+  const std::size_t most_entries = define_count(registry);
+  std::size_t slots = MIN_SLOTS;
+  while (slots / 4 * 3 < most_entries) slots *= 2;
+  slots_.resize(slots);
   RegistryScanner scan(registry);
   RegistryEntry entry;
-  while (scan.next(entry))
-    entries_.push_back({as_c_string(entry.name), code_value(entry.code)});
-  auto by_name = [](const Entry& a, const Entry& b) { return a.name < b.name; };
-  std::stable_sort(entries_.begin(), entries_.end(), by_name);
-  auto same_name = [](const Entry& a, const Entry& b) {
-    return a.name == b.name;
-  };
-  entries_.erase(std::unique(entries_.begin(), entries_.end(), same_name),
-                 entries_.end());
-  entries_.shrink_to_fit();
+  std::array<Pending, BATCH> batch;
+  std::size_t count = 0;
+  do {
+    count = 0;
+    for (; count < BATCH && scan.next(entry); ++count) {
+      Pending& p = batch[count];
+      p.name = as_c_string(entry.name);
+      p.hash = name_hash(p.name);
+      p.code = static_cast<std::int16_t>(code_value(entry.code));
+    }
+    insert(batch.data(), count);
+  } while (count == BATCH);
+}
+
+// The first slot of every name in the batch is read before any is written,
+// so that their cache misses, most of what a table larger than the cache
+// costs, overlap. The first entry of a name is the one kept: a later one
+// finds its name taken.
+void RegistryIndex::insert(const Pending* batch, std::size_t count) {
+  const std::size_t mask = slots_.size() - 1;
+  std::array<std::uint32_t, BATCH> first{};
+  for (std::size_t i = 0; i < count; ++i)
+    first[i] = slots_[batch[i].hash & mask].name;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Pending& p = batch[i];
+    std::size_t at = p.hash & mask;
+    if (first[i] != 0 || slots_[at].name != 0) at = slot_of(p.name, p.hash);
+    Slot& slot = slots_[at];
+    if (slot.name != 0) continue;
+    slot.name = static_cast<std::uint32_t>(p.name.data() - text_.data() + 1);
+    slot.tag = static_cast<std::uint16_t>(p.hash >> TAG_SHIFT);
+    slot.code = p.code;
+  }
 }
 
 int RegistryIndex::code(std::string_view facname) const {
-  auto it = std::lower_bound(
-      entries_.begin(), entries_.end(), facname,
-      [](const Entry& e, std::string_view name) { return e.name < name; });
-  return it != entries_.end() && it->name == facname ? it->code : -1;
+  if (slots_.empty()) return fac_code(text_, facname);
+  const Slot& slot = slots_[slot_of(facname, name_hash(facname))];
+  return slot.name != 0 ? slot.code : -1;
+}
+
+// A name is kept as where it starts: it runs to the word's end or its first
+// NUL.
+std::string_view RegistryIndex::name_at(const Slot& slot) const {
+  std::size_t start = slot.name - 1;
+  std::size_t end = word_end(text_, start);
+  return as_c_string(text_.substr(start, end - start));
+}
+
+std::size_t RegistryIndex::slot_of(std::string_view name,
+                                   std::size_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  const auto tag = static_cast<std::uint16_t>(hash >> TAG_SHIFT);
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.name == 0 || (slot.tag == tag && name_at(slot) == name)) return i;
+  }
 }

@@ -234,6 +234,26 @@ TEST(FacCode, AgreesWithTheWalkOverEveryEntry) {
   }
 }
 
+// Enough entries for a table of many slots, full enough for names to
+// collide: later entries of a name (with other codes), codes that count as
+// missing, names that are a prefix of others.
+TEST(RegistryIndex, AgreesWithTheWalkOverALargeRegistry) {
+  const char* const codes[] = {"1", "-1", "65535", "x", "40000", "7"};
+  std::mt19937 random(19);
+  std::string registry;
+  for (int i = 0; i < 3000; ++i)
+    registry += ".define N" + std::to_string(random() % 2500) + " " +
+                codes[random() % std::size(codes)] +
+                (random() % 8 == 0 ? " x.define\n" : "\n");
+  RegistryIndex index(registry);
+  for (int i = 0; i <= 2500; ++i) {
+    std::string name = "N" + std::to_string(i);
+    ASSERT_EQ(index.code(name), walk_fac_code(registry, name)) << name;
+  }
+  EXPECT_EQ(index.code("N"), -1);
+  EXPECT_EQ(index.code(""), -1);
+}
+
 struct Line {
   std::string text;
   LineNo lineno;
