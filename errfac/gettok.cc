@@ -114,7 +114,7 @@ std::size_t first_marked(std::uint64_t marks) {
 // Where the word that holds `pos` ends: eight bytes at a time up to a byte
 // below 0x21, which ends the word when it is white space and is passed over
 // when it is another control byte. Registry words may be long.
-std::size_t word_end(std::string_view text, std::size_t pos) {
+inline std::size_t word_end(std::string_view text, std::size_t pos) {
   while (text.size() - pos >= 8) {
     std::uint64_t marks = bytes_below_0x21(load_eight(text.data() + pos));
     if (marks == 0) {
@@ -288,14 +288,14 @@ std::size_t define_count(std::string_view text) {
 
 }  // namespace
 
-// The table is sized once, for at most three quarters of its slots to hold
+// The table is sized once, for at most seven eighths of its slots to hold
 // an entry however many of the ".define" words start one, so that no entry
 // is ever moved. The entries go in in batches, in the walk's order.
 RegistryIndex::RegistryIndex(std::string_view registry) : text_(registry) {
   if (registry.size() >= MAX_TEXT) return;
   const std::size_t most_entries = define_count(registry);
   std::size_t slots = MIN_SLOTS;
-  while (slots / 4 * 3 < most_entries) slots *= 2;
+  while (slots / 8 * 7 < most_entries) slots *= 2;
   slots_.resize(slots);
   RegistryScanner scan(registry);
   RegistryEntry entry;
