@@ -307,7 +307,6 @@ RegistryIndex::RegistryIndex(std::string_view registry) : text_(registry) {
       Pending& p = batch[count];
       p.name = as_c_string(entry.name);
       p.hash = name_hash(p.name);
-      p.code = static_cast<std::int16_t>(code_value(entry.code));
     }
     insert(batch.data(), count);
   } while (count == BATCH);
@@ -329,19 +328,19 @@ void RegistryIndex::insert(const Pending* batch, std::size_t count) {
     Slot& slot = slots_[at];
     if (slot.name != 0) continue;
     slot.name = static_cast<std::uint32_t>(p.name.data() - text_.data() + 1);
-    slot.tag = static_cast<std::uint16_t>(p.hash >> TAG_SHIFT);
-    slot.code = p.code;
+    slot.tag = static_cast<std::uint32_t>(p.hash >> TAG_SHIFT);
   }
 }
 
 int RegistryIndex::code(std::string_view facname) const {
   if (slots_.empty()) return fac_code(text_, facname);
   const Slot& slot = slots_[slot_of(facname, name_hash(facname))];
-  return slot.name != 0 ? slot.code : -1;
+  if (slot.name == 0) return -1;
+  return code_after(text_, word_end(text_, slot.name - 1));
 }
 
 // A name is kept as where it starts: it runs to the word's end or its first
-// NUL.
+// NUL, and the code word follows the word.
 std::string_view RegistryIndex::name_at(const Slot& slot) const {
   std::size_t start = slot.name - 1;
   std::size_t end = word_end(text_, start);
@@ -351,7 +350,7 @@ std::string_view RegistryIndex::name_at(const Slot& slot) const {
 std::size_t RegistryIndex::slot_of(std::string_view name,
                                    std::size_t hash) const {
   const std::size_t mask = slots_.size() - 1;
-  const auto tag = static_cast<std::uint16_t>(hash >> TAG_SHIFT);
+  const auto tag = static_cast<std::uint32_t>(hash >> TAG_SHIFT);
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
     if (slot.name == 0 || (slot.tag == tag && name_at(slot) == name)) return i;

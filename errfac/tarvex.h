@@ -318,22 +318,22 @@ class RegistryIndex {
 
  private:
   // An entry in eight bytes: where its name starts in the text, counted
-  // from 1 (0 for an empty slot); the top bits of its name's hash, which
-  // spare most compares of names; its code.
+  // from 1 (0 for an empty slot), and the top bits of its name's hash,
+  // which spare most compares of names. The code is read from the text when
+  // it is asked for, so that building the table reads no number.
   struct Slot {
     std::uint32_t name = 0;
-    std::uint16_t tag = 0;
-    std::int16_t code = 0;
+    std::uint32_t tag = 0;
   };
   static constexpr std::size_t MAX_TEXT = UINT32_MAX;
   static constexpr std::size_t MIN_SLOTS = 16;  // a power of two
-  static constexpr int TAG_SHIFT = std::numeric_limits<std::size_t>::digits - 16;
+  static constexpr int TAG_SHIFT =
+      std::numeric_limits<std::size_t>::digits - 32;
 
   // An entry read but not yet in the table.
   struct Pending {
     std::string_view name;
     std::size_t hash;
-    std::int16_t code;
   };
   static constexpr std::size_t BATCH = 16;
   void insert(const Pending* batch, std::size_t count);
