@@ -272,30 +272,20 @@ int fac_code(std::string_view registry, std::string_view facname) {
 
 namespace {
 
-std::size_t name_hash(std::string_view name) {
-  return std::hash<std::string_view>()(name);
-}
-
-// The number of ".define" in the text, words or not: no more entries than
-// that start in it.
-std::size_t define_count(std::string_view text) {
-  std::size_t count = 0;
-  for (std::size_t pos = text.find(".define"); pos != std::string_view::npos;
-       pos = text.find(".define", pos + 1))
-    ++count;
-  return count;
+// The 32 bits of a name's hash a slot keeps and is chosen by.
+std::uint32_t name_hash(std::string_view name) {
+  return static_cast<std::uint32_t>(std::hash<std::string_view>()(name));
 }
 
 }  // namespace
 
-// The table is sized once, for at most seven eighths of its slots to hold
-// an entry however many of the ".define" words start one, so that no entry
-// is ever moved. The entries go in in batches, in the walk's order.
+// The table starts at a size that fits a text of entries as long as usual
+// ones without ever growing, and doubles whenever it would be more than
+// seven eighths full. The entries go in in batches, in the walk's order.
 RegistryIndex::RegistryIndex(std::string_view registry) : text_(registry) {
   if (registry.size() >= MAX_TEXT) return;
-  const std::size_t most_entries = define_count(registry);
   std::size_t slots = MIN_SLOTS;
-  while (slots / 8 * 7 < most_entries) slots *= 2;
+  while (slots / 8 * 7 < registry.size() / USUAL_ENTRY_SIZE) slots *= 2;
   slots_.resize(slots);
   RegistryScanner scan(registry);
   RegistryEntry entry;
@@ -308,6 +298,7 @@ RegistryIndex::RegistryIndex(std::string_view registry) : text_(registry) {
       p.name = as_c_string(entry.name);
       p.hash = name_hash(p.name);
     }
+    while (entries_ + count > slots_.size() / 8 * 7) grow();
     insert(batch.data(), count);
   } while (count == BATCH);
 }
@@ -328,7 +319,22 @@ void RegistryIndex::insert(const Pending* batch, std::size_t count) {
     Slot& slot = slots_[at];
     if (slot.name != 0) continue;
     slot.name = static_cast<std::uint32_t>(p.name.data() - text_.data() + 1);
-    slot.tag = static_cast<std::uint32_t>(p.hash >> TAG_SHIFT);
+    slot.hash = p.hash;
+    ++entries_;
+  }
+}
+
+// Every entry moves to the slot its kept hash chooses in the larger table;
+// no name is read again.
+void RegistryIndex::grow() {
+  std::vector<Slot> old(2 * slots_.size());
+  old.swap(slots_);
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.name == 0) continue;
+    std::size_t i = slot.hash & mask;
+    while (slots_[i].name != 0) i = (i + 1) & mask;
+    slots_[i] = slot;
   }
 }
 
@@ -348,11 +354,11 @@ std::string_view RegistryIndex::name_at(const Slot& slot) const {
 }
 
 std::size_t RegistryIndex::slot_of(std::string_view name,
-                                   std::size_t hash) const {
+                                   std::uint32_t hash) const {
   const std::size_t mask = slots_.size() - 1;
-  const auto tag = static_cast<std::uint32_t>(hash >> TAG_SHIFT);
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
-    if (slot.name == 0 || (slot.tag == tag && name_at(slot) == name)) return i;
+    if (slot.name == 0 || (slot.hash == hash && name_at(slot) == name))
+      return i;
   }
 }

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -318,32 +317,36 @@ class RegistryIndex {
 
  private:
   // An entry in eight bytes: where its name starts in the text, counted
-  // from 1 (0 for an empty slot), and the top bits of its name's hash,
-  // which spare most compares of names. The code is read from the text when
-  // it is asked for, so that building the table reads no number.
+  // from 1 (0 for an empty slot), and 32 bits of its name's hash, which
+  // choose the slot and spare most compares of names. The code is read from
+  // the text when it is asked for, so that building the table reads no
+  // number.
   struct Slot {
     std::uint32_t name = 0;
-    std::uint32_t tag = 0;
+    std::uint32_t hash = 0;
   };
   static constexpr std::size_t MAX_TEXT = UINT32_MAX;
   static constexpr std::size_t MIN_SLOTS = 16;  // a power of two
-  static constexpr int TAG_SHIFT =
-      std::numeric_limits<std::size_t>::digits - 32;
+  // Bytes of text an entry usually takes, ".define", its name, its code and
+  // the white space between: a guess at the number of entries.
+  static constexpr std::size_t USUAL_ENTRY_SIZE = 32;
 
   // An entry read but not yet in the table.
   struct Pending {
     std::string_view name;
-    std::size_t hash;
+    std::uint32_t hash;
   };
   static constexpr std::size_t BATCH = 16;
   void insert(const Pending* batch, std::size_t count);
+  void grow();
 
   std::string_view name_at(const Slot& slot) const;
   // The slot that holds the entry of `name`, or the empty one where it goes.
-  std::size_t slot_of(std::string_view name, std::size_t hash) const;
+  std::size_t slot_of(std::string_view name, std::uint32_t hash) const;
 
   std::string_view text_;
   std::vector<Slot> slots_;
+  std::size_t entries_ = 0;
 };
 
 #endif  // TARVEX_TARVEX_H

@@ -1,6 +1,7 @@
 // The token scanner and the registry scan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <random>
 #include <string>
@@ -234,19 +235,25 @@ TEST(FacCode, AgreesWithTheWalkOverEveryEntry) {
   }
 }
 
-// Enough entries for a table of many slots, full enough for names to
-// collide: later entries of a name (with other codes), codes that count as
-// missing, names that are a prefix of others.
+// Enough entries in little text for the table to grow while it is built,
+// full enough for hashes to collide: first entries with codes that count as
+// missing, later entries of the same names with other codes, names that
+// are a prefix of others, words holding ".define".
 TEST(RegistryIndex, AgreesWithTheWalkOverALargeRegistry) {
-  const char* const codes[] = {"1", "-1", "65535", "x", "40000", "7"};
+  const char* const codes[] = {"1", "-1", "x", "7", "65535"};
   std::mt19937 random(19);
+  std::vector<int> order(3000);
+  for (int i = 0; i < 3000; ++i) order[i] = i;
+  std::shuffle(order.begin(), order.end(), random);
   std::string registry;
-  for (int i = 0; i < 3000; ++i)
-    registry += ".define N" + std::to_string(random() % 2500) + " " +
-                codes[random() % std::size(codes)] +
+  for (int n : order)
+    registry += ".define N" + std::to_string(n) + " " +
+                codes[random() % std::size(codes)] + "\n";
+  for (int i = 0; i < 300; ++i)
+    registry += ".define N" + std::to_string(random() % 3000) + " 3" +
                 (random() % 8 == 0 ? " x.define\n" : "\n");
   RegistryIndex index(registry);
-  for (int i = 0; i <= 2500; ++i) {
+  for (int i = 0; i <= 3000; ++i) {
     std::string name = "N" + std::to_string(i);
     ASSERT_EQ(index.code(name), walk_fac_code(registry, name)) << name;
   }
