@@ -3,6 +3,7 @@
 // tokenizer that cuts a line in place, the keyword of a directive, the pieces
 // of a code line, and the entries of a registry file.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -98,33 +99,89 @@ char* LineReader::next() {
   return &text_[start];
 }
 
-RegistryScanner::Word RegistryScanner::word() {
-  for (; pos_ < text_.size() && is_space(text_[pos_]); ++pos_)
-    if (text_[pos_] == '\n') ++line_;
-  std::size_t start = pos_;
-  while (pos_ < text_.size() && !is_space(text_[pos_])) ++pos_;
-  return {text_.substr(start, pos_ - start), line_};
+namespace {
+
+// Eight bytes of the text, the first in the lowest bits whatever the
+// machine's byte order; written out so that compilers make it one load.
+std::uint64_t load_eight(const char* p) {
+  auto byte = [p](int i) {
+    return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+  };
+  return byte(0) | byte(1) | byte(2) | byte(3) | byte(4) | byte(5) | byte(6) |
+         byte(7);
 }
 
+// The top bit of every byte of `x` below 0x21, the bytes that all white
+// space is among, up to the first such byte: the first one found is exact,
+// since no borrow reaches it from below.
+std::uint64_t bytes_below_0x21(std::uint64_t x) {
+  constexpr std::uint64_t ONES = 0x0101010101010101;
+  constexpr std::uint64_t TOPS = 0x8080808080808080;
+  return (x - ONES * 0x21) & ~x & TOPS;
+}
+
+// The number of the lowest byte whose top bit is set in a nonzero `marks`.
+std::size_t first_marked(std::uint64_t marks) {
+  std::uint64_t lowest = (marks & (~marks + 1)) >> 7;
+  return static_cast<std::size_t>((lowest * 0x0001020304050607) >> 56);
+}
+
+// Where the word that holds `pos` ends: eight bytes at a time up to a byte
+// below 0x21, which ends the word when it is white space and is passed over
+// when it is another control byte. Registry words may be long.
+inline std::size_t word_end(std::string_view text, std::size_t pos) {
+  while (text.size() - pos >= 8) {
+    std::uint64_t marks = bytes_below_0x21(load_eight(text.data() + pos));
+    if (marks == 0) {
+      pos += 8;
+      continue;
+    }
+    pos += first_marked(marks);
+    if (is_space(text[pos])) return pos;
+    ++pos;
+  }
+  while (pos < text.size() && !is_space(text[pos])) ++pos;
+  return pos;
+}
+
+// The word's C string is ".define", found without a search for its NUL.
+bool is_define(std::string_view word) {
+  constexpr std::string_view DEFINE = ".define";
+  return word.substr(0, DEFINE.size()) == DEFINE &&
+         (word.size() == DEFINE.size() || word[DEFINE.size()] == '\0');
+}
+
+}  // namespace
+
+// In locals, which the compiler keeps in registers through the loop.
+RegistryScanner::Word RegistryScanner::word() {
+  std::size_t start = pos_;
+  LineNo line = line_;
+  for (; start < text_.size() && is_space(text_[start]); ++start)
+    if (text_[start] == '\n') ++line;
+  std::size_t end = word_end(text_, start);
+  pos_ = end;
+  line_ = line;
+  return {std::string_view(text_.data() + start, end - start), line};
+}
+
+// Only the end of the text gives an empty word.
 bool RegistryScanner::next(RegistryEntry& entry) {
-  while (pos_ < text_.size()) {
-    Word define = word();
-    if (as_c_string(define.text) != ".define") continue;
+  for (;;) {
+    Word define = code_ ? *code_ : word();
+    code_.reset();
+    if (define.text.empty()) return false;
+    if (!is_define(define.text)) continue;
     entry.line = define.line;
     Word name = word();
     entry.name = name.text;
     // The scan goes on after the name: the code word is looked at next.
-    std::size_t pos = pos_;
-    LineNo line = line_;
-    Word code = word();
-    pos_ = pos;
-    line_ = line;
-    entry.code = code.text;
-    entry.code_line = code.line;
-    entry.complete = !code.text.empty();
+    code_ = word();
+    entry.code = code_->text;
+    entry.code_line = code_->line;
+    entry.complete = !code_->text.empty();
     return true;
   }
-  return false;
 }
 
 std::string_view as_c_string(std::string_view word) {
@@ -145,13 +202,28 @@ int code_value(std::string_view word) {
 
 namespace {
 
-bool is_define(std::string_view word) { return as_c_string(word) == ".define"; }
-
 // The whole word that starts at `pos`.
 std::string_view word_at(std::string_view text, std::size_t pos) {
-  std::size_t end = pos;
-  while (end < text.size() && !is_space(text[end])) ++end;
-  return text.substr(pos, end - pos);
+  return text.substr(pos, word_end(text, pos) - pos);
+}
+
+// No word reads as a name that holds white space or a NUL byte.
+bool can_be_word(std::string_view name) {
+  return word_end(name, 0) == name.size() &&
+         name.find('\0') == std::string_view::npos;
+}
+
+// Whether the word that starts at `pos` is `name` up to its first NUL, for a
+// name that can be a word: the name's bytes, then the word's end or a NUL.
+// The byte after them is looked at first, so that a word of another length
+// is passed over without a compare.
+bool starts_word_named(std::string_view text, std::size_t pos,
+                       std::string_view name) {
+  std::size_t end = pos + name.size();
+  if (end > text.size()) return false;
+  if (end < text.size() && text[end] != '\0' && !is_space(text[end]))
+    return false;
+  return text.compare(pos, name.size(), name) == 0;
 }
 
 // The word that ends before `pos` and the white space after it, or an empty
@@ -188,42 +260,120 @@ int walk_fac_code(std::string_view registry, std::string_view facname) {
   return -1;
 }
 
-// Rather than walk every word, this searches for the name itself and asks of
-// each place it is found whether the walk would meet it there as the name of
-// an entry; the first such place is the entry the walk would stop at. Only
-// the walk finds an empty name.
+// Rather than walk every word, this searches for the first byte of the name
+// and asks of each word that starts with it whether it is the name and
+// whether the walk would meet it there as the name of an entry; the first
+// such word is the entry the walk would stop at. Every byte is passed over
+// once: a hit inside a word skips the rest of that word, and a word is
+// compared with the name at most once. The compare cannot run past the
+// word's first delimiter, which the name cannot hold. Only the walk finds an
+// empty name.
 int fac_code(std::string_view registry, std::string_view facname) {
   if (facname.empty()) return walk_fac_code(registry, facname);
-  for (std::size_t pos = registry.find(facname); pos != std::string_view::npos;
-       pos = registry.find(facname, pos + 1)) {
-    if (pos > 0 && !is_space(registry[pos - 1])) continue;
-    std::string_view word = word_at(registry, pos);
-    if (as_c_string(word) == facname && is_entry_name(registry, pos))
-      return code_after(registry, pos + word.size());
+  if (!can_be_word(facname)) return -1;
+  for (std::size_t pos = registry.find(facname[0]);
+       pos != std::string_view::npos; pos = registry.find(facname[0], pos)) {
+    if (pos > 0 && !is_space(registry[pos - 1])) {
+      pos = word_end(registry, pos);
+      continue;
+    }
+    if (starts_word_named(registry, pos, facname) &&
+        is_entry_name(registry, pos))
+      return code_after(registry, word_end(registry, pos + facname.size()));
+    ++pos;
   }
   return -1;
 }
 
-// Sorted by name with the walk's order kept among equal names, so that the
-// first of each run of equal names is the entry the walk meets first.
-RegistryIndex::RegistryIndex(std::string_view registry) {
+namespace {
+
+// The 32 bits of a name's hash a slot keeps and is chosen by.
+std::uint32_t name_hash(std::string_view name) {
+  return static_cast<std::uint32_t>(std::hash<std::string_view>()(name));
+}
+
+}  // namespace
+
+// The table starts at a size that fits a text of entries as long as usual
+// ones without ever growing, and doubles whenever it would be more than
+// seven eighths full. The entries go in in batches, in the walk's order.
+RegistryIndex::RegistryIndex(std::string_view registry) : text_(registry) {
+  if (registry.size() >= MAX_TEXT) return;
+  std::size_t slots = MIN_SLOTS;
+  while (slots / 8 * 7 < registry.size() / USUAL_ENTRY_SIZE) slots *= 2;
+  slots_.resize(slots);
   RegistryScanner scan(registry);
   RegistryEntry entry;
-  while (scan.next(entry))
-    entries_.push_back({as_c_string(entry.name), code_value(entry.code)});
-  auto by_name = [](const Entry& a, const Entry& b) { return a.name < b.name; };
-  std::stable_sort(entries_.begin(), entries_.end(), by_name);
-  auto same_name = [](const Entry& a, const Entry& b) {
-    return a.name == b.name;
-  };
-  entries_.erase(std::unique(entries_.begin(), entries_.end(), same_name),
-                 entries_.end());
-  entries_.shrink_to_fit();
+  std::array<Pending, BATCH> batch;
+  std::size_t count = 0;
+  do {
+    count = 0;
+    for (; count < BATCH && scan.next(entry); ++count) {
+      Pending& p = batch[count];
+      p.name = as_c_string(entry.name);
+      p.hash = name_hash(p.name);
+    }
+    while (entries_ + count > slots_.size() / 8 * 7) grow();
+    insert(batch.data(), count);
+  } while (count == BATCH);
+}
+
+// The first slot of every name in the batch is read before any is written,
+// so that their cache misses, most of what a table larger than the cache
+// costs, overlap. The first entry of a name is the one kept: a later one
+// finds its name taken.
+void RegistryIndex::insert(const Pending* batch, std::size_t count) {
+  const std::size_t mask = slots_.size() - 1;
+  std::array<std::uint32_t, BATCH> first{};
+  for (std::size_t i = 0; i < count; ++i)
+    first[i] = slots_[batch[i].hash & mask].name;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Pending& p = batch[i];
+    std::size_t at = p.hash & mask;
+    if (first[i] != 0 || slots_[at].name != 0) at = slot_of(p.name, p.hash);
+    Slot& slot = slots_[at];
+    if (slot.name != 0) continue;
+    slot.name = static_cast<std::uint32_t>(p.name.data() - text_.data() + 1);
+    slot.hash = p.hash;
+    ++entries_;
+  }
+}
+
+// Every entry moves to the slot its kept hash chooses in the larger table;
+// no name is read again.
+void RegistryIndex::grow() {
+  std::vector<Slot> old(2 * slots_.size());
+  old.swap(slots_);
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.name == 0) continue;
+    std::size_t i = slot.hash & mask;
+    while (slots_[i].name != 0) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
 }
 
 int RegistryIndex::code(std::string_view facname) const {
-  auto it = std::lower_bound(
-      entries_.begin(), entries_.end(), facname,
-      [](const Entry& e, std::string_view name) { return e.name < name; });
-  return it != entries_.end() && it->name == facname ? it->code : -1;
+  if (slots_.empty()) return fac_code(text_, facname);
+  const Slot& slot = slots_[slot_of(facname, name_hash(facname))];
+  if (slot.name == 0) return -1;
+  return code_after(text_, word_end(text_, slot.name - 1));
+}
+
+// A name is kept as where it starts: it runs to the word's end or its first
+// NUL, and the code word follows the word.
+std::string_view RegistryIndex::name_at(const Slot& slot) const {
+  std::size_t start = slot.name - 1;
+  std::size_t end = word_end(text_, start);
+  return as_c_string(text_.substr(start, end - start));
+}
+
+std::size_t RegistryIndex::slot_of(std::string_view name,
+                                   std::uint32_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.name == 0 || (slot.hash == hash && name_at(slot) == name))
+      return i;
+  }
 }

@@ -307,6 +307,9 @@ class RegistryScanner {
   std::string_view text_;
   std::size_t pos_ = 0;
   LineNo line_ = 1;
+  // The code word of the entry found last, which is read only once though
+  // the walk looks at it again as a possible ".define".
+  std::optional<Word> code_;
 };
 
 // Names are C strings: a NUL byte in a word ends it.
@@ -321,19 +324,46 @@ int fac_code(std::string_view registry, std::string_view facname);
 int walk_fac_code(std::string_view registry, std::string_view facname);
 
 // The same answers as fac_code for a text looked up again and again: the
-// first entry of every name, found by a binary search. It refers to the
-// text, which must outlive it unchanged.
+// first entry of every name, in a hash table open-addressed by linear
+// probing. It refers to the text, which must outlive it unchanged. A text of
+// 4 GiB or more is searched instead.
 class RegistryIndex {
  public:
   explicit RegistryIndex(std::string_view registry);
   int code(std::string_view facname) const;
 
  private:
-  struct Entry {
-    std::string_view name;
-    int code;
+  // An entry in eight bytes: where its name starts in the text, counted
+  // from 1 (0 for an empty slot), and 32 bits of its name's hash, which
+  // choose the slot and spare most compares of names. The code is read from
+  // the text when it is asked for, so that building the table reads no
+  // number.
+  struct Slot {
+    std::uint32_t name = 0;
+    std::uint32_t hash = 0;
   };
-  std::vector<Entry> entries_;
+  static constexpr std::size_t MAX_TEXT = UINT32_MAX;
+  static constexpr std::size_t MIN_SLOTS = 16;  // a power of two
+  // Bytes of text an entry usually takes, ".define", its name, its code and
+  // the white space between: a guess at the number of entries.
+  static constexpr std::size_t USUAL_ENTRY_SIZE = 32;
+
+  // An entry read but not yet in the table.
+  struct Pending {
+    std::string_view name;
+    std::uint32_t hash;
+  };
+  static constexpr std::size_t BATCH = 16;
+  void insert(const Pending* batch, std::size_t count);
+  void grow();
+
+  std::string_view name_at(const Slot& slot) const;
+  // The slot that holds the entry of `name`, or the empty one where it goes.
+  std::size_t slot_of(std::string_view name, std::uint32_t hash) const;
+
+  std::string_view text_;
+  std::vector<Slot> slots_;
+  std::size_t entries_ = 0;
 };
 
 #endif  // TARVEX_TARVEX_H

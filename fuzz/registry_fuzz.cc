@@ -1,6 +1,6 @@
 // libFuzzer target: the registry scan. The input's first line is the name
-// looked up, the rest is the registry text. The lookup must find what the
-// walk over every entry finds.
+// looked up, the rest is the registry text. The search and the index must
+// find what the walk over every entry finds.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -17,5 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   int code = fac_code(registry, name);
   if (code < -32768 || code > 32767) std::abort();
   if (code != walk_fac_code(registry, name)) std::abort();
+  if (RegistryIndex(registry).code(name) != code) std::abort();
   return 0;
 }

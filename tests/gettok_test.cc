@@ -1,6 +1,7 @@
 // The token scanner and the registry scan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <random>
 #include <string>
@@ -171,7 +172,7 @@ TEST(SplitDirective, KnowsOnlyTheExactKeywords) {
 struct RegistryCase {
   const char* what;
   std::string registry;
-  const char* name;
+  std::string name;
   int code;
 };
 
@@ -211,6 +212,26 @@ TEST(FacCode, ScansRegistryWords) {
       {"empty name matches a name that starts with NUL",
        std::string(".define \0A 8", 12), "", 8},
       {"empty name and no empty entry", ".define A 1", "", -1},
+      {"name longer than the rest of the text", ".define A", "AB", -1},
+      {"word that is the name less its last byte", ".define A 1", "AB", -1},
+      {"word that is the name and more", ".define ABC 1 .define AB 2", "AB",
+       2},
+      {"NUL right after the name ends it",
+       std::string(".define AB\0C 1", 14), "AB", 1},
+      {"NUL inside the name's bytes", std::string(".define A\0B 1", 13),
+       "AB", -1},
+      {"name holding white space matches nothing", ".define A B 1", "A B",
+       -1},
+      {"name holding a NUL matches nothing",
+       std::string(".define A\0B 1", 13), std::string("A\0B", 3), -1},
+      {"name inside a long word, then the entry",
+       "x" + std::string(1000, 'A') + " .define " + std::string(100, 'A') +
+           " 4",
+       std::string(100, 'A'), 4},
+      {"long words one byte short of the name",
+       std::string(99, 'A') + "B " + std::string(99, 'A') + " .define " +
+           std::string(100, 'A') + " 6",
+       std::string(100, 'A'), 6},
   };
   for (const RegistryCase& c : cases) {
     EXPECT_EQ(fac_code(c.registry, c.name), c.code) << c.what;
@@ -232,11 +253,14 @@ TEST(FacCode, AgreesWithTheWalkOverEveryEntry) {
                                std::string(".define\0", 8),
                                ".defineA",
                                std::string(".define\0A", 9),
+                               "ABA",
+                               std::string("AB\0", 3),
                                "1",
                                "-1",
                                "7"};
   const char* const gaps[] = {" ", "\n", "\t ", "\r\n"};
-  const std::string names[] = {"A", "B", ".define", ""};
+  const std::string names[] = {
+      "A", "B", "AB", ".define", "", "A B", std::string("A\0", 2)};
   std::mt19937 random(12);
   for (int round = 0; round < 20000; ++round) {
     std::string registry;
@@ -253,6 +277,32 @@ TEST(FacCode, AgreesWithTheWalkOverEveryEntry) {
           << "index, name \"" << name << "\" in \"" << registry << "\"";
     }
   }
+}
+
+// Enough entries in little text for the table to grow while it is built,
+// full enough for hashes to collide: first entries with codes that count as
+// missing, later entries of the same names with other codes, names that
+// are a prefix of others, words holding ".define".
+TEST(RegistryIndex, AgreesWithTheWalkOverALargeRegistry) {
+  const char* const codes[] = {"1", "-1", "x", "7", "65535"};
+  std::mt19937 random(19);
+  std::vector<int> order(3000);
+  for (int i = 0; i < 3000; ++i) order[i] = i;
+  std::shuffle(order.begin(), order.end(), random);
+  std::string registry;
+  for (int n : order)
+    registry += ".define N" + std::to_string(n) + " " +
+                codes[random() % std::size(codes)] + "\n";
+  for (int i = 0; i < 300; ++i)
+    registry += ".define N" + std::to_string(random() % 3000) + " 3" +
+                (random() % 8 == 0 ? " x.define\n" : "\n");
+  RegistryIndex index(registry);
+  for (int i = 0; i <= 3000; ++i) {
+    std::string name = "N" + std::to_string(i);
+    ASSERT_EQ(index.code(name), walk_fac_code(registry, name)) << name;
+  }
+  EXPECT_EQ(index.code("N"), -1);
+  EXPECT_EQ(index.code(""), -1);
 }
 
 struct Line {
