@@ -116,7 +116,7 @@ CatalogFacility new_facility(const FacilityRecord& f, const Registry& reg) {
 CatalogError new_error(const CodeRecord& r, const CatalogFacility& fac) {
   std::string severity(r.severity);
   long code = fac.code * (1L << FAC_SHIFT) + static_cast<long>(r.number);
-  return {r.macro,     code,        severity_code(severity),   severity,
+  return {r.macro(),   code,        severity_code(severity),   severity,
           r.line.args, r.line.text, literal_text(r.line.text), r.at.line};
 }
 

@@ -2,7 +2,10 @@
 // accepts although the generated C does not compile, misbehaves at run time
 // or is not what the file seems to say.
 #include <algorithm>
+#include <bitset>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "ErrFac.h"
 #include "errors.h"
@@ -229,7 +232,148 @@ FileNames output_names(const std::string& arg, const LintSettings& s) {
   return file_names(arg, s.rundir ? s.rundir->c_str() : nullptr);
 }
 
+constexpr std::size_t kBlockBits = 512;
+constexpr std::size_t kWordsPerBlock = kBlockBits / 64;
+
+// The names of one facility's code lines seen so far, as offsets of their
+// NUL-terminated names into the kept text: a flat open-addressed table, as a
+// facility may be given millions of lines. Each slot holds the offset plus
+// one (0 is free) in its low bits and as many bits of the name's hash as
+// the text's size leaves in the high ones, so that most probes compare no
+// text. Offsets of a text past 4 GiB take slots of 64 bits.
+template <class Slot>
+class NameTable {
+ public:
+  explicit NameTable(std::size_t text_size) {
+    while (offset_bits_ < sizeof(Slot) * 8 &&
+           (Slot{1} << offset_bits_) <= text_size + 1)
+      ++offset_bits_;
+    clear();
+  }
+
+  // The offset of the name already there, or none with `offset` added.
+  std::optional<std::size_t> insert(const KeptText& text, std::size_t offset) {
+    if (4 * (count_ + 1) > 3 * slots_.size()) grow(text);
+    const char* name = text.at(offset);
+    std::size_t hash = hash_of(name);
+    Slot tag = tag_of(hash);
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot s = slots_[i];
+      if (s == 0) {
+        slots_[i] = tag | static_cast<Slot>(offset + 1);
+        ++count_;
+        return std::nullopt;
+      }
+      if ((s & ~offset_mask()) == tag) {
+        std::size_t there = static_cast<std::size_t>(s & offset_mask()) - 1;
+        if (std::strcmp(text.at(there), name) == 0) return there;
+      }
+    }
+  }
+
+  // Back to a small table: a facility's names are no guide to the next's.
+  void clear() {
+    slots_.assign(16, 0);
+    count_ = 0;
+  }
+
+ private:
+  static std::size_t hash_of(const char* name) {
+    std::uint64_t h = 14695981039346656037ULL;
+    for (; *name != '\0'; ++name)
+      h = (h ^ static_cast<unsigned char>(*name)) * 1099511628211ULL;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+  Slot offset_mask() const {
+    return offset_bits_ >= sizeof(Slot) * 8 ? ~Slot{0}
+                                            : (Slot{1} << offset_bits_) - 1;
+  }
+  // The hash's top bits, which the slot's index does not use.
+  Slot tag_of(std::size_t hash) const {
+    if (offset_bits_ >= sizeof(Slot) * 8) return 0;
+    return static_cast<Slot>(static_cast<std::uint64_t>(hash) >> 40
+                             << offset_bits_) &
+           ~offset_mask();
+  }
+
+  void grow(const KeptText& text) {
+    std::vector<Slot> old(slots_.size() * 2, 0);
+    old.swap(slots_);
+    std::size_t mask = slots_.size() - 1;
+    for (Slot s : old) {
+      if (s == 0) continue;
+      std::size_t there = static_cast<std::size_t>(s & offset_mask()) - 1;
+      std::size_t i = hash_of(text.at(there)) & mask;
+      while (slots_[i] != 0) i = (i + 1) & mask;
+      slots_[i] = s;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
+  unsigned offset_bits_ = 1;
+};
+
+// The table whose slots fit the text.
+class Names {
+ public:
+  explicit Names(std::size_t text_size)
+      : narrow_(text_size < std::numeric_limits<std::uint32_t>::max()) {
+    if (narrow_)
+      small_.emplace(text_size);
+    else
+      large_.emplace(text_size);
+  }
+  std::optional<std::size_t> insert(const KeptText& text, std::size_t offset) {
+    return narrow_ ? small_->insert(text, offset) : large_->insert(text, offset);
+  }
+  void clear() {
+    if (narrow_)
+      small_->clear();
+    else
+      large_->clear();
+  }
+
+ private:
+  bool narrow_;
+  std::optional<NameTable<std::uint32_t>> small_;
+  std::optional<NameTable<std::uint64_t>> large_;
+};
+
 }  // namespace
+
+KeptText::KeptText(std::string text)
+    : size_(text.size()),
+      newlines_((text.size() + 63) / 64, 0),
+      block_counts_(text.size() / kBlockBits + 1, 0),
+      lines_(std::string()) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  for (const char* p = begin;
+       (p = static_cast<const char*>(std::memchr(p, '\n', end - p)));
+       ++p) {
+    auto i = static_cast<std::size_t>(p - begin);
+    newlines_[i / 64] |= std::uint64_t{1} << (i % 64);
+  }
+  LineNo seen = 0;
+  for (std::size_t w = 0; w < newlines_.size(); ++w) {
+    if (w % kWordsPerBlock == 0) block_counts_[w / kWordsPerBlock] = seen;
+    seen += static_cast<LineNo>(std::bitset<64>(newlines_[w]).count());
+  }
+  lines_ = LineReader(std::move(text));
+}
+
+LineNo KeptText::line_of(std::size_t offset) const {
+  std::size_t word = offset / 64;
+  LineNo before = block_counts_[offset / kBlockBits];
+  for (std::size_t w = word - word % kWordsPerBlock; w < word; ++w)
+    before += static_cast<LineNo>(std::bitset<64>(newlines_[w]).count());
+  std::uint64_t below = (std::uint64_t{1} << (offset % 64)) - 1;
+  if (word < newlines_.size())
+    before += static_cast<LineNo>(std::bitset<64>(newlines_[word] & below).count());
+  return before + 1;
+}
 
 class DefinitionChecker {
  public:
@@ -241,10 +385,13 @@ class DefinitionChecker {
         sink_(sink),
         facility_sink_(facilities) {}
 
-  void check(std::string text) {
-    LineReader lines(std::move(text));
+  void check(KeptText& text) {
+    text_ = &text;
+    names_.emplace(text.size());
+    LineReader& lines = text.lines();
     while (!lines.eof()) {
       char* buf = lines.next();
+      if (lines.lineno() == 1) text.set_base(buf);
       line_ = lines.lineno();
       LineKind kind = line_kind(buf);
       if (kind == LineKind::kDirective)
@@ -283,7 +430,7 @@ class DefinitionChecker {
   void facility() {
     saw_facility_ = true;
     in_severity_ = false;
-    names_.clear();
+    if (names_) names_->clear();
     count_ = 0;
     code_lines_ = 0;
     facility_at_ = here();
@@ -298,11 +445,12 @@ class DefinitionChecker {
     }
     longname_ = longname;
     shortname_ = shortname;
+    makes_identifiers_ = is_identifier(shortname + "FACILITY");
     check_second_facility();
     check_shared_facility();
     check_facility_code();
     check_longname();
-    if (!is_identifier(shortname + "FACILITY"))
+    if (!makes_identifiers_)
       report.add(here(), Rule::short_name_not_identifier,
                  "short name " + in_quotes(shortname) +
                      " does not make C identifiers: the header's "
@@ -421,25 +569,32 @@ class DefinitionChecker {
     check_name(cl.name);
     check_text(cl, check_args(cl.args));
     if (sink_ && shortname_)
-      sink_({longname_, count_ - 1, *shortname_ + cl.name, severity_, cl,
-             here()});
+      sink_({longname_, count_ - 1, *shortname_, severity_, cl, here(),
+             text_});
   }
 
-  void check_name(const std::string& name) {
-    auto [it, fresh] = names_.emplace(name, line_);
-    if (!fresh)
-      report
-          .add(here(), Rule::error_name_repeated,
-               "error name " + in_quotes(name) + " is defined again")
-          .notes.push_back(
-              {{file_, it->second}, "the first definition is here"});
-    if (shortname_ && is_identifier(*shortname_ + "FACILITY") &&
-        !is_identifier(*shortname_ + name))
+  // The short name makes identifiers, so the macro is one when the name
+  // is made of identifier characters alone.
+  void check_name(const char* name) {
+    std::optional<std::size_t> first =
+        names_->insert(*text_, text_->offset(name));
+    if (first) {
+      Diagnostic& d =
+          report.add(here(), Rule::error_name_repeated,
+                     report.keeps(here()) ? "error name " + in_quotes(name) +
+                                                " is defined again"
+                                          : std::string());
+      if (!d.text.empty())
+        d.notes.push_back({{file_, text_->line_of(*first)},
+                           "the first definition is here"});
+    }
+    if (shortname_ && makes_identifiers_ && !is_identifier_tail(name)) {
+      std::string macro = *shortname_ + name;
       report.add(here(), Rule::error_name_not_identifier,
-                 "macro " + in_quotes(*shortname_ + name) +
+                 "macro " + in_quotes(macro) +
                      " is not a C identifier: its '#define' defines " +
-                     in_quotes(identifier_prefix(*shortname_ + name)) +
-                     " instead");
+                     in_quotes(identifier_prefix(macro)) + " instead");
+    }
   }
 
   // False when the argument word is broken already.
@@ -456,7 +611,8 @@ class DefinitionChecker {
   // literal, or a macro that names one, which cannot be checked further.
   void check_text(const CodeLine& cl, bool args_fine) {
     std::string_view text = trim_right(cl.text);
-    std::string content;
+    std::string& content = content_;
+    content.clear();
     if (text.empty()) {
       std::string args = cl.args[0] ? "; " + in_quotes(cl.args) +
                                           " is read as its argument word"
@@ -476,8 +632,9 @@ class DefinitionChecker {
     }
   }
 
-  void check_conversions(std::string_view args, const std::string& content) {
-    if (errfac_fits(content.c_str(), std::string(args).c_str())) return;
+  void check_conversions(const char* args_cstr, const std::string& content) {
+    if (errfac_fits(content.c_str(), args_cstr)) return;
+    std::string_view args = args_cstr;
     if (!report.keeps(here())) {
       report.add(here(), Rule::conversions_mismatch, {});
       return;
@@ -511,7 +668,10 @@ class DefinitionChecker {
   std::optional<std::string> shortname_;
   Place facility_at_{};
   std::optional<Place> first_facility_;
-  std::unordered_map<std::string, LineNo> names_;
+  bool makes_identifiers_ = false;  // the short name, as a macro's start
+  KeptText* text_ = nullptr;
+  std::optional<Names> names_;
+  std::string content_;  // the text's literal, kept for its buffer
 };
 
 void DefinitionRun::check_outputs(const std::string& arg, int file) {
@@ -559,8 +719,10 @@ void DefinitionRun::lint(const std::string& arg, const RecordSink& sink,
   report.mute(false);
   std::optional<std::string> text = read_file(path);
   if (!text) return;
+  auto kept = std::make_unique<KeptText>(std::move(*text));
   report.mute(settings_.quiet);
   DefinitionChecker(*this, file, names.basename, sink, facilities)
-      .check(std::move(*text));
+      .check(*kept);
   report.mute(false);
+  if (keep_texts_) kept_.push_back(std::move(kept));
 }
