@@ -2,6 +2,7 @@
 // accepts although the generated C does not compile, misbehaves at run time
 // or is not what the file seems to say.
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <cstring>
 #include <filesystem>
@@ -232,6 +233,25 @@ FileNames output_names(const std::string& arg, const LintSettings& s) {
   return file_names(arg, s.rundir ? s.rundir->c_str() : nullptr);
 }
 
+// A hint that `p` is wanted soon; a large table is visited at random, and a
+// miss of the cache and the TLB on each line would cost more than the
+// line's checks.
+inline void prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
+
+// FNV-1a of a NUL-terminated name.
+std::size_t name_hash(const char* name) {
+  std::uint64_t h = 14695981039346656037ULL;
+  for (; *name != '\0'; ++name)
+    h = (h ^ static_cast<unsigned char>(*name)) * 1099511628211ULL;
+  return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
 constexpr std::size_t kBlockBits = 512;
 constexpr std::size_t kWordsPerBlock = kBlockBits / 64;
 
@@ -252,10 +272,16 @@ class NameTable {
   }
 
   // The offset of the name already there, or none with `offset` added.
-  std::optional<std::size_t> insert(const KeptText& text, std::size_t offset) {
+  // Where the search for a name of that hash starts.
+  const void* slot_address(std::size_t hash) const {
+    return slots_.data() + (hash & (slots_.size() - 1));
+  }
+
+  // `hash` is name_hash of the name at `offset`.
+  std::optional<std::size_t> insert(const KeptText& text, std::size_t offset,
+                                    std::size_t hash) {
     if (4 * (count_ + 1) > 3 * slots_.size()) grow(text);
     const char* name = text.at(offset);
-    std::size_t hash = hash_of(name);
     Slot tag = tag_of(hash);
     std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -279,12 +305,6 @@ class NameTable {
   }
 
  private:
-  static std::size_t hash_of(const char* name) {
-    std::uint64_t h = 14695981039346656037ULL;
-    for (; *name != '\0'; ++name)
-      h = (h ^ static_cast<unsigned char>(*name)) * 1099511628211ULL;
-    return static_cast<std::size_t>(h ^ (h >> 29));
-  }
   Slot offset_mask() const {
     return offset_bits_ >= sizeof(Slot) * 8 ? ~Slot{0}
                                             : (Slot{1} << offset_bits_) - 1;
@@ -301,10 +321,14 @@ class NameTable {
     std::vector<Slot> old(slots_.size() * 2, 0);
     old.swap(slots_);
     std::size_t mask = slots_.size() - 1;
-    for (Slot s : old) {
+    constexpr std::size_t kLead = 8;
+    for (std::size_t j = 0; j < old.size(); ++j) {
+      if (j + kLead < old.size() && old[j + kLead] != 0)
+        prefetch(text.at(static_cast<std::size_t>(old[j + kLead] & offset_mask()) - 1));
+      Slot s = old[j];
       if (s == 0) continue;
       std::size_t there = static_cast<std::size_t>(s & offset_mask()) - 1;
-      std::size_t i = hash_of(text.at(there)) & mask;
+      std::size_t i = name_hash(text.at(there)) & mask;
       while (slots_[i] != 0) i = (i + 1) & mask;
       slots_[i] = s;
     }
@@ -325,8 +349,13 @@ class Names {
     else
       large_.emplace(text_size);
   }
-  std::optional<std::size_t> insert(const KeptText& text, std::size_t offset) {
-    return narrow_ ? small_->insert(text, offset) : large_->insert(text, offset);
+  std::optional<std::size_t> insert(const KeptText& text, std::size_t offset,
+                                    std::size_t hash) {
+    return narrow_ ? small_->insert(text, offset, hash)
+                   : large_->insert(text, offset, hash);
+  }
+  const void* slot_address(std::size_t hash) const {
+    return narrow_ ? small_->slot_address(hash) : large_->slot_address(hash);
   }
   void clear() {
     if (narrow_)
@@ -385,24 +414,58 @@ class DefinitionChecker {
         sink_(sink),
         facility_sink_(facilities) {}
 
+  // Lines are read and code lines cut a few lines ahead of their checks,
+  // and the slot of each name is fetched then: the checks go in file order
+  // as before, without waiting on memory for the names table of a large
+  // facility.
   void check(KeptText& text) {
     text_ = &text;
     names_.emplace(text.size());
     LineReader& lines = text.lines();
-    while (!lines.eof()) {
-      char* buf = lines.next();
-      if (lines.lineno() == 1) text.set_base(buf);
-      line_ = lines.lineno();
-      LineKind kind = line_kind(buf);
-      if (kind == LineKind::kDirective)
-        directive(buf);
-      else if (kind == LineKind::kCode)
-        code_line(buf);
+    std::array<Ahead, kAhead> ring{};
+    std::size_t head = 0;
+    std::size_t filled = 0;
+    for (;;) {
+      for (; filled < kAhead && !lines.eof(); ++filled)
+        read_ahead(lines, ring[(head + filled) % kAhead]);
+      if (filled == 0) break;
+      const Ahead& a = ring[head];
+      line_ = a.line;
+      if (a.kind == LineKind::kDirective)
+        directive(a.buf);
+      else if (a.kind == LineKind::kCode)
+        code_line(a);
+      head = (head + 1) % kAhead;
+      --filled;
     }
     finish();
   }
 
  private:
+  // A line read ahead; a code line's pieces are cut already, its first
+  // character kept from before the cut.
+  struct Ahead {
+    char* buf;
+    LineNo line;
+    LineKind kind;
+    char first;
+    CodeLine cl;
+    std::size_t hash;
+  };
+  static constexpr std::size_t kAhead = 16;
+
+  void read_ahead(LineReader& lines, Ahead& a) {
+    a.buf = lines.next();
+    a.line = lines.lineno();
+    if (a.line == 1) text_->set_base(a.buf);
+    a.kind = line_kind(a.buf);
+    if (a.kind != LineKind::kCode) return;
+    a.first = a.buf[0];
+    a.cl = split_code_line(a.buf);
+    a.hash = name_hash(a.cl.name);
+    prefetch(names_->slot_address(a.hash));
+  }
+
   Place here() const { return {file_, line_}; }
 
   void finish() {
@@ -551,11 +614,11 @@ class DefinitionChecker {
     report.add(here(), Rule::unknown_severity, text);
   }
 
-  void code_line(char* buf) {
+  void code_line(const Ahead& a) {
     ++code_lines_;
     if (!in_severity_) {
       report.add(here(), Rule::code_line_before_severity,
-                 buf[0] == '\0' || is_space(buf[0])
+                 a.first == '\0' || is_space(a.first)
                      ? "blank or indented first line is a code line before "
                        "any '.severity'"
                      : "code line before any '.severity' of its facility");
@@ -565,8 +628,8 @@ class DefinitionChecker {
       report.add(here(), Rule::too_many_codes,
                  "facility " + in_quotes(longname_) + " has more than " +
                      std::to_string(MAX_CODES) + " errors");
-    CodeLine cl = split_code_line(buf);
-    check_name(cl.name);
+    const CodeLine& cl = a.cl;
+    check_name(cl.name, a.hash);
     check_text(cl, check_args(cl.args));
     if (sink_ && shortname_)
       sink_({longname_, count_ - 1, *shortname_, severity_, cl, here(),
@@ -575,9 +638,9 @@ class DefinitionChecker {
 
   // The short name makes identifiers, so the macro is one when the name
   // is made of identifier characters alone.
-  void check_name(const char* name) {
+  void check_name(const char* name, std::size_t hash) {
     std::optional<std::size_t> first =
-        names_->insert(*text_, text_->offset(name));
+        names_->insert(*text_, text_->offset(name), hash);
     if (first) {
       Diagnostic& d =
           report.add(here(), Rule::error_name_repeated,
