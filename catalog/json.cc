@@ -76,15 +76,15 @@ void put_error(std::ostream& out, const CatalogError& e) {
   out << ", \"line\": " << e.line << "}";
 }
 
-void put_errors(std::ostream& out, const std::vector<CatalogError>& errors) {
-  if (errors.empty()) {
+void put_errors(std::ostream& out, const CatalogFacility& f) {
+  if (f.size() == 0) {
     out << "[]";
     return;
   }
   out << "[\n";
-  for (std::size_t i = 0; i < errors.size(); ++i) {
-    put_error(out, errors[i]);
-    out << (i + 1 < errors.size() ? ",\n" : "\n");
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    put_error(out, f.error(i));
+    out << (i + 1 < f.size() ? ",\n" : "\n");
   }
   out << "      ]";
 }
@@ -100,7 +100,7 @@ void put_facility(std::ostream& out, const CatalogFacility& f) {
   out << ", \"line\": " << f.registry_line << "},\n      \"file\": ";
   put_string(out, f.file);
   out << ",\n      \"errors\": ";
-  put_errors(out, f.errors);
+  put_errors(out, f);
   out << "\n    }";
 }
 

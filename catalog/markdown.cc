@@ -77,7 +77,7 @@ void put_facility(std::ostream& out, const CatalogFacility& f) {
   out << ")\n\n";
   out << "| Code | Name | Severity | Message |\n";
   out << "| ---: | --- | --- | --- |\n";
-  for (const CatalogError& e : f.errors) put_row(out, e);
+  for (std::size_t i = 0; i < f.size(); ++i) put_row(out, f.error(i));
 }
 
 }  // namespace
