@@ -35,22 +35,30 @@ void put_escaped_byte(std::ostream& out, char c) {
   }
 }
 
+bool goes_as_it_is(char c) {
+  auto byte = static_cast<unsigned char>(c);
+  return c != '"' && c != '\\' && byte >= 0x20 && byte != 0x7F;
+}
+
 // JSON text is UTF-8: a byte that begins no valid sequence stands for
-// U+FFFD, the replacement character.
+// U+FFFD, the replacement character. What needs no escape goes out in runs.
 void put_string(std::ostream& out, std::string_view s) {
   out << '"';
+  std::size_t plain = 0;
   for (std::size_t i = 0; i < s.size();) {
     std::size_t len = utf8_sequence(s, i);
-    if (len == 0) {
-      out << "\\ufffd";
-      ++i;
-    } else if (len == 1) {
-      put_escaped_byte(out, s[i++]);
-    } else {
-      out << s.substr(i, len);
+    if (len > 1 || (len == 1 && goes_as_it_is(s[i]))) {
       i += len;
+      continue;
     }
+    out.write(s.data() + plain, static_cast<std::streamsize>(i - plain));
+    if (len == 0)
+      out << "\\ufffd";
+    else
+      put_escaped_byte(out, s[i]);
+    plain = ++i;
   }
+  out.write(s.data() + plain, static_cast<std::streamsize>(s.size() - plain));
   out << '"';
 }
 
