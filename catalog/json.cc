@@ -1,26 +1,30 @@
 // --format=json: the catalogue as one JSON document, for tools.
 #include <cstdio>
+#include <string>
 
 #include "catalog.h"
 
 namespace {
 
-void put_escaped_byte(std::ostream& out, char c) {
+// The pieces of the document are appended to a string of the writer's own,
+// which goes to the stream a line of an error at a time: through the stream
+// each piece would cost its sentry and its call.
+void put_escaped_byte(std::string& out, char c) {
   switch (c) {
     case '"':
-      out << "\\\"";
+      out += "\\\"";
       return;
     case '\\':
-      out << "\\\\";
+      out += "\\\\";
       return;
     case '\n':
-      out << "\\n";
+      out += "\\n";
       return;
     case '\t':
-      out << "\\t";
+      out += "\\t";
       return;
     case '\r':
-      out << "\\r";
+      out += "\\r";
       return;
     default:
       break;
@@ -29,9 +33,9 @@ void put_escaped_byte(std::ostream& out, char c) {
   if (byte < 0x20 || byte == 0x7F) {
     char hex[8];
     (void)std::snprintf(hex, sizeof hex, "\\u%04x", byte);
-    out << hex;
+    out += hex;
   } else {
-    out << c;
+    out += c;
   }
 }
 
@@ -41,9 +45,9 @@ bool goes_as_it_is(char c) {
 }
 
 // JSON text is UTF-8: a byte that begins no valid sequence stands for
-// U+FFFD, the replacement character. What needs no escape goes out in runs.
-void put_string(std::ostream& out, std::string_view s) {
-  out << '"';
+// U+FFFD, the replacement character. What needs no escape goes in runs.
+void put_string(std::string& out, std::string_view s) {
+  out += '"';
   std::size_t plain = 0;
   for (std::size_t i = 0; i < s.size();) {
     std::size_t len = utf8_sequence(s, i);
@@ -51,37 +55,47 @@ void put_string(std::ostream& out, std::string_view s) {
       i += len;
       continue;
     }
-    out.write(s.data() + plain, static_cast<std::streamsize>(i - plain));
+    out.append(s.data() + plain, i - plain);
     if (len == 0)
-      out << "\\ufffd";
+      out += "\\ufffd";
     else
       put_escaped_byte(out, s[i]);
     plain = ++i;
   }
-  out.write(s.data() + plain, static_cast<std::streamsize>(s.size() - plain));
-  out << '"';
+  out.append(s.data() + plain, s.size() - plain);
+  out += '"';
 }
 
-void put_severity(std::ostream& out, const CatalogError& e) {
+void put_string(std::ostream& out, std::string_view s) {
+  std::string quoted;
+  put_string(quoted, s);
+  out << quoted;
+}
+
+void put_severity(std::string& out, const CatalogError& e) {
   if (std::optional<std::string_view> name = severity_name(e))
     put_string(out, *name);
   else
-    out << e.severity;
+    out += std::to_string(e.severity);
 }
 
-void put_error(std::ostream& out, const CatalogError& e) {
-  out << "        {\"name\": ";
+void put_error(std::string& out, const CatalogError& e) {
+  out += "        {\"name\": ";
   put_string(out, e.name);
-  out << ", \"code\": " << e.code << ", \"severity\": ";
+  out += ", \"code\": ";
+  out += std::to_string(e.code);
+  out += ", \"severity\": ";
   put_severity(out, e);
-  out << ", \"args\": ";
+  out += ", \"args\": ";
   put_string(out, e.args);
-  out << ", \"text\": ";
+  out += ", \"text\": ";
   if (e.text)
     put_string(out, *e.text);
   else
-    out << "null";
-  out << ", \"line\": " << e.line << "}";
+    out += "null";
+  out += ", \"line\": ";
+  out += std::to_string(e.line);
+  out += '}';
 }
 
 void put_errors(std::ostream& out, const CatalogFacility& f) {
@@ -90,9 +104,12 @@ void put_errors(std::ostream& out, const CatalogFacility& f) {
     return;
   }
   out << "[\n";
+  std::string line;
   for (std::size_t i = 0; i < f.size(); ++i) {
-    put_error(out, f.error(i));
-    out << (i + 1 < f.size() ? ",\n" : "\n");
+    line.clear();
+    put_error(line, f.error(i));
+    line += i + 1 < f.size() ? ",\n" : "\n";
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
   }
   out << "      ]";
 }
