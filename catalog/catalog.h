@@ -4,22 +4,27 @@
 #ifndef TARVEX_CATALOG_CATALOG_H
 #define TARVEX_CATALOG_CATALOG_H
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "lint.h"
 
-// One code line, as the generated header and table hold it.
+// One code line, as the generated header and table hold it: made for a
+// writer from the facility's record of it, and viewing the text of the
+// definition file, which the reader keeps.
 struct CatalogError {
   std::string name;  // the macro name, prefix included
   long code;
   int severity;
-  std::string severity_word;  // as the directive spells it
-  std::string args;
-  std::string written;  // the message text as written in the file
+  std::string_view severity_word;  // as the directive spells it
+  std::string_view args;
+  std::string_view written;  // the message text as written in the file
   // What the string literals of the text denote, escapes decoded, up to a
   // NUL; none when the text is a macro, whose value the catalogue cannot
   // know.
@@ -27,20 +32,56 @@ struct CatalogError {
   LineNo line;
 };
 
-struct CatalogFacility {
+class CatalogFacility {
+ public:
   std::string name;  // the long name
   std::string prefix;
-  long code;
+  long code = 0;
   std::string registry_file;
-  LineNo registry_line;
-  std::string file;                  // the definition file, as read
-  std::vector<CatalogError> errors;  // in code order
+  LineNo registry_line = 0;
+  std::string file;  // the definition file, as read
+
+  CatalogFacility(const FacilityRecord& f, const Registry& reg);
+  // The facility's code lines, in code order.
+  std::size_t size() const { return records_.size(); }
+  CatalogError error(std::size_t i) const;
+  // The next code line; its pieces are in the text the record views.
+  void add(const CodeRecord& r);
+
+ private:
+  // Where the line's pieces start in the kept text: a few bytes a code line,
+  // as a catalogue may hold millions. An offset that does not fit stands in
+  // far_ instead, with kFar in the record.
+  static constexpr std::uint32_t kFar = 0xFFFFFFFF;
+  static constexpr std::uint32_t kNoArgs = 0xFFFFFFFE;
+  struct Record {
+    std::uint32_t name;
+    std::uint32_t args;
+    std::uint32_t written;
+  };
+  struct FarRecord {
+    std::size_t name;
+    std::size_t args;  // SIZE_MAX for none
+    std::size_t written;
+  };
+  FarRecord offsets(std::size_t i) const;
+  const std::string& severity_of(std::size_t i) const;
+
+  const KeptText* text_ = nullptr;
+  std::vector<Record> records_;
+  std::unordered_map<std::size_t, FarRecord> far_;
+  // From which code line on each '.severity' word holds, in order.
+  std::vector<std::pair<std::size_t, std::string>> severities_;
 };
 
 // Facilities in the order of the files, and in each file in the order of
 // their directives.
 struct Catalog {
   std::vector<CatalogFacility> facilities;
+  // What the facilities view: the registry and the run that keeps the texts
+  // of the files read.
+  std::unique_ptr<Registry> registry;
+  std::unique_ptr<DefinitionRun> run;
 };
 
 // The severity name of the directive, or nothing where its word is no

@@ -1,26 +1,30 @@
 // --format=json: the catalogue as one JSON document, for tools.
 #include <cstdio>
+#include <string>
 
 #include "catalog.h"
 
 namespace {
 
-void put_escaped_byte(std::ostream& out, char c) {
+// The pieces of the document are appended to a string of the writer's own,
+// which goes to the stream a line of an error at a time: through the stream
+// each piece would cost its sentry and its call.
+void put_escaped_byte(std::string& out, char c) {
   switch (c) {
     case '"':
-      out << "\\\"";
+      out += "\\\"";
       return;
     case '\\':
-      out << "\\\\";
+      out += "\\\\";
       return;
     case '\n':
-      out << "\\n";
+      out += "\\n";
       return;
     case '\t':
-      out << "\\t";
+      out += "\\t";
       return;
     case '\r':
-      out << "\\r";
+      out += "\\r";
       return;
     default:
       break;
@@ -29,62 +33,83 @@ void put_escaped_byte(std::ostream& out, char c) {
   if (byte < 0x20 || byte == 0x7F) {
     char hex[8];
     (void)std::snprintf(hex, sizeof hex, "\\u%04x", byte);
-    out << hex;
+    out += hex;
   } else {
-    out << c;
+    out += c;
   }
+}
+
+bool goes_as_it_is(char c) {
+  auto byte = static_cast<unsigned char>(c);
+  return c != '"' && c != '\\' && byte >= 0x20 && byte != 0x7F;
 }
 
 // JSON text is UTF-8: a byte that begins no valid sequence stands for
-// U+FFFD, the replacement character.
-void put_string(std::ostream& out, std::string_view s) {
-  out << '"';
+// U+FFFD, the replacement character. What needs no escape goes in runs.
+void put_string(std::string& out, std::string_view s) {
+  out += '"';
+  std::size_t plain = 0;
   for (std::size_t i = 0; i < s.size();) {
     std::size_t len = utf8_sequence(s, i);
-    if (len == 0) {
-      out << "\\ufffd";
-      ++i;
-    } else if (len == 1) {
-      put_escaped_byte(out, s[i++]);
-    } else {
-      out << s.substr(i, len);
+    if (len > 1 || (len == 1 && goes_as_it_is(s[i]))) {
       i += len;
+      continue;
     }
+    out.append(s.data() + plain, i - plain);
+    if (len == 0)
+      out += "\\ufffd";
+    else
+      put_escaped_byte(out, s[i]);
+    plain = ++i;
   }
-  out << '"';
+  out.append(s.data() + plain, s.size() - plain);
+  out += '"';
 }
 
-void put_severity(std::ostream& out, const CatalogError& e) {
+void put_string(std::ostream& out, std::string_view s) {
+  std::string quoted;
+  put_string(quoted, s);
+  out << quoted;
+}
+
+void put_severity(std::string& out, const CatalogError& e) {
   if (std::optional<std::string_view> name = severity_name(e))
     put_string(out, *name);
   else
-    out << e.severity;
+    out += std::to_string(e.severity);
 }
 
-void put_error(std::ostream& out, const CatalogError& e) {
-  out << "        {\"name\": ";
+void put_error(std::string& out, const CatalogError& e) {
+  out += "        {\"name\": ";
   put_string(out, e.name);
-  out << ", \"code\": " << e.code << ", \"severity\": ";
+  out += ", \"code\": ";
+  out += std::to_string(e.code);
+  out += ", \"severity\": ";
   put_severity(out, e);
-  out << ", \"args\": ";
+  out += ", \"args\": ";
   put_string(out, e.args);
-  out << ", \"text\": ";
+  out += ", \"text\": ";
   if (e.text)
     put_string(out, *e.text);
   else
-    out << "null";
-  out << ", \"line\": " << e.line << "}";
+    out += "null";
+  out += ", \"line\": ";
+  out += std::to_string(e.line);
+  out += '}';
 }
 
-void put_errors(std::ostream& out, const std::vector<CatalogError>& errors) {
-  if (errors.empty()) {
+void put_errors(std::ostream& out, const CatalogFacility& f) {
+  if (f.size() == 0) {
     out << "[]";
     return;
   }
   out << "[\n";
-  for (std::size_t i = 0; i < errors.size(); ++i) {
-    put_error(out, errors[i]);
-    out << (i + 1 < errors.size() ? ",\n" : "\n");
+  std::string line;
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    line.clear();
+    put_error(line, f.error(i));
+    line += i + 1 < f.size() ? ",\n" : "\n";
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
   }
   out << "      ]";
 }
@@ -100,7 +125,7 @@ void put_facility(std::ostream& out, const CatalogFacility& f) {
   out << ", \"line\": " << f.registry_line << "},\n      \"file\": ";
   put_string(out, f.file);
   out << ",\n      \"errors\": ";
-  put_errors(out, f.errors);
+  put_errors(out, f);
   out << "\n    }";
 }
 

@@ -1,5 +1,6 @@
 // --format=markdown: a reference page of every code, for documentation.
 #include <cstdio>
+#include <string>
 
 #include "catalog.h"
 
@@ -7,9 +8,33 @@ namespace {
 
 const std::string_view kReplacement = "\xEF\xBF\xBD";
 
+// A row of the table is made in a string of the writer's own and goes to
+// the stream in one write: through the stream each piece would cost its
+// sentry and its call.
+struct Row {
+  std::string text;
+  Row& operator<<(std::string_view s) {
+    text += s;
+    return *this;
+  }
+  Row& operator<<(char c) {
+    text += c;
+    return *this;
+  }
+  Row& operator<<(long n) {
+    text += std::to_string(n);
+    return *this;
+  }
+  Row& operator<<(int n) {
+    text += std::to_string(n);
+    return *this;
+  }
+};
+
 // A control character shows as its octal escape, as C would write it; the
 // backslash is itself escaped, so that the page shows it.
-void put_control(std::ostream& out, unsigned char byte) {
+template <class Out>
+void put_control(Out& out, unsigned char byte) {
   char octal[8];
   (void)std::snprintf(octal, sizeof octal, "\\\\%03o", byte);
   out << octal;
@@ -18,7 +43,8 @@ void put_control(std::ostream& out, unsigned char byte) {
 // Text in a table cell or heading: what Markdown would take for markup is
 // escaped, a newline becomes a line break, another control character its
 // escape, and a byte that begins no UTF-8 sequence stands for U+FFFD.
-void put_text(std::ostream& out, std::string_view s) {
+template <class Out>
+void put_text(Out& out, std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     std::size_t len = utf8_sequence(s, i);
     if (len == 0) {
@@ -42,7 +68,8 @@ void put_text(std::ostream& out, std::string_view s) {
 }
 
 // A code span; a '|' in it would still end the table cell.
-void put_code(std::ostream& out, std::string_view s) {
+template <class Out>
+void put_code(Out& out, std::string_view s) {
   const char* fence = s.find('`') == std::string_view::npos ? "`" : "`` ";
   const char* close = fence[1] ? " ``" : "`";
   out << fence;
@@ -53,7 +80,7 @@ void put_code(std::ostream& out, std::string_view s) {
   out << close;
 }
 
-void put_row(std::ostream& out, const CatalogError& e) {
+void put_row(Row& out, const CatalogError& e) {
   out << "| " << e.code << " | ";
   put_code(out, e.name);
   out << " | ";
@@ -77,7 +104,12 @@ void put_facility(std::ostream& out, const CatalogFacility& f) {
   out << ")\n\n";
   out << "| Code | Name | Severity | Message |\n";
   out << "| ---: | --- | --- | --- |\n";
-  for (const CatalogError& e : f.errors) put_row(out, e);
+  Row row;
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    row.text.clear();
+    put_row(row, f.error(i));
+    out.write(row.text.data(), static_cast<std::streamsize>(row.text.size()));
+  }
 }
 
 }  // namespace

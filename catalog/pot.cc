@@ -8,10 +8,10 @@
 
 namespace {
 
-// One msgid and the code lines whose text it is.
+// One msgid and the code lines whose text it is, by facility and index.
 struct PotEntry {
-  std::string_view text;
-  std::vector<std::pair<const CatalogFacility*, const CatalogError*>> uses;
+  std::string text;
+  std::vector<std::pair<const CatalogFacility*, std::size_t>> uses;
 };
 
 // msgfmt -c wants these fields; msginit fills them in for a language. No
@@ -46,13 +46,14 @@ bool translatable(const std::optional<std::string>& text) {
 // Texts in the order they first stand in the catalogue.
 std::vector<PotEntry> entries(const Catalog& catalog) {
   std::vector<PotEntry> list;
-  std::map<std::string_view, std::size_t> index;
+  std::map<std::string, std::size_t> index;
   for (const CatalogFacility& f : catalog.facilities)
-    for (const CatalogError& e : f.errors) {
-      if (!translatable(e.text)) continue;
-      auto [it, fresh] = index.emplace(*e.text, list.size());
-      if (fresh) list.push_back({*e.text, {}});
-      list[it->second].uses.emplace_back(&f, &e);
+    for (std::size_t i = 0; i < f.size(); ++i) {
+      std::optional<std::string> text = f.error(i).text;
+      if (!translatable(text)) continue;
+      auto [it, fresh] = index.emplace(*text, list.size());
+      if (fresh) list.push_back({std::move(*text), {}});
+      list[it->second].uses.emplace_back(&f, i);
     }
   return list;
 }
@@ -79,20 +80,23 @@ void put_po_string(std::ostream& out, std::string_view s) {
 // writes as it stands is not, whatever its '%' look like.
 const char* format_flag(const PotEntry& entry) {
   if (entry.text.find('%') == std::string_view::npos) return nullptr;
-  std::string text(entry.text);
+  const std::string& text = entry.text;
   bool formatted = std::any_of(
       entry.uses.begin(), entry.uses.end(), [&text](const auto& use) {
-        return errfac_fits(text.c_str(), use.second->args.c_str()) != 0;
+        std::string args(use.first->error(use.second).args);
+        return errfac_fits(text.c_str(), args.c_str()) != 0;
       });
   return formatted ? "c-format" : "no-c-format";
 }
 
 void put_entry(std::ostream& out, const PotEntry& entry) {
   out << "\n";
-  for (const auto& [fac, err] : entry.uses)
-    out << "#. " << err->name << ", argument word \"" << err->args << "\"\n";
-  for (const auto& [fac, err] : entry.uses)
-    out << "#: " << fac->file << ":" << err->line << "\n";
+  for (const auto& [fac, i] : entry.uses) {
+    CatalogError err = fac->error(i);
+    out << "#. " << err.name << ", argument word \"" << err.args << "\"\n";
+  }
+  for (const auto& [fac, i] : entry.uses)
+    out << "#: " << fac->file << ":" << fac->error(i).line << "\n";
   if (const char* flag = format_flag(entry)) out << "#, " << flag << "\n";
   out << "msgid ";
   put_po_string(out, entry.text);

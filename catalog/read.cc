@@ -1,7 +1,9 @@
 // The model of the definitions read, built from what tarvex-lint's reader
 // sees, so that the catalogue lists what tarvex generates; and the decoding
 // of message texts as a C compiler decodes them.
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 
 #include "ErrFac.h"
@@ -97,29 +99,6 @@ bool decode_literal(std::string_view text, std::size_t& i, std::string& out) {
   return true;
 }
 
-CatalogFacility new_facility(const FacilityRecord& f, const Registry& reg) {
-  CatalogFacility fac{std::string(f.longname),
-                      std::string(f.shortname),
-                      0,
-                      "",
-                      0,
-                      report.path(f.at.file),
-                      {}};
-  if (const Entry* entry = reg.find(f.longname)) {
-    fac.code = entry->code;
-    fac.registry_file = report.path(entry->at.file);
-    fac.registry_line = entry->at.line;
-  }
-  return fac;
-}
-
-CatalogError new_error(const CodeRecord& r, const CatalogFacility& fac) {
-  std::string severity(r.severity);
-  long code = fac.code * (1L << FAC_SHIFT) + static_cast<long>(r.number);
-  return {r.macro,     code,        severity_code(severity),   severity,
-          r.line.args, r.line.text, literal_text(r.line.text), r.at.line};
-}
-
 }  // namespace
 
 // Each literal is decoded before they are joined, as in C, so "\x1" "2" is
@@ -165,23 +144,82 @@ std::size_t utf8_sequence(std::string_view s, std::size_t i) {
 }
 
 std::optional<std::string_view> severity_name(const CatalogError& e) {
-  if (!is_severity_name(e.severity_word)) return std::nullopt;
+  if (!is_severity_name(std::string(e.severity_word))) return std::nullopt;
   return e.severity_word;
 }
 
+CatalogFacility::CatalogFacility(const FacilityRecord& f, const Registry& reg)
+    : name(f.longname), prefix(f.shortname), file(report.path(f.at.file)) {
+  if (const Entry* entry = reg.find(f.longname)) {
+    code = entry->code;
+    registry_file = report.path(entry->at.file);
+    registry_line = entry->at.line;
+  }
+}
+
+void CatalogFacility::add(const CodeRecord& r) {
+  text_ = r.text;
+  if (severities_.empty() || severities_.back().second != r.severity)
+    severities_.emplace_back(records_.size(), std::string(r.severity));
+  FarRecord at{text_->offset(r.line.name),
+               r.line.args[0] == '\0' ? SIZE_MAX : text_->offset(r.line.args),
+               text_->offset(r.line.text)};
+  if (at.name < kNoArgs && at.written < kNoArgs &&
+      (at.args == SIZE_MAX || at.args < kNoArgs)) {
+    records_.push_back({static_cast<std::uint32_t>(at.name),
+                        at.args == SIZE_MAX ? kNoArgs
+                                            : static_cast<std::uint32_t>(at.args),
+                        static_cast<std::uint32_t>(at.written)});
+    return;
+  }
+  far_.emplace(records_.size(), at);
+  records_.push_back({kFar, kFar, kFar});
+}
+
+CatalogFacility::FarRecord CatalogFacility::offsets(std::size_t i) const {
+  const Record& r = records_[i];
+  if (r.name == kFar) return far_.at(i);
+  return {r.name, r.args == kNoArgs ? SIZE_MAX : r.args, r.written};
+}
+
+const std::string& CatalogFacility::severity_of(std::size_t i) const {
+  auto after = std::upper_bound(
+      severities_.begin(), severities_.end(), i,
+      [](std::size_t index, const auto& s) { return index < s.first; });
+  return std::prev(after)->second;
+}
+
+CatalogError CatalogFacility::error(std::size_t i) const {
+  FarRecord at = offsets(i);
+  const std::string& severity = severity_of(i);
+  std::string_view written = text_->at(at.written);
+  return {prefix + text_->at(at.name),
+          code * (1L << FAC_SHIFT) + static_cast<long>(i),
+          severity_code(severity),
+          severity,
+          at.args == SIZE_MAX ? std::string_view() : text_->at(at.args),
+          written,
+          literal_text(written),
+          text_->line_of(at.name)};
+}
+
+// The texts of the files stay with the run, which lives as long as the
+// catalogue: its records view them.
 Catalog read_catalog(const LintSettings& settings,
                      const std::vector<std::string>& files) {
   Catalog catalog;
-  Registry reg = read_registry(settings.regdir, false);
-  DefinitionRun run(settings, reg);
+  catalog.registry = std::make_unique<Registry>(read_registry(settings.regdir, false));
+  const Registry& reg = *catalog.registry;
+  catalog.run = std::make_unique<DefinitionRun>(settings, reg);
+  catalog.run->keep_texts();
   FacilitySink on_facility = [&catalog, &reg](const FacilityRecord& f) {
-    catalog.facilities.push_back(new_facility(f, reg));
+    catalog.facilities.emplace_back(f, reg);
   };
   // Code lines come after the facility directive they belong to.
   RecordSink on_code = [&catalog](const CodeRecord& r) {
-    CatalogFacility& fac = catalog.facilities.back();
-    fac.errors.push_back(new_error(r, fac));
+    catalog.facilities.back().add(r);
   };
-  for (const std::string& file : files) run.lint(file, on_code, on_facility);
+  for (const std::string& file : files)
+    catalog.run->lint(file, on_code, on_facility);
   return catalog;
 }

@@ -2,7 +2,11 @@
 // accepts although the generated C does not compile, misbehaves at run time
 // or is not what the file seems to say.
 #include <algorithm>
+#include <array>
+#include <bitset>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "ErrFac.h"
 #include "errors.h"
@@ -229,7 +233,176 @@ FileNames output_names(const std::string& arg, const LintSettings& s) {
   return file_names(arg, s.rundir ? s.rundir->c_str() : nullptr);
 }
 
+// A hint that `p` is wanted soon; a large table is visited at random, and a
+// miss of the cache and the TLB on each line would cost more than the
+// line's checks.
+inline void prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
+
+// FNV-1a of a NUL-terminated name.
+std::size_t name_hash(const char* name) {
+  std::uint64_t h = 14695981039346656037ULL;
+  for (; *name != '\0'; ++name)
+    h = (h ^ static_cast<unsigned char>(*name)) * 1099511628211ULL;
+  return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+constexpr std::size_t kBlockBits = 512;
+constexpr std::size_t kWordsPerBlock = kBlockBits / 64;
+
+// The names of one facility's code lines seen so far, as offsets of their
+// NUL-terminated names into the kept text: a flat open-addressed table, as a
+// facility may be given millions of lines. Each slot holds the offset plus
+// one (0 is free) in its low bits and as many bits of the name's hash as
+// the text's size leaves in the high ones, so that most probes compare no
+// text. Offsets of a text past 4 GiB take slots of 64 bits.
+template <class Slot>
+class NameTable {
+ public:
+  explicit NameTable(std::size_t text_size) {
+    while (offset_bits_ < sizeof(Slot) * 8 &&
+           (Slot{1} << offset_bits_) <= text_size + 1)
+      ++offset_bits_;
+    clear();
+  }
+
+  // The offset of the name already there, or none with `offset` added.
+  // Where the search for a name of that hash starts.
+  const void* slot_address(std::size_t hash) const {
+    return slots_.data() + (hash & (slots_.size() - 1));
+  }
+
+  // `hash` is name_hash of the name at `offset`.
+  std::optional<std::size_t> insert(const KeptText& text, std::size_t offset,
+                                    std::size_t hash) {
+    if (4 * (count_ + 1) > 3 * slots_.size()) grow(text);
+    const char* name = text.at(offset);
+    Slot tag = tag_of(hash);
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot s = slots_[i];
+      if (s == 0) {
+        slots_[i] = tag | static_cast<Slot>(offset + 1);
+        ++count_;
+        return std::nullopt;
+      }
+      if ((s & ~offset_mask()) == tag) {
+        std::size_t there = static_cast<std::size_t>(s & offset_mask()) - 1;
+        if (std::strcmp(text.at(there), name) == 0) return there;
+      }
+    }
+  }
+
+  // Back to a small table: a facility's names are no guide to the next's.
+  void clear() {
+    slots_.assign(16, 0);
+    count_ = 0;
+  }
+
+ private:
+  Slot offset_mask() const {
+    return offset_bits_ >= sizeof(Slot) * 8 ? ~Slot{0}
+                                            : (Slot{1} << offset_bits_) - 1;
+  }
+  // The hash's top bits, which the slot's index does not use.
+  Slot tag_of(std::size_t hash) const {
+    if (offset_bits_ >= sizeof(Slot) * 8) return 0;
+    return static_cast<Slot>(static_cast<std::uint64_t>(hash) >> 40
+                             << offset_bits_) &
+           ~offset_mask();
+  }
+
+  void grow(const KeptText& text) {
+    std::vector<Slot> old(slots_.size() * 2, 0);
+    old.swap(slots_);
+    std::size_t mask = slots_.size() - 1;
+    constexpr std::size_t kLead = 8;
+    for (std::size_t j = 0; j < old.size(); ++j) {
+      if (j + kLead < old.size() && old[j + kLead] != 0)
+        prefetch(text.at(static_cast<std::size_t>(old[j + kLead] & offset_mask()) - 1));
+      Slot s = old[j];
+      if (s == 0) continue;
+      std::size_t there = static_cast<std::size_t>(s & offset_mask()) - 1;
+      std::size_t i = name_hash(text.at(there)) & mask;
+      while (slots_[i] != 0) i = (i + 1) & mask;
+      slots_[i] = s;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
+  unsigned offset_bits_ = 1;
+};
+
+// The table whose slots fit the text.
+class Names {
+ public:
+  explicit Names(std::size_t text_size)
+      : narrow_(text_size < std::numeric_limits<std::uint32_t>::max()) {
+    if (narrow_)
+      small_.emplace(text_size);
+    else
+      large_.emplace(text_size);
+  }
+  std::optional<std::size_t> insert(const KeptText& text, std::size_t offset,
+                                    std::size_t hash) {
+    return narrow_ ? small_->insert(text, offset, hash)
+                   : large_->insert(text, offset, hash);
+  }
+  const void* slot_address(std::size_t hash) const {
+    return narrow_ ? small_->slot_address(hash) : large_->slot_address(hash);
+  }
+  void clear() {
+    if (narrow_)
+      small_->clear();
+    else
+      large_->clear();
+  }
+
+ private:
+  bool narrow_;
+  std::optional<NameTable<std::uint32_t>> small_;
+  std::optional<NameTable<std::uint64_t>> large_;
+};
+
 }  // namespace
+
+KeptText::KeptText(std::string text)
+    : size_(text.size()),
+      newlines_((text.size() + 63) / 64, 0),
+      block_counts_(text.size() / kBlockBits + 1, 0),
+      lines_(std::string()) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  for (const char* p = begin;
+       (p = static_cast<const char*>(std::memchr(p, '\n', end - p)));
+       ++p) {
+    auto i = static_cast<std::size_t>(p - begin);
+    newlines_[i / 64] |= std::uint64_t{1} << (i % 64);
+  }
+  LineNo seen = 0;
+  for (std::size_t w = 0; w < newlines_.size(); ++w) {
+    if (w % kWordsPerBlock == 0) block_counts_[w / kWordsPerBlock] = seen;
+    seen += static_cast<LineNo>(std::bitset<64>(newlines_[w]).count());
+  }
+  lines_ = LineReader(std::move(text));
+}
+
+LineNo KeptText::line_of(std::size_t offset) const {
+  std::size_t word = offset / 64;
+  LineNo before = block_counts_[offset / kBlockBits];
+  for (std::size_t w = word - word % kWordsPerBlock; w < word; ++w)
+    before += static_cast<LineNo>(std::bitset<64>(newlines_[w]).count());
+  std::uint64_t below = (std::uint64_t{1} << (offset % 64)) - 1;
+  if (word < newlines_.size())
+    before += static_cast<LineNo>(std::bitset<64>(newlines_[word] & below).count());
+  return before + 1;
+}
 
 class DefinitionChecker {
  public:
@@ -241,21 +414,58 @@ class DefinitionChecker {
         sink_(sink),
         facility_sink_(facilities) {}
 
-  void check(std::string text) {
-    LineReader lines(std::move(text));
-    while (!lines.eof()) {
-      char* buf = lines.next();
-      line_ = lines.lineno();
-      LineKind kind = line_kind(buf);
-      if (kind == LineKind::kDirective)
-        directive(buf);
-      else if (kind == LineKind::kCode)
-        code_line(buf);
+  // Lines are read and code lines cut a few lines ahead of their checks,
+  // and the slot of each name is fetched then: the checks go in file order
+  // as before, without waiting on memory for the names table of a large
+  // facility.
+  void check(KeptText& text) {
+    text_ = &text;
+    names_.emplace(text.size());
+    LineReader& lines = text.lines();
+    std::array<Ahead, kAhead> ring{};
+    std::size_t head = 0;
+    std::size_t filled = 0;
+    for (;;) {
+      for (; filled < kAhead && !lines.eof(); ++filled)
+        read_ahead(lines, ring[(head + filled) % kAhead]);
+      if (filled == 0) break;
+      const Ahead& a = ring[head];
+      line_ = a.line;
+      if (a.kind == LineKind::kDirective)
+        directive(a.buf);
+      else if (a.kind == LineKind::kCode)
+        code_line(a);
+      head = (head + 1) % kAhead;
+      --filled;
     }
     finish();
   }
 
  private:
+  // A line read ahead; a code line's pieces are cut already, its first
+  // character kept from before the cut.
+  struct Ahead {
+    char* buf;
+    LineNo line;
+    LineKind kind;
+    char first;
+    CodeLine cl;
+    std::size_t hash;
+  };
+  static constexpr std::size_t kAhead = 16;
+
+  void read_ahead(LineReader& lines, Ahead& a) {
+    a.buf = lines.next();
+    a.line = lines.lineno();
+    if (a.line == 1) text_->set_base(a.buf);
+    a.kind = line_kind(a.buf);
+    if (a.kind != LineKind::kCode) return;
+    a.first = a.buf[0];
+    a.cl = split_code_line(a.buf);
+    a.hash = name_hash(a.cl.name);
+    prefetch(names_->slot_address(a.hash));
+  }
+
   Place here() const { return {file_, line_}; }
 
   void finish() {
@@ -283,7 +493,7 @@ class DefinitionChecker {
   void facility() {
     saw_facility_ = true;
     in_severity_ = false;
-    names_.clear();
+    if (names_) names_->clear();
     count_ = 0;
     code_lines_ = 0;
     facility_at_ = here();
@@ -298,11 +508,12 @@ class DefinitionChecker {
     }
     longname_ = longname;
     shortname_ = shortname;
+    makes_identifiers_ = is_identifier(shortname + "FACILITY");
     check_second_facility();
     check_shared_facility();
     check_facility_code();
     check_longname();
-    if (!is_identifier(shortname + "FACILITY"))
+    if (!makes_identifiers_)
       report.add(here(), Rule::short_name_not_identifier,
                  "short name " + in_quotes(shortname) +
                      " does not make C identifiers: the header's "
@@ -403,11 +614,11 @@ class DefinitionChecker {
     report.add(here(), Rule::unknown_severity, text);
   }
 
-  void code_line(char* buf) {
+  void code_line(const Ahead& a) {
     ++code_lines_;
     if (!in_severity_) {
       report.add(here(), Rule::code_line_before_severity,
-                 buf[0] == '\0' || is_space(buf[0])
+                 a.first == '\0' || is_space(a.first)
                      ? "blank or indented first line is a code line before "
                        "any '.severity'"
                      : "code line before any '.severity' of its facility");
@@ -417,29 +628,36 @@ class DefinitionChecker {
       report.add(here(), Rule::too_many_codes,
                  "facility " + in_quotes(longname_) + " has more than " +
                      std::to_string(MAX_CODES) + " errors");
-    CodeLine cl = split_code_line(buf);
-    check_name(cl.name);
+    const CodeLine& cl = a.cl;
+    check_name(cl.name, a.hash);
     check_text(cl, check_args(cl.args));
     if (sink_ && shortname_)
-      sink_({longname_, count_ - 1, *shortname_ + cl.name, severity_, cl,
-             here()});
+      sink_({longname_, count_ - 1, *shortname_, severity_, cl, here(),
+             text_});
   }
 
-  void check_name(const std::string& name) {
-    auto [it, fresh] = names_.emplace(name, line_);
-    if (!fresh)
-      report
-          .add(here(), Rule::error_name_repeated,
-               "error name " + in_quotes(name) + " is defined again")
-          .notes.push_back(
-              {{file_, it->second}, "the first definition is here"});
-    if (shortname_ && is_identifier(*shortname_ + "FACILITY") &&
-        !is_identifier(*shortname_ + name))
+  // The short name makes identifiers, so the macro is one when the name
+  // is made of identifier characters alone.
+  void check_name(const char* name, std::size_t hash) {
+    std::optional<std::size_t> first =
+        names_->insert(*text_, text_->offset(name), hash);
+    if (first) {
+      Diagnostic& d =
+          report.add(here(), Rule::error_name_repeated,
+                     report.keeps(here()) ? "error name " + in_quotes(name) +
+                                                " is defined again"
+                                          : std::string());
+      if (!d.text.empty())
+        d.notes.push_back({{file_, text_->line_of(*first)},
+                           "the first definition is here"});
+    }
+    if (shortname_ && makes_identifiers_ && !is_identifier_tail(name)) {
+      std::string macro = *shortname_ + name;
       report.add(here(), Rule::error_name_not_identifier,
-                 "macro " + in_quotes(*shortname_ + name) +
+                 "macro " + in_quotes(macro) +
                      " is not a C identifier: its '#define' defines " +
-                     in_quotes(identifier_prefix(*shortname_ + name)) +
-                     " instead");
+                     in_quotes(identifier_prefix(macro)) + " instead");
+    }
   }
 
   // False when the argument word is broken already.
@@ -456,7 +674,8 @@ class DefinitionChecker {
   // literal, or a macro that names one, which cannot be checked further.
   void check_text(const CodeLine& cl, bool args_fine) {
     std::string_view text = trim_right(cl.text);
-    std::string content;
+    std::string& content = content_;
+    content.clear();
     if (text.empty()) {
       std::string args = cl.args[0] ? "; " + in_quotes(cl.args) +
                                           " is read as its argument word"
@@ -476,8 +695,9 @@ class DefinitionChecker {
     }
   }
 
-  void check_conversions(std::string_view args, const std::string& content) {
-    if (errfac_fits(content.c_str(), std::string(args).c_str())) return;
+  void check_conversions(const char* args_cstr, const std::string& content) {
+    if (errfac_fits(content.c_str(), args_cstr)) return;
+    std::string_view args = args_cstr;
     if (!report.keeps(here())) {
       report.add(here(), Rule::conversions_mismatch, {});
       return;
@@ -511,7 +731,10 @@ class DefinitionChecker {
   std::optional<std::string> shortname_;
   Place facility_at_{};
   std::optional<Place> first_facility_;
-  std::unordered_map<std::string, LineNo> names_;
+  bool makes_identifiers_ = false;  // the short name, as a macro's start
+  KeptText* text_ = nullptr;
+  std::optional<Names> names_;
+  std::string content_;  // the text's literal, kept for its buffer
 };
 
 void DefinitionRun::check_outputs(const std::string& arg, int file) {
@@ -559,8 +782,10 @@ void DefinitionRun::lint(const std::string& arg, const RecordSink& sink,
   report.mute(false);
   std::optional<std::string> text = read_file(path);
   if (!text) return;
+  auto kept = std::make_unique<KeptText>(std::move(*text));
   report.mute(settings_.quiet);
   DefinitionChecker(*this, file, names.basename, sink, facilities)
-      .check(std::move(*text));
+      .check(*kept);
   report.mute(false);
+  if (keep_texts_) kept_.push_back(std::move(kept));
 }

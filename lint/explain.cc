@@ -186,9 +186,10 @@ int explain(const LintSettings& settings,
   WantedNames names = wanted_names(questions);
   RecordSink keep = [&wanted, &names](const CodeRecord& r) {
     auto it = wanted.find({std::string(r.longname), r.number});
-    auto named = names.find(r.macro);
+    std::string macro = r.macro();
+    auto named = names.find(macro);
     if (it == wanted.end() && named == names.end()) return;
-    Definition d{r.macro, std::string(r.severity), r.line.args, r.line.text,
+    Definition d{macro, std::string(r.severity), r.line.args, r.line.text,
                  r.at};
     if (named != names.end())
       named->second.push_back({std::string(r.longname), r.number, d});

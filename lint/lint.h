@@ -155,6 +155,8 @@ std::unique_ptr<DiagnosticWriter> sarif_writer(std::FILE* strm);
 
 std::string in_quotes(std::string_view s);
 bool is_identifier(std::string_view s);
+// Whether every character of `s` may follow the start of an identifier.
+bool is_identifier_tail(const char* s);
 
 // The whole file, or nothing after an error at its line 1 saying why.
 std::optional<std::string> read_file(const std::string& path);
@@ -209,15 +211,48 @@ struct Registry {
 // that cannot be read is reported.
 Registry read_registry(const std::string& dir, bool quiet);
 
+// A definition file's text while and after its lines are checked: the
+// reader cuts the lines in place in it, and whatever views them (the names
+// already defined, a catalogue's records) holds offsets into it rather than
+// copies. Where each line starts is kept as one bit a byte, so that the line
+// of an offset is found only when a message needs it.
+class KeptText {
+ public:
+  explicit KeptText(std::string text);
+  LineReader& lines() { return lines_; }
+  // Valid once the first line has been read: it starts the text.
+  std::size_t offset(const char* p) const {
+    return static_cast<std::size_t>(p - base_);
+  }
+  const char* at(std::size_t offset) const { return base_ + offset; }
+  // Where the reader's first line is, as the reader gives it out.
+  void set_base(const char* first_line) { base_ = first_line; }
+  std::size_t size() const { return size_; }
+  // The line of the text that holds the byte at `offset`, from 1.
+  LineNo line_of(std::size_t offset) const;
+
+ private:
+  std::size_t size_;
+  // Bit i of the newlines of the text as read; before each block of 512
+  // bits, how many newlines come before it.
+  std::vector<std::uint64_t> newlines_;
+  std::vector<LineNo> block_counts_;
+  LineReader lines_;
+  const char* base_ = nullptr;
+};
+
 // A code line with what a user asks about it: which facility it belongs to
 // and its number there.
 struct CodeRecord {
   std::string_view longname;
   std::size_t number;
-  std::string macro;
+  // The macro name is the facility's short name followed by the line's.
+  std::string_view shortname;
   std::string_view severity;
   CodeLine line;
   Place at;
+  const KeptText* text;  // which the line's pieces point into
+  std::string macro() const { return std::string(shortname) + line.name; }
 };
 using RecordSink = std::function<void(const CodeRecord&)>;
 
@@ -269,6 +304,13 @@ class DefinitionRun {
   std::unordered_map<std::string, Place> outputs_;     // by header path
   std::unordered_map<std::string, Place> facilities_;  // by long name
   std::unordered_set<std::string> files_;              // files already read
+  // With keep_texts, the texts of the files read stay, so that the
+  // sinks' records may view them as long as the run lives.
+  bool keep_texts_ = false;
+  std::vector<std::unique_ptr<KeptText>> kept_;
+
+ public:
+  void keep_texts() { keep_texts_ = true; }
 };
 
 // An error code from a command line: decimal, or hexadecimal after 0x, and
