@@ -39,7 +39,9 @@ bool with_names = false;
 // an earlier file's facility. The records view the file's text, which is
 // therefore held here beside them and released after them.
 struct Reader {
-  std::optional<LineReader> lines;
+  // Held by pointer: moving an optional of it here makes GCC's sanitizer
+  // builds warn of a string used uninitialised.
+  std::unique_ptr<LineReader> lines;
   bool new_facility = false;
   bool new_severity = false;
   int severity = 0;
@@ -173,8 +175,9 @@ void end_of_stream() {
 }
 
 void process_commands() {
-  LineReader& lines =
-      reader.lines.emplace(read_stream(cycle.cmdstrm.get(), cycle.cmdfile));
+  reader.lines = std::make_unique<LineReader>(
+      read_stream(cycle.cmdstrm.get(), cycle.cmdfile));
+  LineReader& lines = *reader.lines;
   while (!lines.eof()) dispatch(lines.next());
   end_of_stream();
 }
