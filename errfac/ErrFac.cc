@@ -225,10 +225,10 @@ void ErrorFacility::resize(std::size_t newcapacity) {
   errlist.reserve(newcapacity);
 }
 
-void ErrorFacility::add(const ErrorSpecs& spec) {
+void ErrorFacility::add(const ErrorSpecs& record) {
   if (errlist.size() == errlist.capacity())
     resize(errlist.capacity() + errlist.capacity() / 2);
-  errlist.push_back(spec);
+  errlist.push_back(record);
 }
 
 void ErrorFacility::h_init(std::ostream& strm) const {

@@ -62,7 +62,7 @@ class ErrorFacility {
 
   // The record list grows by half its capacity when full: 16, 24, 36, ...
   void resize(std::size_t newcapacity);
-  void add(const ErrorSpecs& spec);
+  void add(const ErrorSpecs& record);
   std::size_t size() const { return errlist.size(); }
   std::size_t capacity() const { return errlist.capacity(); }
   long code() const { return Code; }

@@ -138,7 +138,7 @@ static int flags_fit(const char *flags, const char *end,
    argument it takes. */
 typedef struct {
   long position;
-  const char *spec;
+  const char *body;
   const char *end;
   char letter;
 } Conversion;
@@ -170,7 +170,7 @@ static int parse_conversion(const char *p, Conversion *c) {
   const char *flags_end;
   const ConversionRule *rule;
   int has_precision, is_long;
-  c->spec = flags;
+  c->body = flags;
   c->end = flags;
   c->letter = 0;
   p = flags;
@@ -373,11 +373,11 @@ static void put_conversion(Sink *sink, const Conversion *c, Argument arg) {
   char format[MAX_CONVERSION + 1];
   char *at = NULL;
   size_t room = 0;
-  size_t spec_len = (size_t)(c->end - c->spec);
+  size_t body_len = (size_t)(c->end - c->body);
   int n;
   format[0] = '%';
-  memcpy(format + 1, c->spec, spec_len);
-  format[1 + spec_len] = '\0';
+  memcpy(format + 1, c->body, body_len);
+  format[1 + body_len] = '\0';
   if (sink->stream == NULL && sink->len < sink->size) {
     at = sink->buf + sink->len;
     room = sink->size - sink->len;

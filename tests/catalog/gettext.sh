@@ -65,5 +65,5 @@ cp de.po bad.po
 printf 'file %%s not found\tDatei %%d nicht gefunden\n' > bad.txt
 translate bad.po bad.txt
 if msgfmt -c -o bad.mo bad.po >log 2>&1; then fail "msgfmt -c took a translation with another conversion"; fi
-grep -q "format specifications" log || { cat log; fail "msgfmt refused it for another reason"; }
+grep -q "in 'msgid' and 'msgstr' for argument" log || { cat log; fail "msgfmt refused it for another reason"; }
 echo "the template passes msginit and msgfmt -c checks its translations"

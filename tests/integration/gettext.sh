@@ -60,7 +60,7 @@ sed 's/^msgstr "Bestellung %d fehlgeschlagen"$/msgstr "Bestellung %s fehlgeschla
   "$here/de.po" >wrong.po
 cmp -s "$here/de.po" wrong.po && fail "no translation made wrong"
 if msgfmt -c -o /dev/null wrong.po 2>msgfmt.log; then fail "msgfmt -c took %s for %d"; fi
-grep -q 'format specifications' msgfmt.log || { cat msgfmt.log; fail "msgfmt -c refused wrong.po for another reason"; }
+grep -q "in 'msgid' and 'msgstr' for argument" msgfmt.log || { cat msgfmt.log; fail "msgfmt -c refused wrong.po for another reason"; }
 catalogue wrong.po
 expect de_DE.UTF-8 wrong.out "a translation with a wrong conversion"
 echo "translated messages through gettext: German, reordered, and a wrong conversion refused"
