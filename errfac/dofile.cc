@@ -319,12 +319,16 @@ Output::~Output() {
 
 namespace {
 
-// The path through which an unnamed file can be given a name by anyone
-// allowed to write its directory; empty where /proc is not mounted. Whether
-// it is mounted is looked at once a run, not at every output.
-std::string proc_fd_path(int fd) {
+// An unnamed file can be given a name by anyone allowed to write its
+// directory only through /proc; whether it is mounted is looked at once a
+// run, not at every output.
+bool can_name_unnamed() {
   static const bool have_proc = access("/proc/self/fd", F_OK) == 0;
-  return have_proc ? "/proc/self/fd/" + std::to_string(fd) : std::string();
+  return have_proc;
+}
+
+std::string proc_fd_path(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
 }
 
 // File systems without unnamed files say so in one of these ways.
@@ -342,12 +346,10 @@ bool no_unnamed_files(int err) {
 // the error that kept the temporary from being made.
 int Output::open_temporary(const struct stat* old) {
   mode_t mode = old ? (old->st_mode & 0777) : new_file_mode();
-  int fd = ::openat(dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  if (fd >= 0 && proc_fd_path(fd).empty()) {
-    ::close(fd);
-    fd = -1;
-    errno = EOPNOTSUPP;
-  }
+  int fd = -1;
+  errno = EOPNOTSUPP;
+  if (can_name_unnamed())
+    fd = ::openat(dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd >= 0) {
     mode_ = Mode::kUnnamed;
   } else if (no_unnamed_files(errno)) {

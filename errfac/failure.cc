@@ -4,12 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <new>
 #include <string>
 #include <string_view>
@@ -52,19 +50,16 @@ std::size_t pending_used = 0;
 bool holding = false;
 std::string held;
 
-void write_pending() {
-  if (holding)
-    held.append(pending, pending_used);
-  else
-    write_stderr(pending, pending_used);
-  pending_used = 0;
-}
-
 void write_trace(const char* p, std::size_t n) {
   if (holding)
     held.append(p, n);
   else
     write_stderr(p, n);
+}
+
+void write_pending() {
+  write_trace(pending, pending_used);
+  pending_used = 0;
 }
 
 void write_held() {
@@ -174,10 +169,10 @@ void trace_name(std::string_view name) {
   add_pending(" ");
 }
 
-// An output left empty or cut short would look up to date to a build tool,
-// so what the failing cycle made goes; outputs of completed cycles stay.
 void hold_trace() { holding = true; }
 
+// An output left empty or cut short would look up to date to a build tool,
+// so what the failing cycle made goes; outputs of completed cycles stay.
 void fatal(const std::string& msg) {
   if (holding) {
     write_pending();
