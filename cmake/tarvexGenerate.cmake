@@ -204,10 +204,10 @@ function(tarvex_generate)
         set_property(GLOBAL PROPERTY _tarvex_lint_deferred TRUE)
         cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _tarvex_lint_project)
       endif()
-      set_property(GLOBAL APPEND PROPERTY _tarvex_lint_registries "${registry}")
       get_property(registries GLOBAL PROPERTY _tarvex_lint_registries)
-      list(REMOVE_DUPLICATES registries)
-      set_property(GLOBAL PROPERTY _tarvex_lint_registries "${registries}")
+      if(NOT registry IN_LIST registries)
+        set_property(GLOBAL APPEND PROPERTY _tarvex_lint_registries "${registry}")
+      endif()
       set_property(GLOBAL APPEND PROPERTY "_tarvex_lint_depends ${registry}"
                    ${registry_files} ${arg_DEPENDS})
       # Warnings pass only where no call of the registry wants them to stop

@@ -426,15 +426,20 @@ void errfac_set_translator(const char *(*translate)(long code,
 /* The text to format for the record of code: the translator's answer when
    it fits the word, so that no translation makes the formatter read an
    argument of another type; else the record's own. The empty text is not
-   asked for: gettext answers it with its catalogue's header. */
+   asked for: gettext answers it with its catalogue's header. *fits says
+   whether the text given back fits the word, so that no text is checked
+   twice. */
 static const char *message_text(long code, const ErrSpecs *rec,
-                                const char *word) {
+                                const char *word, int *fits) {
   const char *text = rec->text == NULL ? "" : rec->text;
   const char *translated;
-  if (translator == NULL || *text == '\0') return text;
-  translated = translator(code, text, translator_ctx);
-  if (translated != NULL && text_fits_word(translated, word))
-    return translated;
+  *fits = 1;
+  if (translator != NULL && *text != '\0') {
+    translated = translator(code, text, translator_ctx);
+    if (translated != NULL && text_fits_word(translated, word))
+      return translated;
+  }
+  *fits = text_fits_word(text, word);
   return text;
 }
 
@@ -458,13 +463,14 @@ static void put_message(Sink *sink, long code, va_list *ap) {
   const ErrSpecs *rec = errfac_lookup(code);
   const char *word;
   const char *text;
+  int fits;
   if (rec == NULL) {
     put_unknown(sink, code);
     return;
   }
   word = rec->args == NULL ? "" : rec->args;
-  text = message_text(code, rec, word);
-  if (text_fits_word(text, word))
+  text = message_text(code, rec, word, &fits);
+  if (fits)
     put_formatted(sink, text, word, ap);
   else
     put_string(sink, text);

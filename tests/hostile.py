@@ -192,8 +192,8 @@ def signal_while_input_is_fifo(work, sig):
     proc = work.start(["-Rreg", "m"])
     with open(work.path("m.err"), "wb"):
         held = read_until(proc.stderr, b"open_ostream> m.c\n")
-        expect(work.temporaries_of(proc) == 2,
-               "not both temporaries made: %d" % work.temporaries_of(proc))
+        made = work.temporaries_of(proc)
+        expect(made == 2, "not both temporaries made: %d" % made)
         for name, data in previous.items():
             expect(read(work.path(name)) == data, "%s changed while held" % name)
         proc.send_signal(sig)
@@ -211,8 +211,8 @@ def signal_mid_write(work, sig):
     previous = previous_outputs(work, "big")
     proc = work.start(["-Rreg", "big"])
     held = read_until(proc.stderr, MIDWAY)
-    expect(work.temporaries_of(proc) == 2,
-           "not mid-write: %d temporaries" % work.temporaries_of(proc))
+    made = work.temporaries_of(proc)
+    expect(made == 2, "not mid-write: %d temporaries" % made)
     expect(proc.poll() is None, "the run ended before the signal")
     proc.send_signal(sig)
     expect_status(proc.wait(), -sig)

@@ -82,11 +82,11 @@ printf 'app: FileIO ERROR: file data.txt not found\napp: NetIO INFO: retry 3\nNE
 diff -u "$work/want" "$work/seen" || fail "app's messages"
 
 bin="$work/ws/bazel-bin/external/tarvex"
-for option in --version --help; do
-  [ "$("$bin/tarvex" $option)" = "$("$tarvex" $option)" ] || fail "tarvex $option differs from the CMake build's"
-  [ "$("$bin/tarvex-lint" $option)" = "$("$lint" $option)" ] || fail "tarvex-lint $option differs from the CMake build's"
-  [ "$("$bin/tarvex-catalog" $option)" = "$("$catalog" $option)" ] ||
-    fail "tarvex-catalog $option differs from the CMake build's"
+for tool in "$tarvex" "$lint" "$catalog"; do
+  name=$(basename "$tool")
+  for option in --version --help; do
+    [ "$("$bin/$name" $option)" = "$("$tool" $option)" ] || fail "$name $option differs from the CMake build's"
+  done
 done
 (cd "$work/ws" && "$bin/tarvex-catalog" -R registry -C . --format=json errors.v2/fileio.err errors.v2/netio.err) \
   >"$work/seen" || fail "tarvex-catalog did not run"
