@@ -432,10 +432,9 @@ void errfac_set_translator(const char *(*translate)(long code,
 static const char *message_text(long code, const ErrSpecs *rec,
                                 const char *word, int *fits) {
   const char *text = rec->text == NULL ? "" : rec->text;
-  const char *translated;
   *fits = 1;
   if (translator != NULL && *text != '\0') {
-    translated = translator(code, text, translator_ctx);
+    const char *translated = translator(code, text, translator_ctx);
     if (translated != NULL && text_fits_word(translated, word))
       return translated;
   }
