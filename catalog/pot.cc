@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "catalog.h"
 #include "errors.h"
@@ -78,26 +80,29 @@ void put_po_string(std::ostream& out, std::string_view s) {
 // A text that the formatter formats for some code line is a C format, and
 // msgfmt -c then checks a translation's conversions against it; one that it
 // writes as it stands is not, whatever its '%' look like.
-const char* format_flag(const PotEntry& entry) {
-  if (entry.text.find('%') == std::string_view::npos) return nullptr;
-  const std::string& text = entry.text;
-  bool formatted = std::any_of(
-      entry.uses.begin(), entry.uses.end(), [&text](const auto& use) {
-        std::string args(use.first->error(use.second).args);
+const char* format_flag(const std::string& text,
+                        const std::vector<CatalogError>& uses) {
+  if (text.find('%') == std::string::npos) return nullptr;
+  bool formatted =
+      std::any_of(uses.begin(), uses.end(), [&text](const CatalogError& e) {
+        std::string args(e.args);
         return errfac_fits(text.c_str(), args.c_str()) != 0;
       });
   return formatted ? "c-format" : "no-c-format";
 }
 
+// Each use is made whole once for all the lines that tell of it.
 void put_entry(std::ostream& out, const PotEntry& entry) {
+  std::vector<CatalogError> uses;
+  uses.reserve(entry.uses.size());
+  for (const auto& [fac, i] : entry.uses) uses.push_back(fac->error(i));
   out << "\n";
-  for (const auto& [fac, i] : entry.uses) {
-    CatalogError err = fac->error(i);
+  for (const CatalogError& err : uses)
     out << "#. " << err.name << ", argument word \"" << err.args << "\"\n";
-  }
-  for (const auto& [fac, i] : entry.uses)
-    out << "#: " << fac->file << ":" << fac->error(i).line << "\n";
-  if (const char* flag = format_flag(entry)) out << "#, " << flag << "\n";
+  for (std::size_t k = 0; k < uses.size(); ++k)
+    out << "#: " << entry.uses[k].first->file << ":" << uses[k].line << "\n";
+  if (const char* flag = format_flag(entry.text, uses))
+    out << "#, " << flag << "\n";
   out << "msgid ";
   put_po_string(out, entry.text);
   out << "\nmsgstr \"\"\n";

@@ -342,30 +342,29 @@ class NameTable {
 // The table whose slots fit the text.
 class Names {
  public:
-  explicit Names(std::size_t text_size)
-      : narrow_(text_size < std::numeric_limits<std::uint32_t>::max()) {
-    if (narrow_)
+  explicit Names(std::size_t text_size) {
+    if (text_size < std::numeric_limits<std::uint32_t>::max())
       small_.emplace(text_size);
     else
       large_.emplace(text_size);
   }
   std::optional<std::size_t> insert(const KeptText& text, std::size_t offset,
                                     std::size_t hash) {
-    return narrow_ ? small_->insert(text, offset, hash)
-                   : large_->insert(text, offset, hash);
+    return small_ ? small_->insert(text, offset, hash)
+                  : large_->insert(text, offset, hash);
   }
   const void* slot_address(std::size_t hash) const {
-    return narrow_ ? small_->slot_address(hash) : large_->slot_address(hash);
+    return small_ ? small_->slot_address(hash) : large_->slot_address(hash);
   }
   void clear() {
-    if (narrow_)
+    if (small_)
       small_->clear();
     else
       large_->clear();
   }
 
  private:
-  bool narrow_;
+  // Exactly one is set: slots of 32-bit offsets where the text allows.
   std::optional<NameTable<std::uint32_t>> small_;
   std::optional<NameTable<std::uint64_t>> large_;
 };
@@ -737,8 +736,8 @@ class DefinitionChecker {
   std::string content_;  // the text's literal, kept for its buffer
 };
 
-void DefinitionRun::check_outputs(const std::string& arg, int file) {
-  FileNames out = output_names(arg, settings_);
+void DefinitionRun::check_outputs(const std::string& arg,
+                                  const FileNames& out, int file) {
   Place at{file, 1};
   auto [it, fresh] = outputs_.emplace(out.hfile, at);
   if (!fresh)
@@ -778,7 +777,7 @@ void DefinitionRun::lint(const std::string& arg, const RecordSink& sink,
   if (!files_.insert(path).second) return;
   int file = report.file(path);
   report.mute(settings_.quiet);
-  check_outputs(arg, file);
+  check_outputs(arg, names, file);
   report.mute(false);
   std::optional<std::string> text = read_file(path);
   if (!text) return;

@@ -298,7 +298,7 @@ class DefinitionRun {
  private:
   friend class DefinitionChecker;
   // The checks of what tarvex would write for the argument, at its line 1.
-  void check_outputs(const std::string& arg, int file);
+  void check_outputs(const std::string& arg, const FileNames& out, int file);
   const LintSettings& settings_;
   const Registry& reg_;
   std::unordered_map<std::string, Place> outputs_;     // by header path
