@@ -96,10 +96,6 @@ std::optional<std::string> literal_text(std::string_view written);
 // backslash), or NUL where it has none.
 char c_escape_letter(char c);
 
-// The length of the valid UTF-8 sequence that starts at s[i], or 0 where
-// none does.
-std::size_t utf8_sequence(std::string_view s, std::size_t i);
-
 // Reads the registry and the files with tarvex-lint's checks, reporting to
 // `report`; the catalogue is to be written only when it counts no error.
 Catalog read_catalog(const LintSettings& settings,

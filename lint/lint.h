@@ -154,6 +154,9 @@ std::unique_ptr<DiagnosticWriter> gnu_writer(std::FILE* strm);
 std::unique_ptr<DiagnosticWriter> sarif_writer(std::FILE* strm);
 
 std::string in_quotes(std::string_view s);
+// The length of the valid UTF-8 sequence that starts at s[i], or 0 where
+// none does.
+std::size_t utf8_sequence(std::string_view s, std::size_t i);
 bool is_identifier(std::string_view s);
 // Whether every character of `s` may follow the start of an identifier.
 bool is_identifier_tail(const char* s);

@@ -139,6 +139,28 @@ void Report::print(DiagnosticWriter& out) {
 
 std::string in_quotes(std::string_view s) { return "'" + std::string(s) + "'"; }
 
+// The ranges of the second byte are narrower after E0, ED, F0 and F4, which
+// keeps out overlong forms, surrogates and code points past U+10FFFF.
+std::size_t utf8_sequence(std::string_view s, std::size_t i) {
+  auto at = [&s](std::size_t k) {
+    return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u;
+  };
+  unsigned lead = at(i);
+  if (lead < 0x80) return 1;
+  std::size_t len = lead >= 0xC2 && lead <= 0xDF   ? 2
+                    : lead >= 0xE0 && lead <= 0xEF ? 3
+                    : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                   : 0;
+  if (len == 0) return 0;
+  unsigned low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+  unsigned high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+  if (at(i + 1) < low || at(i + 1) > high) return 0;
+  for (std::size_t k = 2; k < len; ++k)
+    if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
+  return len;
+}
+
+
 namespace {
 
 // Which bytes C takes in an identifier: 1 for a digit, 2 for one that may

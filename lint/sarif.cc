@@ -11,22 +11,6 @@ namespace {
 
 constexpr std::size_t kFlushSize = 65536;
 
-// The length of the well-formed UTF-8 sequence at s[i], or 0.
-std::size_t utf8_length(std::string_view s, std::size_t i) {
-  auto byte = [&s](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned lead = byte(i);
-  std::size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-  if (n == 0 || lead > 0xF4 || i + n > s.size()) return 0;
-  unsigned long cp = lead & (0x7F >> n);
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (byte(i + k) & 0x3F);
-  }
-  static constexpr unsigned long least[] = {0, 0, 0x80, 0x800, 0x10000};
-  bool fine = cp >= least[n] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-  return fine ? n : 0;
-}
-
 // JSON wants UTF-8: a byte that is not part of it becomes U+FFFD, as a
 // reader of the file would show it.
 void append_json_string(std::string& out, std::string_view s) {
@@ -34,7 +18,7 @@ void append_json_string(std::string& out, std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     auto c = static_cast<unsigned char>(s[i]);
     if (c >= 0x80) {
-      std::size_t n = utf8_length(s, i);
+      std::size_t n = utf8_sequence(s, i);
       out += n > 0 ? s.substr(i, n) : "\xEF\xBF\xBD";
       i += n > 0 ? n : 1;
       continue;
