@@ -1,13 +1,15 @@
 // The facility model and its two emitters: the header, written piece by piece
 // while the definition file is read, and the table source, written at its end.
-// Every piece goes straight into the stream's buffer: no temporary string is
-// built and no stream insert is made, as both cost far more than the copy.
+// Every piece goes straight into the output's buffer: no temporary string is
+// built and no stream is involved, as both cost far more than the copy.
 #include "ErrFac.h"
 
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <ostream>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 const char* const left_cmt = "/*";
@@ -38,95 +40,42 @@ const Severity* find_severity(const std::string& codename) {
   return it == end ? nullptr : it;
 }
 
-// Gathers the pieces of the text in a small array and hands them to the
-// stream's buffer a few hundred bytes at a time: a call into a file buffer
-// costs more than copying a whole line, and a stream insert more again.
-// As an insert would, a stream in its error state takes nothing more, and a
-// write the buffer does not take in full puts it into that state.
-class PieceWriter {
+// A stream's buffer behind an OutBuf of a few hundred bytes, so that the
+// stream's buffer is called once a few hundred bytes rather than per piece.
+class StreamOut : public OutBuf {
  public:
-  // Only the first used_ bytes of the array are ever read, so it is left
-  // unset rather than cleared on every call.
-  // cppcheck-suppress uninitMemberVar
-  explicit PieceWriter(std::ostream& strm) : strm_(strm) {}
-  PieceWriter(const PieceWriter&) = delete;
-  PieceWriter& operator=(const PieceWriter&) = delete;
-  ~PieceWriter() { flush(); }
-
-  template <typename... Pieces>
-  void put(std::string_view first, const Pieces&... rest) {
-    append(first);
-    (append(std::string_view(rest)), ...);
-  }
-  void put_number(long val);
+  explicit StreamOut(std::ostream& strm) : OutBuf(512), strm_(strm) {}
+  StreamOut(const StreamOut&) = delete;
+  StreamOut& operator=(const StreamOut&) = delete;
+  ~StreamOut() { flush(); }
 
  private:
-  void append(std::string_view piece) {
-    if (piece.size() > sizeof buf_ - used_) {
-      append_long(piece);
-      return;
-    }
-    piece.copy(buf_ + used_, piece.size());
-    used_ += piece.size();
+  void drain(const char* p, std::size_t n) override {
+    if (n == 0 || !strm_) return;
+    std::streambuf* buf = strm_.rdbuf();
+    auto size = static_cast<std::streamsize>(n);
+    if (!buf || buf->sputn(p, size) != size) strm_.setstate(std::ios::badbit);
   }
-  void append_long(std::string_view piece);
-  void flush();
-  void write(std::string_view text);
 
   std::ostream& strm_;
-  char buf_[512];
-  std::size_t used_ = 0;
 };
-
-// Formatted in place, when the array has room for the longest number.
-void PieceWriter::put_number(long val) {
-  constexpr std::size_t kLongestNumber = 20;
-  if (sizeof buf_ - used_ < kLongestNumber) flush();
-  std::to_chars_result end = std::to_chars(buf_ + used_, std::end(buf_), val);
-  used_ = static_cast<std::size_t>(end.ptr - buf_);
-}
-
-// A piece that does not fit in what is left of the array: what is there goes
-// out first, and a piece larger than the whole array goes out directly.
-void PieceWriter::append_long(std::string_view piece) {
-  flush();
-  if (piece.size() > sizeof buf_) {
-    write(piece);
-    return;
-  }
-  piece.copy(buf_, piece.size());
-  used_ = piece.size();
-}
-
-void PieceWriter::flush() {
-  write(std::string_view(buf_, used_));
-  used_ = 0;
-}
-
-void PieceWriter::write(std::string_view text) {
-  if (text.empty() || !strm_) return;
-  std::streambuf* buf = strm_.rdbuf();
-  auto size = static_cast<std::streamsize>(text.size());
-  if (!buf || buf->sputn(text.data(), size) != size)
-    strm_.setstate(std::ios::badbit);
-}
 
 // The inside of one table entry. The text is copied as written: it brings its
 // own quotes.
-void put_record(PieceWriter& out, const ErrorSpecs& rec) {
+void put_record(OutBuf& out, const ErrorSpecs& rec) {
   out.put_number(rec.severity);
   out.put(", \"", rec.args, "\", ", rec.text);
 }
 
 // One assignment "errfac[<code>]<field><value><end>" of the init routine.
-void put_errfac_slot(PieceWriter& out, long code, const char* field,
+void put_errfac_slot(OutBuf& out, long code, const char* field,
                      const std::string& value, const char* end) {
   out.put("errfac[");
   out.put_number(code);
   out.put("]", field, value, end);
 }
 
-void put_source_prologue(PieceWriter& out, const ErrorFacility& fac) {
+void put_source_prologue(OutBuf& out, const ErrorFacility& fac) {
   out.put(left_cmt, "\n * ", fac.basename, ".c --");
   out.put(kSourceBanner, "\n");
   out.put(rght_cmt, "\n");
@@ -141,7 +90,7 @@ void put_source_prologue(PieceWriter& out, const ErrorFacility& fac) {
 // Laid out as the table is. A facility without codes still gets an array,
 // of one null pointer, since C has no empty initializer list; the library
 // reads no name past the facility's last code.
-void put_names(PieceWriter& out, const ErrorFacility& fac) {
+void put_names(OutBuf& out, const ErrorFacility& fac) {
   const std::vector<std::string>& names = *fac.errnames;
   out.put("static const char *const ", fac.shortname, "errnames[] = {\n");
   for (std::size_t i = 0; i < names.size(); ++i)
@@ -151,7 +100,7 @@ void put_names(PieceWriter& out, const ErrorFacility& fac) {
 }
 
 // The facility code indexes the run-time library's facility array.
-void put_init_routine(PieceWriter& out, const ErrorFacility& fac) {
+void put_init_routine(OutBuf& out, const ErrorFacility& fac) {
   out.put(left_cmt, "\n* Error initialization routine for ", fac.longname,
           " facility.\n");
   out.put(rght_cmt, "\n");
@@ -176,6 +125,37 @@ bool contains(std::string_view s, std::string_view part) {
 }
 
 }  // namespace
+
+OutBuf::OutBuf(std::size_t size)
+    : buf_(new char[size]), next_(buf_.get()), end_(buf_.get() + size) {}
+
+// Formatted in place; when the rest of the buffer has no room for the
+// number, what is there goes out first.
+void OutBuf::put_number(long val) {
+  std::to_chars_result end = std::to_chars(next_, end_, val);
+  if (end.ec != std::errc()) {
+    flush();
+    end = std::to_chars(next_, end_, val);
+  }
+  next_ = end.ptr;
+}
+
+void OutBuf::flush() {
+  char* begin = buf_.get();
+  drain(begin, static_cast<std::size_t>(next_ - begin));
+  next_ = begin;
+}
+
+// A piece that does not fit in what is left: what is there goes out first,
+// and a piece as large as the whole buffer goes out directly.
+void OutBuf::put_long(std::string_view piece) {
+  flush();
+  if (piece.size() >= static_cast<std::size_t>(end_ - next_)) {
+    drain(piece.data(), piece.size());
+    return;
+  }
+  next_ += piece.copy(next_, piece.size());
+}
 
 // The base name stands in three of the lines before the header's banner;
 // the rest is room for the outputs of another base name.
@@ -206,9 +186,11 @@ bool is_severity_name(const std::string& codename) {
   return find_severity(codename) != nullptr;
 }
 
+void ErrorSpecs::printOn(OutBuf& out) const { put_record(out, *this); }
+
 void ErrorSpecs::printOn(std::ostream& strm) const {
-  PieceWriter out(strm);
-  put_record(out, *this);
+  StreamOut out(strm);
+  printOn(out);
 }
 
 ErrorFacility::ErrorFacility(std::string long_name, std::string short_name,
@@ -231,8 +213,7 @@ void ErrorFacility::add(const ErrorSpecs& record) {
   errlist.push_back(record);
 }
 
-void ErrorFacility::h_init(std::ostream& strm) const {
-  PieceWriter out(strm);
+void ErrorFacility::h_init(OutBuf& out) const {
   out.put("#ifndef ", basename, "_H\n");
   out.put("#define ", basename, "_H\n");
   out.put(left_cmt, "\n* ", basename, ".h\n");
@@ -243,20 +224,15 @@ void ErrorFacility::h_init(std::ostream& strm) const {
   out.put("\nextern void ", shortname, "errinit();\n\n");
 }
 
-void ErrorFacility::h_define(std::ostream& strm, const char* name,
-                             long val) const {
-  PieceWriter out(strm);
+void ErrorFacility::h_define(OutBuf& out, const char* name, long val) const {
   out.put("#define ", shortname, name, "\t\t");
   out.put_number(val);
   out.put("\n");
 }
 
-void ErrorFacility::h_finish(std::ostream& strm) const {
-  PieceWriter(strm).put("#endif\n");
-}
+void ErrorFacility::h_finish(OutBuf& out) const { out.put("#endif\n"); }
 
-void ErrorFacility::printOn(std::ostream& strm) const {
-  PieceWriter out(strm);
+void ErrorFacility::printOn(OutBuf& out) const {
   put_source_prologue(out, *this);
   for (std::size_t i = 0; i < errlist.size(); ++i) {
     out.put(" {");
@@ -266,4 +242,25 @@ void ErrorFacility::printOn(std::ostream& strm) const {
   out.put("};\n");
   if (errnames) put_names(out, *this);
   put_init_routine(out, *this);
+}
+
+void ErrorFacility::h_init(std::ostream& strm) const {
+  StreamOut out(strm);
+  h_init(out);
+}
+
+void ErrorFacility::h_define(std::ostream& strm, const char* name,
+                             long val) const {
+  StreamOut out(strm);
+  h_define(out, name, val);
+}
+
+void ErrorFacility::h_finish(std::ostream& strm) const {
+  StreamOut out(strm);
+  h_finish(out);
+}
+
+void ErrorFacility::printOn(std::ostream& strm) const {
+  StreamOut out(strm);
+  printOn(out);
 }

@@ -5,8 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
+#include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,10 +45,54 @@ int severity_code(const std::string& codename);
 // Whether severity_code knows the name, so that its 0 is not a default.
 bool is_severity_name(const std::string& codename);
 
+// The buffer the emitters write into: each piece is copied once, straight
+// into it, and what fills it goes to drain(), which a file or a stream
+// provides. It is no std::streambuf: the first stream buffer a program makes
+// builds the classic locale with all its facets, which costs more than all
+// the rest of writing a small facility.
+class OutBuf {
+ public:
+  OutBuf(const OutBuf&) = delete;
+  OutBuf& operator=(const OutBuf&) = delete;
+
+  void put(std::string_view piece) {
+    if (piece.size() > static_cast<std::size_t>(end_ - next_)) {
+      put_long(piece);
+      return;
+    }
+    next_ += piece.copy(next_, piece.size());
+  }
+  template <typename... Pieces>
+  void put(std::string_view first, std::string_view second,
+           const Pieces&... rest) {
+    put(first);
+    put(second);
+    (put(std::string_view(rest)), ...);
+  }
+  // In decimal, with a "-" when negative.
+  void put_number(long val);
+  // Hands what is buffered to drain().
+  void flush();
+
+ protected:
+  explicit OutBuf(std::size_t size);
+  ~OutBuf() = default;
+  virtual void drain(const char* p, std::size_t n) = 0;
+
+ private:
+  void put_long(std::string_view piece);
+
+  // Left unset: only what was put into it is ever drained.
+  std::unique_ptr<char[]> buf_;
+  char* next_;
+  char* end_;
+};
+
 // One error record: a line of the generated table. Its texts are views into
 // the definition file's text, which the reader keeps as long as the facility,
 // so that a record costs no allocation of its own.
 struct ErrorSpecs {
+  void printOn(OutBuf& out) const;
   void printOn(std::ostream& strm) const;
 
   int severity;
@@ -67,6 +112,13 @@ class ErrorFacility {
   std::size_t capacity() const { return errlist.capacity(); }
   long code() const { return Code; }
 
+  // Each writer takes the output's buffer, or a stream, into which it goes
+  // as a whole; a stream in its error state takes nothing more, and a write
+  // it does not take in full puts it into that state.
+  void h_init(OutBuf& out) const;
+  void h_define(OutBuf& out, const char* name, long val) const;
+  void h_finish(OutBuf& out) const;
+  void printOn(OutBuf& out) const;
   void h_init(std::ostream& strm) const;
   void h_define(std::ostream& strm, const char* name, long val) const;
   void h_finish(std::ostream& strm) const;

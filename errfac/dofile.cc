@@ -204,16 +204,15 @@ std::string final_target(const std::string& path) {
   return p.string();
 }
 
-FdBuf::FdBuf() : buf_(new char[kBufSize]) { reset_area(); }
+FdBuf::FdBuf() : OutBuf(kBufSize) {}
 
 void FdBuf::attach(int fd, bool hold) {
   fd_ = fd;
   hold_ = hold;
 }
 
-void FdBuf::reset_area() { setp(buf_.get(), buf_.get() + kBufSize); }
-
-void FdBuf::write_out(const char* p, std::size_t n) {
+// The first failed write is kept and what follows is dropped.
+void FdBuf::drain(const char* p, std::size_t n) {
   if (hold_) {
     held_.append(p, n);
     return;
@@ -230,42 +229,15 @@ void FdBuf::write_out(const char* p, std::size_t n) {
   }
 }
 
-FdBuf::int_type FdBuf::overflow(int_type ch) {
-  write_out(pbase(), static_cast<std::size_t>(pptr() - pbase()));
-  reset_area();
-  if (!traits_type::eq_int_type(ch, traits_type::eof())) {
-    *pptr() = traits_type::to_char_type(ch);
-    pbump(1);
-  }
-  return traits_type::not_eof(ch);
-}
-
-// A text longer than the buffer goes out at once instead of in pieces.
-std::streamsize FdBuf::xsputn(const char* s, std::streamsize n) {
-  auto len = static_cast<std::size_t>(n);
-  if (len > static_cast<std::size_t>(epptr() - pptr())) {
-    write_out(pbase(), static_cast<std::size_t>(pptr() - pbase()));
-    reset_area();
-    if (len >= kBufSize) {
-      write_out(s, len);
-      return n;
-    }
-  }
-  std::memcpy(pptr(), s, len);
-  pbump(static_cast<int>(len));
-  return n;
-}
-
 bool FdBuf::flush_all() {
-  write_out(pbase(), static_cast<std::size_t>(pptr() - pbase()));
-  reset_area();
+  flush();
   return !failed_;
 }
 
 bool FdBuf::write_held() {
-  flush_all();
+  flush();
   hold_ = false;
-  write_out(held_.data(), held_.size());
+  drain(held_.data(), held_.size());
   std::string().swap(held_);
   return !failed_;
 }
@@ -275,7 +247,7 @@ bool FdBuf::write_held() {
 // file commit() replaces. It is opened as an open for writing would open it,
 // without truncating it: the same failures give the same messages at the
 // same point, and only then is the temporary made.
-Output::Output(std::string path) : path_(std::move(path)), strm_(&buf_) {
+Output::Output(std::string path) : path_(std::move(path)) {
   std::filesystem::path target(final_target(path_));
   name_ = target.filename().string();
   std::string dir = target.parent_path().string();

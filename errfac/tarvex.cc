@@ -171,7 +171,7 @@ void end_of_stream() {
   fac.h_define(cycle.hstrm->stream(), "LAST_ERROR", --reader.errorcount);
   fac.h_finish(cycle.hstrm->stream());
   fac.printOn(cycle.cstrm->stream());
-  cycle.cstrm->stream() << "\n";
+  cycle.cstrm->stream().put("\n");
 }
 
 void process_commands() {

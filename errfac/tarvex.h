@@ -11,8 +11,6 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <ostream>
-#include <streambuf>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -140,27 +138,23 @@ std::string final_target(const std::string& path);
 
 // A buffer in front of a file descriptor. The first failed write is kept and
 // what follows is dropped; `hold` keeps everything in memory until flushed.
-class FdBuf : public std::streambuf {
+class FdBuf : public OutBuf {
  public:
   FdBuf();
+  FdBuf(const FdBuf&) = delete;
+  FdBuf& operator=(const FdBuf&) = delete;
+  ~FdBuf() = default;
   void attach(int fd, bool hold);
   // Writes out what is buffered; false when any write failed.
   bool flush_all();
   // Writes out what was held, and from then on writes through.
   bool write_held();
 
- protected:
-  int_type overflow(int_type ch) override;
-  std::streamsize xsputn(const char* s, std::streamsize n) override;
-
  private:
-  void write_out(const char* p, std::size_t n);
-  void reset_area();
+  void drain(const char* p, std::size_t n) override;
   int fd_ = -1;
   bool hold_ = false;
   bool failed_ = false;
-  // Left unset: only what was put into it is ever written out.
-  std::unique_ptr<char[]> buf_;
   std::string held_;
 };
 
@@ -180,7 +174,7 @@ class Output {
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
-  std::ostream& stream() { return strm_; }
+  OutBuf& stream() { return buf_; }
   // Writes out and closes a temporary or a file written in place.
   void close();
   // Puts the new content in place of the old.
@@ -204,7 +198,6 @@ class Output {
   int fd_ = -1;
   bool marked_ = false;
   FdBuf buf_;
-  std::ostream strm_;
 };
 using OutStream = std::unique_ptr<Output>;
 OutStream open_ostream(const std::string& fname);
