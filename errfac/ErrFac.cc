@@ -224,7 +224,8 @@ void ErrorFacility::h_init(OutBuf& out) const {
   out.put("\nextern void ", shortname, "errinit();\n\n");
 }
 
-void ErrorFacility::h_define(OutBuf& out, const char* name, long val) const {
+void ErrorFacility::h_define(OutBuf& out, std::string_view name,
+                             long val) const {
   out.put("#define ", shortname, name, "\t\t");
   out.put_number(val);
   out.put("\n");
@@ -249,7 +250,7 @@ void ErrorFacility::h_init(std::ostream& strm) const {
   h_init(out);
 }
 
-void ErrorFacility::h_define(std::ostream& strm, const char* name,
+void ErrorFacility::h_define(std::ostream& strm, std::string_view name,
                              long val) const {
   StreamOut out(strm);
   h_define(out, name, val);

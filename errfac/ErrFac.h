@@ -116,11 +116,11 @@ class ErrorFacility {
   // as a whole; a stream in its error state takes nothing more, and a write
   // it does not take in full puts it into that state.
   void h_init(OutBuf& out) const;
-  void h_define(OutBuf& out, const char* name, long val) const;
+  void h_define(OutBuf& out, std::string_view name, long val) const;
   void h_finish(OutBuf& out) const;
   void printOn(OutBuf& out) const;
   void h_init(std::ostream& strm) const;
-  void h_define(std::ostream& strm, const char* name, long val) const;
+  void h_define(std::ostream& strm, std::string_view name, long val) const;
   void h_finish(std::ostream& strm) const;
   void printOn(std::ostream& strm) const;
 

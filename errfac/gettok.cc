@@ -50,18 +50,28 @@ bool is_word_delim(char ch) { return ch == ' ' || ch == '\t' || ch == '\n'; }
 
 // The cut gettok makes with WORD_DELIMS, written out for that one set, as
 // every code line takes it: the word at `p` ends at its first delimiter,
-// which becomes a NUL, and the delimiters after it are skipped. Returns where
-// the next piece starts.
-char* cut_word(char* p) {
+// which becomes a NUL, and the delimiters after it are skipped. Returns the
+// word's end; `next` is where the next piece starts.
+char* cut_word(char* p, char*& next) {
   while (*p && !is_word_delim(*p)) ++p;
-  if (!*p) return p;
-  *p++ = '\0';
-  while (is_word_delim(*p)) ++p;
-  return p;
+  char* end = p;
+  if (*p) {
+    *p++ = '\0';
+    while (is_word_delim(*p)) ++p;
+  }
+  next = p;
+  return end;
 }
 
-void end_at_newline(char* p) {
-  if (char* end = std::strchr(p, '\n')) *end = '\0';
+// Returns where the text now ends.
+char* end_at_newline(char* p) {
+  char* end = p + std::strcspn(p, "\n");
+  *end = '\0';
+  return end;
+}
+
+std::size_t distance(const char* from, const char* to) {
+  return static_cast<std::size_t>(to - from);
 }
 
 }  // namespace
@@ -72,13 +82,17 @@ void end_at_newline(char* p) {
 // too.
 CodeLine split_code_line(char* buf) {
   CodeLine line{buf, "", nullptr};
-  char* rest = cut_word(buf);
-  end_at_newline(rest);
+  char* rest = nullptr;
+  line.name_size = distance(buf, cut_word(buf, rest));
+  char* end = end_at_newline(rest);
   line.text = rest;
   if (rest[0] != '"') {
+    char* text = nullptr;
     line.args = rest;
-    line.text = cut_word(rest);
+    line.args_size = distance(rest, cut_word(rest, text));
+    line.text = text;
   }
+  line.text_size = distance(line.text, end);
   return line;
 }
 

@@ -150,10 +150,14 @@ void code_line(char* buf) {
     fatal("facility: " + fac.longname + " has more than " +
           std::to_string(MAX_CODES) + " errors\n");
   CodeLine line = split_code_line(buf);
-  trace_name(line.name);
-  fac.h_define(cycle.hstrm->stream(), line.name, reader.errorcount++);
-  fac.add(ErrorSpecs{reader.severity, line.args, line.text});
-  if (fac.errnames) fac.errnames->push_back(fac.shortname + line.name);
+  std::string_view name(line.name, line.name_size);
+  trace_name(name);
+  fac.h_define(cycle.hstrm->stream(), name, reader.errorcount++);
+  fac.add(ErrorSpecs{reader.severity,
+                     {line.args, line.args_size},
+                     {line.text, line.text_size}});
+  if (fac.errnames)
+    fac.errnames->push_back(std::string(fac.shortname).append(name));
 }
 
 void dispatch(char* buf) {

@@ -238,11 +238,15 @@ DirectiveLine split_directive(char* buf);
 // A code line cut into its three pieces, each NUL-terminated within the
 // line's buffer: the name; the argument word, empty when the rest of the
 // line begins with a double quote; the message text as written, trailing
-// white space included.
+// white space included. The lengths come with them, so that no caller counts
+// them again.
 struct CodeLine {
   const char* name;
   const char* args;
   const char* text;
+  std::size_t name_size = 0;
+  std::size_t args_size = 0;
+  std::size_t text_size = 0;
 };
 CodeLine split_code_line(char* buf);
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <random>
 #include <string>
@@ -122,6 +123,9 @@ TEST(SplitCodeLine, CutsAsTheTokenScannerDoes) {
     ASSERT_STREQ(a.name, b.name) << "\"" << text << "\"";
     ASSERT_STREQ(a.args, b.args) << "\"" << text << "\"";
     ASSERT_STREQ(a.text, b.text) << "\"" << text << "\"";
+    ASSERT_EQ(a.name_size, std::strlen(a.name)) << "\"" << text << "\"";
+    ASSERT_EQ(a.args_size, std::strlen(a.args)) << "\"" << text << "\"";
+    ASSERT_EQ(a.text_size, std::strlen(a.text)) << "\"" << text << "\"";
   }
 }
 
