@@ -5,11 +5,10 @@
 #include "ErrFac.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstring>
 #include <iterator>
 #include <ostream>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 const char* const left_cmt = "/*";
@@ -129,15 +128,37 @@ bool contains(std::string_view s, std::string_view part) {
 OutBuf::OutBuf(std::size_t size)
     : buf_(new char[size]), next_(buf_.get()), end_(buf_.get() + size) {}
 
-// Formatted in place; when the rest of the buffer has no room for the
-// number, what is there goes out first.
+// Two digits at a time from the last into a scratch array, which is then
+// copied whole: a copy of a fixed size is a few moves, where std::to_chars
+// first counts the digits. The buffer is flushed first when the rest of it
+// has no room for the longest number.
 void OutBuf::put_number(long val) {
-  std::to_chars_result end = std::to_chars(next_, end_, val);
-  if (end.ec != std::errc()) {
-    flush();
-    end = std::to_chars(next_, end_, val);
+  constexpr std::ptrdiff_t kLongest = 20;  // "-9223372036854775808"
+  static const char kPairs[] =
+      "0001020304050607080910111213141516171819202122232425262728293031323334"
+      "3536373839404142434445464748495051525354555657585960616263646566676869"
+      "707172737475767778798081828384858687888990919293949596979899";
+  if (end_ - next_ < kLongest) flush();
+  // The digits end in the middle, so that a copy of kLongest bytes from the
+  // first stays inside.
+  char scratch[2 * kLongest] = {};
+  char* const last = scratch + kLongest;
+  char* first = last;
+  unsigned long mag = static_cast<unsigned long>(val);
+  if (val < 0) mag = 0UL - mag;
+  for (; mag >= 100; mag /= 100) {
+    first -= 2;
+    std::memcpy(first, kPairs + 2 * (mag % 100), 2);
   }
-  next_ = end.ptr;
+  if (mag >= 10) {
+    first -= 2;
+    std::memcpy(first, kPairs + 2 * mag, 2);
+  } else {
+    *--first = static_cast<char>('0' + mag);
+  }
+  if (val < 0) *--first = '-';
+  std::memcpy(next_, first, kLongest);
+  next_ += last - first;
 }
 
 void OutBuf::flush() {

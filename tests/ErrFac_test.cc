@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -77,6 +78,18 @@ TEST(ErrorFacility, WritesDefinesAndFinish) {
             "#define FIO_NOTFOUND\t\t12288\n"
             "#define FIO_\t\t-4096\n"
             "#endif\n");
+}
+
+TEST(ErrorFacility, WritesNumbersInDecimal) {
+  const long values[] = {0,     1,      9,     10,      99,       100,
+                         101,   -1,     -9,    -10,     -100,     12288,
+                         40959, 999999, -4096, 1000000, LONG_MAX, LONG_MIN};
+  for (long val : values) {
+    ErrorFacility fac("L", "S_", 1, "b");
+    std::ostringstream out;
+    fac.h_define(out, "X", val);
+    EXPECT_EQ(out.str(), "#define S_X\t\t" + std::to_string(val) + "\n");
+  }
 }
 
 TEST(ErrorSpecs, WritesRecordAsStored) {
