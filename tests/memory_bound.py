@@ -37,10 +37,16 @@ def peak_kib(tool, files):
             return int(f.read().split()[-1])
 
 
+# The peak of one run varies by a hundred KiB or so with where the loader
+# and the kernel place things; the least of a few runs is what the program
+# itself needs.
+RUNS = 3
+
+
 def main():
     tool = os.path.abspath(sys.argv[1])
-    one = peak_kib(tool, 1)
-    many = peak_kib(tool, FILES)
+    one = min(peak_kib(tool, 1) for _ in range(RUNS))
+    many = min(peak_kib(tool, FILES) for _ in range(RUNS))
     print("peak resident size: 1 file %d KiB, %d files %d KiB" % (one, FILES, many))
     if many > one * 1.2:
         sys.exit("the %d-file run needs more than 120%% of the 1-file run" % FILES)
