@@ -63,19 +63,6 @@ char* cut_word(char* p, char*& next) {
   return end;
 }
 
-// Returns where the text now ends. Two passes of the C library's vector
-// scans cost half the one pass of strcspn.
-char* end_at_newline(char* p) {
-  char* end = p + std::strlen(p);
-  auto* newline = static_cast<char*>(
-      std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-  if (newline) {
-    *newline = '\0';
-    end = newline;
-  }
-  return end;
-}
-
 std::size_t distance(const char* from, const char* to) {
   return static_cast<std::size_t>(to - from);
 }
@@ -83,14 +70,13 @@ std::size_t distance(const char* from, const char* to) {
 }  // namespace
 
 // The pieces are cut in place: the name ends at the first delimiter, and the
-// white space after it is skipped, as after the argument word. The rest of
-// the line ends at a newline, so the argument word and the text end there
-// too.
+// white space after it is skipped, as after the argument word. The text is
+// the rest of the line.
 CodeLine split_code_line(char* buf) {
   CodeLine line{buf, "", nullptr};
   char* rest = nullptr;
   line.name_size = distance(buf, cut_word(buf, rest));
-  char* end = end_at_newline(rest);
+  const char* end = rest + std::strlen(rest);
   line.text = rest;
   if (rest[0] != '"') {
     char* text = nullptr;

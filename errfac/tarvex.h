@@ -235,11 +235,11 @@ struct DirectiveLine {
 };
 DirectiveLine split_directive(char* buf);
 
-// A code line cut into its three pieces, each NUL-terminated within the
-// line's buffer: the name; the argument word, empty when the rest of the
-// line begins with a double quote; the message text as written, trailing
-// white space included. The lengths come with them, so that no caller counts
-// them again.
+// A code line as LineReader gives it, so without a newline, cut into its
+// three pieces, each NUL-terminated within the line's buffer: the name; the
+// argument word, empty when the rest of the line begins with a double quote;
+// the message text as written, trailing white space included. The lengths
+// come with them, so that no caller counts them again.
 struct CodeLine {
   const char* name;
   const char* args;

@@ -97,7 +97,7 @@ TEST(SplitCodeLine, CutsNameArgumentWordAndText) {
 }
 
 // The cut as the token scanner makes it, which split_code_line spells out
-// for its two delimiter sets.
+// for its two delimiter sets, on a line as LineReader gives it.
 CodeLine split_with_gettok(char* buf) {
   CodeLine line{gettok(buf, WORD_DELIMS), "", nullptr};
   char* rest = gettok(nullptr, "\n");
@@ -110,7 +110,7 @@ CodeLine split_with_gettok(char* buf) {
 }
 
 TEST(SplitCodeLine, CutsAsTheTokenScannerDoes) {
-  const char pieces[] = {'A', 'x', ' ', '\t', '\n', '"', '\r'};
+  const char pieces[] = {'A', 'x', ' ', '\t', '"', '\r', '\v'};
   std::mt19937 random(7);
   for (int round = 0; round < 20000; ++round) {
     std::string text;
