@@ -5,6 +5,7 @@
 #include "ErrFac.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <iterator>
 #include <ostream>
@@ -128,37 +129,60 @@ bool contains(std::string_view s, std::string_view part) {
 OutBuf::OutBuf(std::size_t size)
     : buf_(new char[size]), next_(buf_.get()), end_(buf_.get() + size) {}
 
-// Two digits at a time from the last into a scratch array, which is then
-// copied whole: a copy of a fixed size is a few moves, where std::to_chars
-// first counts the digits. The buffer is flushed first when the rest of it
-// has no room for the longest number.
+// The header's codes count up by one and a table's severities repeat, so
+// the number before is kept as text: the same number is a copy of it, and
+// one more is mostly its last digit counted up.
 void OutBuf::put_number(long val) {
-  constexpr std::ptrdiff_t kLongest = 20;  // "-9223372036854775808"
+  if (end_ - next_ < kLongestNumber) flush();
+  if (val != number_) {
+    bool next = number_ >= 0 && number_ < LONG_MAX && val == number_ + 1;
+    if (!next || !count_up()) format(val);
+    number_ = val;
+  }
+  // The whole array, a copy of a fixed size; only its number counts.
+  std::memcpy(next_, digits_, kLongestNumber);
+  next_ += digits_size_;
+}
+
+// The digits of a number that is not negative, one more, unless that adds a
+// digit.
+bool OutBuf::count_up() {
+  for (int i = digits_size_ - 1; i >= 0; --i) {
+    if (digits_[i] != '9') {
+      ++digits_[i];
+      return true;
+    }
+    digits_[i] = '0';
+  }
+  return false;
+}
+
+// The digits are counted first and then written from the last, two at a
+// time from a table of pairs.
+void OutBuf::format(long val) {
   static const char kPairs[] =
       "0001020304050607080910111213141516171819202122232425262728293031323334"
       "3536373839404142434445464748495051525354555657585960616263646566676869"
       "707172737475767778798081828384858687888990919293949596979899";
-  if (end_ - next_ < kLongest) flush();
-  // The digits end in the middle, so that a copy of kLongest bytes from the
-  // first stays inside.
-  char scratch[2 * kLongest] = {};
-  char* const last = scratch + kLongest;
-  char* first = last;
+  char* first = digits_;
   unsigned long mag = static_cast<unsigned long>(val);
-  if (val < 0) mag = 0UL - mag;
+  if (val < 0) {
+    mag = 0UL - mag;
+    *first++ = '-';
+  }
+  int digits = 1;
+  for (unsigned long bound = 10; digits < 20 && mag >= bound; bound *= 10)
+    ++digits;
+  char* p = first + digits;
+  digits_size_ = static_cast<int>(p - digits_);
   for (; mag >= 100; mag /= 100) {
-    first -= 2;
-    std::memcpy(first, kPairs + 2 * (mag % 100), 2);
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * (mag % 100), 2);
   }
-  if (mag >= 10) {
-    first -= 2;
-    std::memcpy(first, kPairs + 2 * mag, 2);
-  } else {
-    *--first = static_cast<char>('0' + mag);
-  }
-  if (val < 0) *--first = '-';
-  std::memcpy(next_, first, kLongest);
-  next_ += last - first;
+  if (mag >= 10)
+    std::memcpy(p - 2, kPairs + 2 * mag, 2);
+  else
+    p[-1] = static_cast<char>('0' + mag);
 }
 
 void OutBuf::flush() {
@@ -226,12 +250,6 @@ ErrorFacility::ErrorFacility(std::string long_name, std::string short_name,
 void ErrorFacility::resize(std::size_t newcapacity) {
   if (errlist.capacity() >= newcapacity) return;
   errlist.reserve(newcapacity);
-}
-
-void ErrorFacility::add(const ErrorSpecs& record) {
-  if (errlist.size() == errlist.capacity())
-    resize(errlist.capacity() + errlist.capacity() / 2);
-  errlist.push_back(record);
 }
 
 void ErrorFacility::h_init(OutBuf& out) const {

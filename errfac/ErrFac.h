@@ -80,12 +80,19 @@ class OutBuf {
   virtual void drain(const char* p, std::size_t n) = 0;
 
  private:
+  static constexpr std::ptrdiff_t kLongestNumber = 20;  // of a long, "-" too
   void put_long(std::string_view piece);
+  bool count_up();
+  void format(long val);
 
   // Left unset: only what was put into it is ever drained.
   std::unique_ptr<char[]> buf_;
   char* next_;
   char* end_;
+  // The last number put, and its text.
+  long number_ = 0;
+  char digits_[kLongestNumber] = {'0'};
+  int digits_size_ = 1;
 };
 
 // One error record: a line of the generated table. Its texts are views into
@@ -107,7 +114,11 @@ class ErrorFacility {
 
   // The record list grows by half its capacity when full: 16, 24, 36, ...
   void resize(std::size_t newcapacity);
-  void add(const ErrorSpecs& record);
+  void add(const ErrorSpecs& record) {
+    if (errlist.size() == errlist.capacity())
+      resize(errlist.capacity() + errlist.capacity() / 2);
+    errlist.push_back(record);
+  }
   std::size_t size() const { return errlist.size(); }
   std::size_t capacity() const { return errlist.capacity(); }
   long code() const { return Code; }

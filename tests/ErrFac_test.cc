@@ -92,6 +92,39 @@ TEST(ErrorFacility, WritesNumbersInDecimal) {
   }
 }
 
+// Gathers what the buffer drains.
+class StringOut : public OutBuf {
+ public:
+  explicit StringOut(std::size_t size) : OutBuf(size) {}
+  std::string text;
+
+ private:
+  void drain(const char* p, std::size_t n) override { text.append(p, n); }
+};
+
+// The buffer keeps the number before as text and counts it up, so the
+// numbers come in the runs that carry into a new digit, repeat, or turn.
+TEST(OutBuf, WritesRunsOfNumbersInDecimal) {
+  std::vector<long> values;
+  for (long start : {-3L, 7L, 97L, 998L, 9997L, 28670L, 99999998L})
+    for (long v = start; v < start + 5; ++v) values.push_back(v);
+  for (long v : {5L, 5L, 5L, -3L, -3L, 12345L, 7L, 0L, 0L, 1L, LONG_MAX - 1,
+                 LONG_MAX, LONG_MIN, LONG_MIN + 1, -1L, 0L, 10L, 11L})
+    values.push_back(v);
+  // The smallest buffer meets a flush at nearly every number.
+  for (std::size_t size : {20, 4096}) {
+    StringOut out(size);
+    std::string expected;
+    for (long v : values) {
+      out.put_number(v);
+      out.put(",");
+      expected += std::to_string(v) + ",";
+    }
+    out.flush();
+    EXPECT_EQ(out.text, expected) << "buffer of " << size;
+  }
+}
+
 TEST(ErrorSpecs, WritesRecordAsStored) {
   const struct {
     const char* what;
