@@ -48,12 +48,26 @@ namespace {
 
 bool is_word_delim(char ch) { return ch == ' ' || ch == '\t' || ch == '\n'; }
 
+// The bytes that end a word: its delimiters and the NUL that ends the line.
+// A table, since a byte's test is then one load.
+struct WordEnds {
+  bool at[256] = {};
+  constexpr WordEnds() {
+    at[0] = at[static_cast<unsigned char>(' ')] = true;
+    at[static_cast<unsigned char>('\t')] =
+        at[static_cast<unsigned char>('\n')] = true;
+  }
+};
+constexpr WordEnds kWordEnds;
+
+bool ends_word(char ch) { return kWordEnds.at[static_cast<unsigned char>(ch)]; }
+
 // The cut gettok makes with WORD_DELIMS, written out for that one set, as
 // every code line takes it: the word at `p` ends at its first delimiter,
 // which becomes a NUL, and the delimiters after it are skipped. Returns the
 // word's end; `next` is where the next piece starts.
 char* cut_word(char* p, char*& next) {
-  while (*p && !is_word_delim(*p)) ++p;
+  while (!ends_word(*p)) ++p;
   char* end = p;
   if (*p) {
     *p++ = '\0';
