@@ -287,9 +287,126 @@ int fac_code(std::string_view registry, std::string_view facname) {
 
 namespace {
 
+// The hash is taken over the name eight bytes at a time, its last bytes
+// alone, so that the walk can take it over the bytes it loads anyway.
+constexpr std::uint64_t HASH_MUL = 0x9e3779b97f4a7c15;
+
+std::uint64_t hash_step(std::uint64_t h, std::uint64_t eight) {
+  return (h ^ eight) * HASH_MUL;
+}
+
+// The multiplications carry a byte's bits only upwards: the end folds the
+// high bits down into the 32 that are kept.
+std::uint32_t hash_end(std::uint64_t h, std::size_t length) {
+  h ^= length;
+  h ^= h >> 29;
+  h *= 0xbf58476d1ce4e5b9;
+  h ^= h >> 32;
+  return static_cast<std::uint32_t>(h);
+}
+
+// The lowest `n` bytes of `x`, n < 8.
+std::uint64_t low_bytes(std::uint64_t x, std::size_t n) {
+  return x & ((std::uint64_t{1} << (8 * n)) - 1);
+}
+
+// Eight bytes of the text from `pos`; past its end the text reads as
+// spaces, which end a word as the end does.
+std::uint64_t load_padded(std::string_view text, std::size_t pos) {
+  std::size_t left = text.size() - pos;
+  if (left >= 8) return load_eight(text.data() + pos);
+  std::uint64_t x = 0x2020202020202020;
+  for (std::size_t i = 0; i < left; ++i)
+    x = (x & ~(std::uint64_t{0xff} << (8 * i))) |
+        std::uint64_t{static_cast<unsigned char>(text[pos + i])} << (8 * i);
+  return x;
+}
+
 // The 32 bits of a name's hash a slot keeps and is chosen by.
 std::uint32_t name_hash(std::string_view name) {
-  return static_cast<std::uint32_t>(std::hash<std::string_view>()(name));
+  std::uint64_t h = 0;
+  std::size_t i = 0;
+  for (; name.size() - i >= 8; i += 8)
+    h = hash_step(h, load_eight(name.data() + i));
+  if (i < name.size())
+    h = hash_step(h, low_bytes(load_padded(name, i), name.size() - i));
+  return hash_end(h, name.size());
+}
+
+constexpr std::uint64_t DEFINE_BYTES = [] {
+  std::uint64_t x = 0;
+  for (int i = 6; i >= 0; --i)
+    x = x << 8 | static_cast<unsigned char>(".define"[i]);
+  return x;
+}();
+
+// Whether the word at `pos` is ".define" as is_define tells it, from one
+// load; if so `pos` moves to the word's end.
+bool skip_define(std::string_view text, std::size_t& pos) {
+  std::uint64_t x = load_padded(text, pos);
+  if (low_bytes(x, 7) != DEFINE_BYTES) return false;
+  char after = static_cast<char>(x >> 56);
+  if (after == '\0') {
+    pos = word_end(text, pos + 7);
+    return true;
+  }
+  if (!is_space(after)) return false;
+  pos += 7;
+  return true;
+}
+
+void skip_space(std::string_view text, std::size_t& pos) {
+  while (pos < text.size() && is_space(text[pos])) ++pos;
+}
+
+struct IndexedName {
+  std::size_t start;
+  std::size_t length;
+  std::uint32_t hash;
+};
+
+// The name of the entry that starts at `pos`, up to the word's end or its
+// first NUL, hashed as it is scanned; `pos` moves to the word's end. A
+// control byte that is no white space is passed over the slow way, which
+// registries seldom need.
+IndexedName scan_name(std::string_view text, std::size_t& pos) {
+  const std::size_t start = pos;
+  std::uint64_t h = 0;
+  for (;;) {
+    std::uint64_t x = load_padded(text, pos);
+    std::uint64_t marks = bytes_below_0x21(x);
+    if (marks == 0) {
+      h = hash_step(h, x);
+      pos += 8;
+      continue;
+    }
+    std::size_t k = first_marked(marks);
+    char end = static_cast<char>(x >> (8 * k));
+    if (end != '\0' && !is_space(end)) break;
+    if (k > 0) h = hash_step(h, low_bytes(x, k));
+    pos += k;
+    std::size_t length = pos - start;
+    if (end == '\0') pos = word_end(text, pos);
+    return {start, length, hash_end(h, length)};
+  }
+  pos = word_end(text, start);
+  std::string_view name = as_c_string(text.substr(start, pos - start));
+  return {start, name.size(), name_hash(name)};
+}
+
+// The names of the entries in the order RegistryScanner meets them, with
+// neither their lines nor their codes: after a name the walk goes on with
+// the next word, which may start an entry. False at the end of the text.
+bool next_name(std::string_view text, std::size_t& pos, IndexedName& name) {
+  for (;;) {
+    skip_space(text, pos);
+    if (pos == text.size()) return false;
+    if (skip_define(text, pos)) break;
+    pos = word_end(text, pos);
+  }
+  skip_space(text, pos);
+  name = scan_name(text, pos);
+  return true;
 }
 
 }  // namespace
@@ -302,17 +419,14 @@ RegistryIndex::RegistryIndex(std::string_view registry) : text_(registry) {
   std::size_t slots = MIN_SLOTS;
   while (slots / 8 * 7 < registry.size() / USUAL_ENTRY_SIZE) slots *= 2;
   slots_.resize(slots);
-  RegistryScanner scan(registry);
-  RegistryEntry entry;
+  std::size_t pos = 0;
+  IndexedName name{};
   std::array<Pending, BATCH> batch;
   std::size_t count = 0;
   do {
     count = 0;
-    for (; count < BATCH && scan.next(entry); ++count) {
-      Pending& p = batch[count];
-      p.name = as_c_string(entry.name);
-      p.hash = name_hash(p.name);
-    }
+    for (; count < BATCH && next_name(registry, pos, name); ++count)
+      batch[count] = {registry.substr(name.start, name.length), name.hash};
     while (entries_ + count > slots_.size() / 8 * 7) grow();
     insert(batch.data(), count);
   } while (count == BATCH);

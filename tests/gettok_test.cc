@@ -305,6 +305,58 @@ TEST(RegistryIndex, AgreesWithTheWalkOverALargeRegistry) {
   EXPECT_EQ(index.code(""), -1);
 }
 
+// A text with its bytes outside printable ASCII written as \xNN.
+std::string shown(const std::string& text) {
+  std::string out;
+  for (unsigned char ch : text) {
+    if (ch >= 0x20 && ch < 0x7f) {
+      out += static_cast<char>(ch);
+      continue;
+    }
+    const char* digits = "0123456789abcdef";
+    out += std::string("\\x") + digits[ch >> 4] + digits[ch & 15];
+  }
+  return out;
+}
+
+// The index reads the text eight bytes at a time and hashes a name as it
+// reads it: words of every length up to beyond two such loads, whose letters
+// include NUL, control bytes that are no white space and bytes above 0x7f,
+// and texts that end anywhere in a word. Every word, up to its first NUL,
+// is looked up, so that found names and missing ones both come up.
+TEST(RegistryIndex, AgreesWithTheWalkOverWordsOfEveryLength) {
+  const char letters[] = {'A',    'A',    'B', '1',    '\0',
+                          '\x01', '\x1f', '!', '\x80', '\xff'};
+  const char* const gaps[] = {" ", "\n", "\t", "\r\n", "\v\f "};
+  std::mt19937 random(23);
+  auto letter = [&] { return letters[random() % std::size(letters)]; };
+  for (int round = 0; round < 5000; ++round) {
+    std::string registry;
+    std::vector<std::string> words;
+    int count = static_cast<int>(random() % 16);
+    for (int i = 0; i < count; ++i) {
+      std::string word;
+      if (random() % 3 == 0) {
+        word = ".define";
+        if (random() % 4 == 0) word += letter();
+      } else {
+        for (int n = static_cast<int>(random() % 19); n > 0; --n)
+          word += letter();
+      }
+      if (i > 0 || random() % 2 == 0)
+        registry += gaps[random() % std::size(gaps)];
+      registry += word;
+      words.push_back(word.substr(0, word.find('\0')));
+    }
+    if (random() % 2 == 0) registry += gaps[random() % std::size(gaps)];
+    words.push_back("");
+    RegistryIndex index(registry);
+    for (const std::string& name : words)
+      ASSERT_EQ(index.code(name), walk_fac_code(registry, name))
+          << "name \"" << shown(name) << "\" in \"" << shown(registry) << "\"";
+  }
+}
+
 struct Line {
   std::string text;
   LineNo lineno;
