@@ -296,13 +296,11 @@ std::uint64_t hash_step(std::uint64_t h, std::uint64_t eight) {
 }
 
 // The multiplications carry a byte's bits only upwards: the end folds the
-// high bits down into the 32 that are kept.
+// high half down and keeps the high half of one more product.
 std::uint32_t hash_end(std::uint64_t h, std::size_t length) {
   h ^= length;
-  h ^= h >> 29;
-  h *= 0xbf58476d1ce4e5b9;
   h ^= h >> 32;
-  return static_cast<std::uint32_t>(h);
+  return static_cast<std::uint32_t>((h * 0xbf58476d1ce4e5b9) >> 32);
 }
 
 // The lowest `n` bytes of `x`, n < 8.
@@ -310,13 +308,12 @@ std::uint64_t low_bytes(std::uint64_t x, std::size_t n) {
   return x & ((std::uint64_t{1} << (8 * n)) - 1);
 }
 
-// Eight bytes of the text from `pos`; past its end the text reads as
-// spaces, which end a word as the end does.
+// Eight bytes of the text from `pos`, which may be one past its end; past
+// the end the text reads as spaces, which end a word as the end does.
 std::uint64_t load_padded(std::string_view text, std::size_t pos) {
-  std::size_t left = text.size() - pos;
-  if (left >= 8) return load_eight(text.data() + pos);
+  if (pos + 8 <= text.size()) return load_eight(text.data() + pos);
   std::uint64_t x = 0x2020202020202020;
-  for (std::size_t i = 0; i < left; ++i)
+  for (std::size_t i = 0; pos + i < text.size(); ++i)
     x = (x & ~(std::uint64_t{0xff} << (8 * i))) |
         std::uint64_t{static_cast<unsigned char>(text[pos + i])} << (8 * i);
   return x;
@@ -340,23 +337,14 @@ constexpr std::uint64_t DEFINE_BYTES = [] {
   return x;
 }();
 
-// Whether the word at `pos` is ".define" as is_define tells it, from one
-// load; if so `pos` moves to the word's end.
-bool skip_define(std::string_view text, std::size_t& pos) {
-  std::uint64_t x = load_padded(text, pos);
-  if (low_bytes(x, 7) != DEFINE_BYTES) return false;
-  char after = static_cast<char>(x >> 56);
-  if (after == '\0') {
-    pos = word_end(text, pos + 7);
-    return true;
-  }
-  if (!is_space(after)) return false;
-  pos += 7;
-  return true;
-}
+// White space among the bytes below 0x21, as bits by their values, and
+// with NUL the bytes that end a name.
+constexpr std::uint64_t SPACE_BITS = 0x100003e00;
+constexpr std::uint64_t NAME_END_BITS = SPACE_BITS | 1;
 
-void skip_space(std::string_view text, std::size_t& pos) {
-  while (pos < text.size() && is_space(text[pos])) ++pos;
+// Whether byte `k` of `x`, which is below 0x21, is in `bits`.
+bool byte_in(std::uint64_t bits, std::uint64_t x, std::size_t k) {
+  return (bits >> ((x >> (8 * k)) & 0xff)) & 1;
 }
 
 struct IndexedName {
@@ -365,47 +353,111 @@ struct IndexedName {
   std::uint32_t hash;
 };
 
-// The name of the entry that starts at `pos`, up to the word's end or its
-// first NUL, hashed as it is scanned; `pos` moves to the word's end. A
-// control byte that is no white space is passed over the slow way, which
+// The names of a registry's entries in the order RegistryScanner meets
+// them, without their lines or codes: after a name the walk goes on with
+// the next word, which may start an entry. Every word is looked at from
+// one load of its first eight bytes and their bytes below 0x21, the marks,
+// which tell at once whether it is ".define", where it ends when it is
+// short, and whether white space comes before it. The walk stands at a word
+// or at white space before one, and moves past the byte that ends a word,
+// as a gap is mostly one byte: so it may come to stand one past the end.
+class NameWalk {
+ public:
+  explicit NameWalk(std::string_view text) : text_(text) {}
+  // False at the end of the text.
+  bool next(IndexedName& name);
+
+ private:
+  struct Look {
+    std::uint64_t bytes;
+    std::uint64_t marks;
+  };
+  Look look() const {
+    std::uint64_t x = load_padded(text_, pos_);
+    return {x, bytes_below_0x21(x)};
+  }
+  bool to_word(Look& at);
+  void pass_word(const Look& at);
+  IndexedName name(Look at);
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+// For a look whose first byte is below 0x21: skips the white space to the
+// next word, false when the text ends first. A control byte that is no
+// white space starts a word.
+bool NameWalk::to_word(Look& at) {
+  if (!byte_in(SPACE_BITS, at.bytes, 0)) return true;
+  while (pos_ < text_.size() && is_space(text_[pos_])) ++pos_;
+  if (pos_ >= text_.size()) {
+    pos_ = text_.size();
+    return false;
+  }
+  at = look();
+  return true;
+}
+
+void NameWalk::pass_word(const Look& at) {
+  std::size_t end = 0;
+  if (at.marks == 0) {
+    end = word_end(text_, pos_ + 8);
+  } else {
+    std::size_t k = first_marked(at.marks);
+    end = byte_in(SPACE_BITS, at.bytes, k) ? pos_ + k
+                                           : word_end(text_, pos_ + k + 1);
+  }
+  pos_ = end + 1;
+}
+
+// The name up to the word's end or its first NUL, hashed as it is scanned.
+// A control byte that is no white space is passed over the slow way, which
 // registries seldom need.
-IndexedName scan_name(std::string_view text, std::size_t& pos) {
-  const std::size_t start = pos;
+IndexedName NameWalk::name(Look at) {
+  const std::size_t start = pos_;
   std::uint64_t h = 0;
   for (;;) {
-    std::uint64_t x = load_padded(text, pos);
-    std::uint64_t marks = bytes_below_0x21(x);
-    if (marks == 0) {
-      h = hash_step(h, x);
-      pos += 8;
+    if (at.marks == 0) {
+      h = hash_step(h, at.bytes);
+      pos_ += 8;
+      at = look();
       continue;
     }
-    std::size_t k = first_marked(marks);
-    char end = static_cast<char>(x >> (8 * k));
-    if (end != '\0' && !is_space(end)) break;
-    if (k > 0) h = hash_step(h, low_bytes(x, k));
-    pos += k;
-    std::size_t length = pos - start;
-    if (end == '\0') pos = word_end(text, pos);
+    std::size_t k = first_marked(at.marks);
+    if (!byte_in(NAME_END_BITS, at.bytes, k)) break;
+    if (k > 0) h = hash_step(h, low_bytes(at.bytes, k));
+    std::size_t length = pos_ + k - start;
+    pos_ = (byte_in(SPACE_BITS, at.bytes, k) ? pos_ + k
+                                             : word_end(text_, pos_ + k)) +
+           1;
     return {start, length, hash_end(h, length)};
   }
-  pos = word_end(text, start);
-  std::string_view name = as_c_string(text.substr(start, pos - start));
+  std::size_t end = word_end(text_, start);
+  pos_ = end + 1;
+  std::string_view name = as_c_string(text_.substr(start, end - start));
   return {start, name.size(), name_hash(name)};
 }
 
-// The names of the entries in the order RegistryScanner meets them, with
-// neither their lines nor their codes: after a name the walk goes on with
-// the next word, which may start an entry. False at the end of the text.
-bool next_name(std::string_view text, std::size_t& pos, IndexedName& name) {
+bool NameWalk::next(IndexedName& found) {
   for (;;) {
-    skip_space(text, pos);
-    if (pos == text.size()) return false;
-    if (skip_define(text, pos)) break;
-    pos = word_end(text, pos);
+    Look at = look();
+    if ((at.marks & 0x80) != 0 && !to_word(at)) return false;
+    // No byte of ".define" is below 0x21, so the mark of the byte after it
+    // is exact.
+    if (low_bytes(at.bytes, 7) == DEFINE_BYTES && (at.marks >> 63) != 0 &&
+        byte_in(NAME_END_BITS, at.bytes, 7)) {
+      pos_ = byte_in(SPACE_BITS, at.bytes, 7) ? pos_ + 8
+                                              : word_end(text_, pos_ + 7) + 1;
+      break;
+    }
+    pass_word(at);
   }
-  skip_space(text, pos);
-  name = scan_name(text, pos);
+  Look at = look();
+  if ((at.marks & 0x80) != 0 && !to_word(at)) {
+    found = {text_.size(), 0, name_hash({})};
+    return true;
+  }
+  found = name(at);
   return true;
 }
 
@@ -419,14 +471,16 @@ RegistryIndex::RegistryIndex(std::string_view registry) : text_(registry) {
   std::size_t slots = MIN_SLOTS;
   while (slots / 8 * 7 < registry.size() / USUAL_ENTRY_SIZE) slots *= 2;
   slots_.resize(slots);
-  std::size_t pos = 0;
+  NameWalk walk(registry);
   IndexedName name{};
   std::array<Pending, BATCH> batch;
   std::size_t count = 0;
   do {
     count = 0;
-    for (; count < BATCH && next_name(registry, pos, name); ++count)
-      batch[count] = {registry.substr(name.start, name.length), name.hash};
+    for (; count < BATCH && walk.next(name); ++count)
+      batch[count] = {std::string_view(registry.data() + name.start,
+                                       name.length),
+                      name.hash};
     while (entries_ + count > slots_.size() / 8 * 7) grow();
     insert(batch.data(), count);
   } while (count == BATCH);
