@@ -463,75 +463,78 @@ bool NameWalk::next(IndexedName& found) {
 
 }  // namespace
 
-// The table starts at a size that fits a text of entries as long as usual
-// ones without ever growing, and doubles whenever it would be more than
-// seven eighths full. The entries go in in batches, in the walk's order.
+// The table starts at a size that fits a text of short entries without
+// ever growing, and doubles whenever it would be more than seven eighths
+// full. The names go in in the walk's order, LEAD names behind it, so that
+// the slot of each has been fetched by the time it goes in. The first entry
+// of a name is the one kept: a later one finds its name taken.
 RegistryIndex::RegistryIndex(std::string_view registry) : text_(registry) {
   if (registry.size() >= MAX_TEXT) return;
+  std::uint64_t starts = 1;
+  while (starts <= registry.size() + 1) starts *= 2;
+  hash_bits_ = static_cast<Slot>(~(starts - 1));
   std::size_t slots = MIN_SLOTS;
-  while (slots / 8 * 7 < registry.size() / USUAL_ENTRY_SIZE) slots *= 2;
+  while (slots / 8 * 7 < registry.size() / SHORT_ENTRY_SIZE) slots *= 2;
   slots_.resize(slots);
-  NameWalk walk(registry);
-  IndexedName name{};
-  std::array<Pending, BATCH> batch;
-  std::size_t count = 0;
-  do {
-    count = 0;
-    for (; count < BATCH && walk.next(name); ++count)
-      batch[count] = {std::string_view(registry.data() + name.start,
-                                       name.length),
-                      name.hash};
-    while (entries_ + count > slots_.size() / 8 * 7) grow();
-    insert(batch.data(), count);
-  } while (count == BATCH);
-}
-
-// The first slot of every name in the batch is read before any is written,
-// so that their cache misses, most of what a table larger than the cache
-// costs, overlap. The first entry of a name is the one kept: a later one
-// finds its name taken.
-void RegistryIndex::insert(const Pending* batch, std::size_t count) {
-  const std::size_t mask = slots_.size() - 1;
-  std::array<std::uint32_t, BATCH> first{};
-  for (std::size_t i = 0; i < count; ++i)
-    first[i] = slots_[batch[i].hash & mask].name;
-  for (std::size_t i = 0; i < count; ++i) {
-    const Pending& p = batch[i];
-    std::size_t at = p.hash & mask;
-    if (first[i] != 0 || slots_[at].name != 0) at = slot_of(p.name, p.hash);
-    Slot& slot = slots_[at];
-    if (slot.name != 0) continue;
-    slot.name = static_cast<std::uint32_t>(p.name.data() - text_.data() + 1);
-    slot.hash = p.hash;
+  std::size_t mask = slots - 1;
+  std::size_t full = slots / 8 * 7;
+  auto insert = [&](const IndexedName& n) {
+    if (entries_ == full) {
+      grow();
+      mask = slots_.size() - 1;
+      full = slots_.size() / 8 * 7;
+    }
+    std::size_t at = n.hash & mask;
+    if (slots_[at] != 0) {
+      at = slot_of(std::string_view(text_.data() + n.start, n.length), n.hash);
+      if (slots_[at] != 0) return;
+    }
+    slots_[at] = (n.hash & hash_bits_) | static_cast<Slot>(n.start + 1);
     ++entries_;
+  };
+  NameWalk walk(registry);
+  std::array<IndexedName, LEAD> ahead{};
+  std::size_t read = 0;
+  for (IndexedName name{}; walk.next(name); ++read) {
+    IndexedName& waiting = ahead[read % LEAD];
+    if (read >= LEAD) insert(waiting);
+    waiting = name;
+    prefetch(&slots_[name.hash & mask]);
   }
+  for (std::size_t i = read > LEAD ? read - LEAD : 0; i < read; ++i)
+    insert(ahead[i % LEAD]);
 }
 
-// Every entry moves to the slot its kept hash chooses in the larger table;
-// no name is read again.
+// Every entry moves to the slot its name's hash chooses in the larger table;
+// the slots keep too few of the hash's bits for that, so the names are
+// hashed again, which a table sized from the text seldom needs.
 void RegistryIndex::grow() {
   std::vector<Slot> old(2 * slots_.size());
   old.swap(slots_);
   const std::size_t mask = slots_.size() - 1;
-  for (const Slot& slot : old) {
-    if (slot.name == 0) continue;
-    std::size_t i = slot.hash & mask;
-    while (slots_[i].name != 0) i = (i + 1) & mask;
+  for (Slot slot : old) {
+    if (slot == 0) continue;
+    std::size_t i = name_hash(name_at(slot)) & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
     slots_[i] = slot;
   }
 }
 
 int RegistryIndex::code(std::string_view facname) const {
   if (slots_.empty()) return fac_code(text_, facname);
-  const Slot& slot = slots_[slot_of(facname, name_hash(facname))];
-  if (slot.name == 0) return -1;
-  return code_after(text_, word_end(text_, slot.name - 1));
+  Slot slot = slots_[slot_of(facname, name_hash(facname))];
+  if (slot == 0) return -1;
+  return code_after(text_, word_end(text_, name_start(slot)));
+}
+
+std::size_t RegistryIndex::name_start(Slot slot) const {
+  return (slot & ~hash_bits_) - 1;
 }
 
 // A name is kept as where it starts: it runs to the word's end or its first
 // NUL, and the code word follows the word.
-std::string_view RegistryIndex::name_at(const Slot& slot) const {
-  std::size_t start = slot.name - 1;
+std::string_view RegistryIndex::name_at(Slot slot) const {
+  std::size_t start = name_start(slot);
   std::size_t end = word_end(text_, start);
   return as_c_string(text_.substr(start, end - start));
 }
@@ -540,8 +543,9 @@ std::size_t RegistryIndex::slot_of(std::string_view name,
                                    std::uint32_t hash) const {
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    const Slot& slot = slots_[i];
-    if (slot.name == 0 || (slot.hash == hash && name_at(slot) == name))
+    Slot slot = slots_[i];
+    if (slot == 0 ||
+        (((slot ^ hash) & hash_bits_) == 0 && name_at(slot) == name))
       return i;
   }
 }
