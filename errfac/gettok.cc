@@ -307,83 +307,254 @@ int fac_code(std::string_view registry, std::string_view facname) {
 
 namespace {
 
+// The hash is taken over the name eight bytes at a time, its last bytes
+// alone, so that the walk can take it over the bytes it loads anyway.
+constexpr std::uint64_t HASH_MUL = 0x9e3779b97f4a7c15;
+
+std::uint64_t hash_step(std::uint64_t h, std::uint64_t eight) {
+  return (h ^ eight) * HASH_MUL;
+}
+
+// The multiplications carry a byte's bits only upwards: the end folds the
+// high half down and keeps the high half of one more product.
+std::uint32_t hash_end(std::uint64_t h, std::size_t length) {
+  h ^= length;
+  h ^= h >> 32;
+  return static_cast<std::uint32_t>((h * 0xbf58476d1ce4e5b9) >> 32);
+}
+
+// The lowest `n` bytes of `x`, n < 8.
+std::uint64_t low_bytes(std::uint64_t x, std::size_t n) {
+  return x & ((std::uint64_t{1} << (8 * n)) - 1);
+}
+
+// Eight bytes of the text from `pos`, which may be one past its end; past
+// the end the text reads as spaces, which end a word as the end does.
+std::uint64_t load_padded(std::string_view text, std::size_t pos) {
+  if (pos + 8 <= text.size()) return load_eight(text.data() + pos);
+  std::uint64_t x = 0x2020202020202020;
+  for (std::size_t i = 0; pos + i < text.size(); ++i)
+    x = (x & ~(std::uint64_t{0xff} << (8 * i))) |
+        std::uint64_t{static_cast<unsigned char>(text[pos + i])} << (8 * i);
+  return x;
+}
+
 // The 32 bits of a name's hash a slot keeps and is chosen by.
 std::uint32_t name_hash(std::string_view name) {
-  return static_cast<std::uint32_t>(std::hash<std::string_view>()(name));
+  std::uint64_t h = 0;
+  std::size_t i = 0;
+  for (; name.size() - i >= 8; i += 8)
+    h = hash_step(h, load_eight(name.data() + i));
+  if (i < name.size())
+    h = hash_step(h, low_bytes(load_padded(name, i), name.size() - i));
+  return hash_end(h, name.size());
+}
+
+constexpr std::uint64_t DEFINE_BYTES = [] {
+  std::uint64_t x = 0;
+  for (int i = 6; i >= 0; --i)
+    x = x << 8 | static_cast<unsigned char>(".define"[i]);
+  return x;
+}();
+
+// White space among the bytes below 0x21, as bits by their values, and
+// with NUL the bytes that end a name.
+constexpr std::uint64_t SPACE_BITS = 0x100003e00;
+constexpr std::uint64_t NAME_END_BITS = SPACE_BITS | 1;
+
+// Whether byte `k` of `x`, which is below 0x21, is in `bits`.
+bool byte_in(std::uint64_t bits, std::uint64_t x, std::size_t k) {
+  return (bits >> ((x >> (8 * k)) & 0xff)) & 1;
+}
+
+struct IndexedName {
+  std::size_t start;
+  std::size_t length;
+  std::uint32_t hash;
+};
+
+// The names of a registry's entries in the order RegistryScanner meets
+// them, without their lines or codes: after a name the walk goes on with
+// the next word, which may start an entry. Every word is looked at from
+// one load of its first eight bytes and their bytes below 0x21, the marks,
+// which tell at once whether it is ".define", where it ends when it is
+// short, and whether white space comes before it. The walk stands at a word
+// or at white space before one, and moves past the byte that ends a word,
+// as a gap is mostly one byte: so it may come to stand one past the end.
+class NameWalk {
+ public:
+  explicit NameWalk(std::string_view text) : text_(text) {}
+  // False at the end of the text.
+  bool next(IndexedName& name);
+
+ private:
+  struct Look {
+    std::uint64_t bytes;
+    std::uint64_t marks;
+  };
+  Look look() const {
+    std::uint64_t x = load_padded(text_, pos_);
+    return {x, bytes_below_0x21(x)};
+  }
+  bool to_word(Look& at);
+  void pass_word(const Look& at);
+  IndexedName name(Look at);
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+// For a look whose first byte is below 0x21: skips the white space to the
+// next word, false when the text ends first. A control byte that is no
+// white space starts a word.
+bool NameWalk::to_word(Look& at) {
+  if (!byte_in(SPACE_BITS, at.bytes, 0)) return true;
+  while (pos_ < text_.size() && is_space(text_[pos_])) ++pos_;
+  if (pos_ >= text_.size()) {
+    pos_ = text_.size();
+    return false;
+  }
+  at = look();
+  return true;
+}
+
+void NameWalk::pass_word(const Look& at) {
+  std::size_t end = 0;
+  if (at.marks == 0) {
+    end = word_end(text_, pos_ + 8);
+  } else {
+    std::size_t k = first_marked(at.marks);
+    end = byte_in(SPACE_BITS, at.bytes, k) ? pos_ + k
+                                           : word_end(text_, pos_ + k + 1);
+  }
+  pos_ = end + 1;
+}
+
+// The name up to the word's end or its first NUL, hashed as it is scanned.
+// A control byte that is no white space is passed over the slow way, which
+// registries seldom need.
+IndexedName NameWalk::name(Look at) {
+  const std::size_t start = pos_;
+  std::uint64_t h = 0;
+  for (;;) {
+    if (at.marks == 0) {
+      h = hash_step(h, at.bytes);
+      pos_ += 8;
+      at = look();
+      continue;
+    }
+    std::size_t k = first_marked(at.marks);
+    if (!byte_in(NAME_END_BITS, at.bytes, k)) break;
+    if (k > 0) h = hash_step(h, low_bytes(at.bytes, k));
+    std::size_t length = pos_ + k - start;
+    pos_ = (byte_in(SPACE_BITS, at.bytes, k) ? pos_ + k
+                                             : word_end(text_, pos_ + k)) +
+           1;
+    return {start, length, hash_end(h, length)};
+  }
+  std::size_t end = word_end(text_, start);
+  pos_ = end + 1;
+  std::string_view name = as_c_string(text_.substr(start, end - start));
+  return {start, name.size(), name_hash(name)};
+}
+
+bool NameWalk::next(IndexedName& found) {
+  for (;;) {
+    Look at = look();
+    if ((at.marks & 0x80) != 0 && !to_word(at)) return false;
+    // No byte of ".define" is below 0x21, so the mark of the byte after it
+    // is exact.
+    if (low_bytes(at.bytes, 7) == DEFINE_BYTES && (at.marks >> 63) != 0 &&
+        byte_in(NAME_END_BITS, at.bytes, 7)) {
+      pos_ = byte_in(SPACE_BITS, at.bytes, 7) ? pos_ + 8
+                                              : word_end(text_, pos_ + 7) + 1;
+      break;
+    }
+    pass_word(at);
+  }
+  Look at = look();
+  if ((at.marks & 0x80) != 0 && !to_word(at)) {
+    found = {text_.size(), 0, name_hash({})};
+    return true;
+  }
+  found = name(at);
+  return true;
 }
 
 }  // namespace
 
-// The table starts at a size that fits a text of entries as long as usual
-// ones without ever growing, and doubles whenever it would be more than
-// seven eighths full. The entries go in in batches, in the walk's order.
+// The table starts at a size that fits a text of short entries without
+// ever growing, and doubles whenever it would be more than seven eighths
+// full. The names go in in the walk's order, LEAD names behind it, so that
+// the slot of each has been fetched by the time it goes in. The first entry
+// of a name is the one kept: a later one finds its name taken.
 RegistryIndex::RegistryIndex(std::string_view registry) : text_(registry) {
   if (registry.size() >= MAX_TEXT) return;
+  std::uint64_t starts = 1;
+  while (starts <= registry.size() + 1) starts *= 2;
+  hash_bits_ = static_cast<Slot>(~(starts - 1));
   std::size_t slots = MIN_SLOTS;
-  while (slots / 8 * 7 < registry.size() / USUAL_ENTRY_SIZE) slots *= 2;
+  while (slots / 8 * 7 < registry.size() / SHORT_ENTRY_SIZE) slots *= 2;
   slots_.resize(slots);
-  RegistryScanner scan(registry);
-  RegistryEntry entry;
-  std::array<Pending, BATCH> batch;
-  std::size_t count = 0;
-  do {
-    count = 0;
-    for (; count < BATCH && scan.next(entry); ++count) {
-      Pending& p = batch[count];
-      p.name = as_c_string(entry.name);
-      p.hash = name_hash(p.name);
+  std::size_t mask = slots - 1;
+  std::size_t full = slots / 8 * 7;
+  auto insert = [&](const IndexedName& n) {
+    if (entries_ == full) {
+      grow();
+      mask = slots_.size() - 1;
+      full = slots_.size() / 8 * 7;
     }
-    while (entries_ + count > slots_.size() / 8 * 7) grow();
-    insert(batch.data(), count);
-  } while (count == BATCH);
-}
-
-// The first slot of every name in the batch is read before any is written,
-// so that their cache misses, most of what a table larger than the cache
-// costs, overlap. The first entry of a name is the one kept: a later one
-// finds its name taken.
-void RegistryIndex::insert(const Pending* batch, std::size_t count) {
-  const std::size_t mask = slots_.size() - 1;
-  std::array<std::uint32_t, BATCH> first{};
-  for (std::size_t i = 0; i < count; ++i)
-    first[i] = slots_[batch[i].hash & mask].name;
-  for (std::size_t i = 0; i < count; ++i) {
-    const Pending& p = batch[i];
-    std::size_t at = p.hash & mask;
-    if (first[i] != 0 || slots_[at].name != 0) at = slot_of(p.name, p.hash);
-    Slot& slot = slots_[at];
-    if (slot.name != 0) continue;
-    slot.name = static_cast<std::uint32_t>(p.name.data() - text_.data() + 1);
-    slot.hash = p.hash;
+    std::size_t at = n.hash & mask;
+    if (slots_[at] != 0) {
+      at = slot_of(std::string_view(text_.data() + n.start, n.length), n.hash);
+      if (slots_[at] != 0) return;
+    }
+    slots_[at] = (n.hash & hash_bits_) | static_cast<Slot>(n.start + 1);
     ++entries_;
+  };
+  NameWalk walk(registry);
+  std::array<IndexedName, LEAD> ahead{};
+  std::size_t read = 0;
+  for (IndexedName name{}; walk.next(name); ++read) {
+    IndexedName& waiting = ahead[read % LEAD];
+    if (read >= LEAD) insert(waiting);
+    waiting = name;
+    prefetch(&slots_[name.hash & mask]);
   }
+  for (std::size_t i = read > LEAD ? read - LEAD : 0; i < read; ++i)
+    insert(ahead[i % LEAD]);
 }
 
-// Every entry moves to the slot its kept hash chooses in the larger table;
-// no name is read again.
+// Every entry moves to the slot its name's hash chooses in the larger table;
+// the slots keep too few of the hash's bits for that, so the names are
+// hashed again, which a table sized from the text seldom needs.
 void RegistryIndex::grow() {
   std::vector<Slot> old(2 * slots_.size());
   old.swap(slots_);
   const std::size_t mask = slots_.size() - 1;
-  for (const Slot& slot : old) {
-    if (slot.name == 0) continue;
-    std::size_t i = slot.hash & mask;
-    while (slots_[i].name != 0) i = (i + 1) & mask;
+  for (Slot slot : old) {
+    if (slot == 0) continue;
+    std::size_t i = name_hash(name_at(slot)) & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
     slots_[i] = slot;
   }
 }
 
 int RegistryIndex::code(std::string_view facname) const {
   if (slots_.empty()) return fac_code(text_, facname);
-  const Slot& slot = slots_[slot_of(facname, name_hash(facname))];
-  if (slot.name == 0) return -1;
-  return code_after(text_, word_end(text_, slot.name - 1));
+  Slot slot = slots_[slot_of(facname, name_hash(facname))];
+  if (slot == 0) return -1;
+  return code_after(text_, word_end(text_, name_start(slot)));
+}
+
+std::size_t RegistryIndex::name_start(Slot slot) const {
+  return (slot & ~hash_bits_) - 1;
 }
 
 // A name is kept as where it starts: it runs to the word's end or its first
 // NUL, and the code word follows the word.
-std::string_view RegistryIndex::name_at(const Slot& slot) const {
-  std::size_t start = slot.name - 1;
+std::string_view RegistryIndex::name_at(Slot slot) const {
+  std::size_t start = name_start(slot);
   std::size_t end = word_end(text_, start);
   return as_c_string(text_.substr(start, end - start));
 }
@@ -392,8 +563,9 @@ std::size_t RegistryIndex::slot_of(std::string_view name,
                                    std::uint32_t hash) const {
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    const Slot& slot = slots_[i];
-    if (slot.name == 0 || (slot.hash == hash && name_at(slot) == name))
+    Slot slot = slots_[i];
+    if (slot == 0 ||
+        (((slot ^ hash) & hash_bits_) == 0 && name_at(slot) == name))
       return i;
   }
 }

@@ -275,6 +275,17 @@ class LineReader {
   bool eof_ = false;
 };
 
+// A hint that the memory at `p` is wanted soon. A large table visited at
+// random misses the cache and the TLB on every visit, which costs more than
+// the work between visits; the address is fetched while that work goes on.
+inline void prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
+
 // One ".define <name> <code>" entry of a registry file. A name or code that
 // the end of the file cuts off is empty, and the entry not complete.
 struct RegistryEntry {
@@ -330,36 +341,32 @@ class RegistryIndex {
   int code(std::string_view facname) const;
 
  private:
-  // An entry in eight bytes: where its name starts in the text, counted
-  // from 1 (0 for an empty slot), and 32 bits of its name's hash, which
-  // choose the slot and spare most compares of names. The code is read from
-  // the text when it is asked for, so that building the table reads no
-  // number.
-  struct Slot {
-    std::uint32_t name = 0;
-    std::uint32_t hash = 0;
-  };
+  // A slot holds where its entry's name starts in the text, counted from 1
+  // (0 for an empty slot), in its low bits, and in the bits the text's size
+  // leaves over the same bits of the name's hash, which spare most compares
+  // of names; the hash's low bits choose the slot. The code is read from the
+  // text when it is asked for, so that building the table reads no number.
+  using Slot = std::uint32_t;
   static constexpr std::size_t MAX_TEXT = UINT32_MAX;
   static constexpr std::size_t MIN_SLOTS = 16;  // a power of two
-  // Bytes of text an entry usually takes, ".define", its name, its code and
-  // the white space between: a guess at the number of entries.
-  static constexpr std::size_t USUAL_ENTRY_SIZE = 32;
+  // Bytes of text an entry takes at the least in most registries (".define",
+  // a name, a code and the white space between): the table is sized for
+  // that many entries at most seven eighths full, and seldom grows.
+  static constexpr std::size_t SHORT_ENTRY_SIZE = 16;
+  // How many names the walk reads ahead of their going into the table, while
+  // their slots are fetched from memory.
+  static constexpr std::size_t LEAD = 16;
 
-  // An entry read but not yet in the table.
-  struct Pending {
-    std::string_view name;
-    std::uint32_t hash;
-  };
-  static constexpr std::size_t BATCH = 16;
-  void insert(const Pending* batch, std::size_t count);
   void grow();
-
-  std::string_view name_at(const Slot& slot) const;
+  std::size_t name_start(Slot slot) const;
+  std::string_view name_at(Slot slot) const;
   // The slot that holds the entry of `name`, or the empty one where it goes.
   std::size_t slot_of(std::string_view name, std::uint32_t hash) const;
 
   std::string_view text_;
   std::vector<Slot> slots_;
+  // The bits of a slot that hold its hash's.
+  Slot hash_bits_ = 0;
   std::size_t entries_ = 0;
 };
 

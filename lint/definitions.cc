@@ -233,17 +233,6 @@ FileNames output_names(const std::string& arg, const LintSettings& s) {
   return file_names(arg, s.rundir ? s.rundir->c_str() : nullptr);
 }
 
-// A hint that `p` is wanted soon; a large table is visited at random, and a
-// miss of the cache and the TLB on each line would cost more than the
-// line's checks.
-inline void prefetch(const void* p) {
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(p);
-#else
-  (void)p;
-#endif
-}
-
 // FNV-1a of a NUL-terminated name.
 std::size_t name_hash(const char* name) {
   std::uint64_t h = 14695981039346656037ULL;

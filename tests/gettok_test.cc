@@ -6,6 +6,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tarvex.h"
@@ -307,6 +308,106 @@ TEST(RegistryIndex, AgreesWithTheWalkOverALargeRegistry) {
   }
   EXPECT_EQ(index.code("N"), -1);
   EXPECT_EQ(index.code(""), -1);
+}
+
+// A text with its bytes outside printable ASCII written as \xNN.
+std::string shown(const std::string& text) {
+  std::string out;
+  for (unsigned char ch : text) {
+    if (ch >= 0x20 && ch < 0x7f) {
+      out += static_cast<char>(ch);
+      continue;
+    }
+    const char* digits = "0123456789abcdef";
+    out += std::string("\\x") + digits[ch >> 4] + digits[ch & 15];
+  }
+  return out;
+}
+
+// The index reads the text eight bytes at a time and hashes a name as it
+// reads it: words of every length up to beyond two such loads, whose letters
+// include NUL, control bytes that are no white space and bytes above 0x7f,
+// and texts that end anywhere in a word. Every word, up to its first NUL,
+// is looked up, so that found names and missing ones both come up.
+TEST(RegistryIndex, AgreesWithTheWalkOverWordsOfEveryLength) {
+  const char letters[] = {'A',    'A',    'B', '1',    '\0',
+                          '\x01', '\x1f', '!', '\x80', '\xff'};
+  const char* const gaps[] = {" ", "\n", "\t", "\r\n", "\v\f "};
+  std::mt19937 random(23);
+  auto letter = [&] { return letters[random() % std::size(letters)]; };
+  for (int round = 0; round < 5000; ++round) {
+    std::string registry;
+    std::vector<std::string> words;
+    int count = static_cast<int>(random() % 16);
+    for (int i = 0; i < count; ++i) {
+      std::string word;
+      if (random() % 3 == 0) {
+        word = ".define";
+        if (random() % 4 == 0) word += letter();
+      } else {
+        for (int n = static_cast<int>(random() % 19); n > 0; --n)
+          word += letter();
+      }
+      if (i > 0 || random() % 2 == 0)
+        registry += gaps[random() % std::size(gaps)];
+      registry += word;
+      words.push_back(word.substr(0, word.find('\0')));
+    }
+    if (random() % 2 == 0) registry += gaps[random() % std::size(gaps)];
+    words.push_back("");
+    RegistryIndex index(registry);
+    for (const std::string& name : words)
+      ASSERT_EQ(index.code(name), walk_fac_code(registry, name))
+          << "name \"" << shown(name) << "\" in \"" << shown(registry) << "\"";
+  }
+}
+
+// Entries of twelve bytes, most of whose code words are the next entry's
+// ".define", in a text whose length sizes the table (for entries of sixteen
+// bytes) just large enough for three quarters of them: it grows while it is
+// built, and every name in it is hashed again from the text. Names cut
+// short by a NUL, some of them alike, and names holding a control byte.
+TEST(RegistryIndex, AgreesWithTheWalkAfterGrowing) {
+  const char digits[] =
+      "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  std::vector<std::string> names;
+  std::string registry;
+  for (int i = 0; i < 4500; ++i) {
+    std::string name = {digits[i / 3844], digits[i / 62 % 62], digits[i % 62]};
+    if (i % 7 == 0) name[2] = '\0';
+    if (i % 11 == 0) name[1] = '\x01';
+    names.push_back(name.substr(0, name.find('\0')));
+    registry += ".define " + name + " ";
+    if (i % 5 == 0) registry += std::to_string(i % 9) + " ";
+  }
+  RegistryIndex index(registry);
+  names.push_back("zzz");
+  for (const std::string& name : names)
+    ASSERT_EQ(index.code(name), walk_fac_code(registry, name))
+        << "name \"" << shown(name) << "\"";
+}
+
+// A registry as large as those the index is for, where a slot keeps so few
+// bits of its name's hash that names in a run of full slots often share
+// them: the index must still tell every name apart, checked against the
+// first entry of each name as RegistryScanner walks them.
+TEST(RegistryIndex, AgreesWithTheScannerOverManyNames) {
+  std::string registry;
+  for (int i = 0; i < 100000; ++i)
+    registry += ".define Facility" + std::to_string(i) + " " +
+                std::to_string(i % 30000) + "\n";
+  for (int i = 0; i < 100000; i += 97)
+    registry += ".define Facility" + std::to_string(i) + " 1\n";
+  std::unordered_map<std::string, int> first;
+  RegistryScanner scan(registry);
+  RegistryEntry entry;
+  while (scan.next(entry))
+    first.emplace(as_c_string(entry.name), code_value(entry.code));
+  RegistryIndex index(registry);
+  for (const auto& [name, code] : first)
+    ASSERT_EQ(index.code(name), code) << name;
+  for (int i = 100000; i < 101000; ++i)
+    ASSERT_EQ(index.code("Facility" + std::to_string(i)), -1) << i;
 }
 
 struct Line {
