@@ -16,19 +16,22 @@
 #include "lint.h"
 
 // One code line, as the generated header and table hold it: made for a
-// writer from the facility's record of it, and viewing the text of the
-// definition file, which the reader keeps.
+// writer from the facility's record of it, a line at a time, of views into
+// the text of the definition file, which the reader keeps, and into the
+// facility; valid while the scratch string it was made with is unchanged.
 struct CatalogError {
-  std::string name;  // the macro name, prefix included
+  std::string_view prefix;  // the facility's short name
+  std::string_view name;    // the line's; the macro name is prefix + name
   long code;
   int severity;
   std::string_view severity_word;  // as the directive spells it
+  bool severity_named;             // the word is a severity name
   std::string_view args;
   std::string_view written;  // the message text as written in the file
   // What the string literals of the text denote, escapes decoded, up to a
   // NUL; none when the text is a macro, whose value the catalogue cannot
   // know.
-  std::optional<std::string> text;
+  std::optional<std::string_view> text;
   LineNo line;
 };
 
@@ -44,7 +47,9 @@ class CatalogFacility {
   CatalogFacility(const FacilityRecord& f, const Registry& reg);
   // The facility's code lines, in code order.
   std::size_t size() const { return records_.size(); }
-  CatalogError error(std::size_t i) const;
+  // The code line of index i; a text that must be decoded is decoded into
+  // `scratch`, which the error then views.
+  CatalogError error(std::size_t i, std::string& scratch) const;
   // The next code line; its pieces are in the text the record views.
   void add(const CodeRecord& r);
 
@@ -65,13 +70,21 @@ class CatalogFacility {
     std::size_t written;
   };
   FarRecord offsets(std::size_t i) const;
-  const std::string& severity_of(std::size_t i) const;
+  struct SeverityRun;
+  const SeverityRun& severity_of(std::size_t i) const;
 
   const KeptText* text_ = nullptr;
   std::vector<Record> records_;
   std::unordered_map<std::size_t, FarRecord> far_;
-  // From which code line on each '.severity' word holds, in order.
-  std::vector<std::pair<std::size_t, std::string>> severities_;
+  // From which code line on each '.severity' word holds, in order, with
+  // what the word means, found once for all its lines.
+  struct SeverityRun {
+    std::size_t from;
+    std::string word;
+    int code;
+    bool named;
+  };
+  std::vector<SeverityRun> severities_;
 };
 
 // Facilities in the order of the files, and in each file in the order of
@@ -84,13 +97,13 @@ struct Catalog {
   std::unique_ptr<DefinitionRun> run;
 };
 
-// The severity name of the directive, or nothing where its word is no
-// severity name and tarvex takes it as 0.
-std::optional<std::string_view> severity_name(const CatalogError& e);
-
 // What one or more C string literals with blanks between them denote, as C
 // joins and decodes them; nothing when `written` is anything else.
 std::optional<std::string> literal_text(std::string_view written);
+// The same, viewing `written` where nothing in it needs decoding, and
+// otherwise decoded into `scratch`, which it then views.
+std::optional<std::string_view> literal_text(std::string_view written,
+                                             std::string& scratch);
 
 // The letter of the C escape that stands for `c` (n for a newline, \\ for a
 // backslash), or NUL where it has none.

@@ -73,15 +73,17 @@ void put_string(std::ostream& out, std::string_view s) {
 }
 
 void put_severity(std::string& out, const CatalogError& e) {
-  if (std::optional<std::string_view> name = severity_name(e))
-    put_string(out, *name);
+  if (e.severity_named)
+    put_string(out, e.severity_word);
   else
     out += std::to_string(e.severity);
 }
 
-void put_error(std::string& out, const CatalogError& e) {
+void put_error(std::string& out, const CatalogError& e, std::string& macro) {
+  macro.assign(e.prefix);
+  macro += e.name;
   out += "        {\"name\": ";
-  put_string(out, e.name);
+  put_string(out, macro);
   out += ", \"code\": ";
   out += std::to_string(e.code);
   out += ", \"severity\": ";
@@ -105,9 +107,11 @@ void put_errors(std::ostream& out, const CatalogFacility& f) {
   }
   out << "[\n";
   std::string line;
+  std::string scratch;
+  std::string macro;
   for (std::size_t i = 0; i < f.size(); ++i) {
     line.clear();
-    put_error(line, f.error(i));
+    put_error(line, f.error(i, scratch), macro);
     line += i + 1 < f.size() ? ",\n" : "\n";
     out.write(line.data(), static_cast<std::streamsize>(line.size()));
   }

@@ -80,12 +80,14 @@ void put_code(Out& out, std::string_view s) {
   out << close;
 }
 
-void put_row(Row& out, const CatalogError& e) {
+void put_row(Row& out, const CatalogError& e, std::string& macro) {
+  macro.assign(e.prefix);
+  macro += e.name;
   out << "| " << e.code << " | ";
-  put_code(out, e.name);
+  put_code(out, macro);
   out << " | ";
-  if (std::optional<std::string_view> name = severity_name(e))
-    out << *name;
+  if (e.severity_named)
+    out << e.severity_word;
   else
     out << e.severity;
   out << " | ";
@@ -105,9 +107,11 @@ void put_facility(std::ostream& out, const CatalogFacility& f) {
   out << "| Code | Name | Severity | Message |\n";
   out << "| ---: | --- | --- | --- |\n";
   Row row;
+  std::string scratch;
+  std::string macro;
   for (std::size_t i = 0; i < f.size(); ++i) {
     row.text.clear();
-    put_row(row, f.error(i));
+    put_row(row, f.error(i, scratch), macro);
     out.write(row.text.data(), static_cast<std::streamsize>(row.text.size()));
   }
 }

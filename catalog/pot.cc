@@ -41,20 +41,24 @@ bool is_utf8(std::string_view s) {
 // A text that is a macro has no msgid the catalogue knows; the empty msgid
 // is the header's; and gettext looks a text up byte for byte, so one that is
 // no UTF-8 could not be written as the UTF-8 template wants.
-bool translatable(const std::optional<std::string>& text) {
+bool translatable(const std::optional<std::string_view>& text) {
   return text && !text->empty() && is_utf8(*text);
 }
 
 // Texts in the order they first stand in the catalogue.
 std::vector<PotEntry> entries(const Catalog& catalog) {
   std::vector<PotEntry> list;
-  std::map<std::string, std::size_t> index;
+  std::map<std::string, std::size_t, std::less<>> index;
+  std::string scratch;
   for (const CatalogFacility& f : catalog.facilities)
     for (std::size_t i = 0; i < f.size(); ++i) {
-      std::optional<std::string> text = f.error(i).text;
+      std::optional<std::string_view> text = f.error(i, scratch).text;
       if (!translatable(text)) continue;
-      auto [it, fresh] = index.emplace(*text, list.size());
-      if (fresh) list.push_back({std::move(*text), {}});
+      auto it = index.find(*text);
+      if (it == index.end()) {
+        it = index.emplace(std::string(*text), list.size()).first;
+        list.push_back({std::string(*text), {}});
+      }
       list[it->second].uses.emplace_back(&f, i);
     }
   return list;
@@ -80,29 +84,28 @@ void put_po_string(std::ostream& out, std::string_view s) {
 // A text that the formatter formats for some code line is a C format, and
 // msgfmt -c then checks a translation's conversions against it; one that it
 // writes as it stands is not, whatever its '%' look like.
-const char* format_flag(const std::string& text,
-                        const std::vector<CatalogError>& uses) {
-  if (text.find('%') == std::string::npos) return nullptr;
-  bool formatted =
-      std::any_of(uses.begin(), uses.end(), [&text](const CatalogError& e) {
-        std::string args(e.args);
-        return errfac_fits(text.c_str(), args.c_str()) != 0;
+const char* format_flag(const PotEntry& entry) {
+  if (entry.text.find('%') == std::string::npos) return nullptr;
+  std::string scratch;
+  bool formatted = std::any_of(
+      entry.uses.begin(), entry.uses.end(), [&](const auto& use) {
+        std::string args(use.first->error(use.second, scratch).args);
+        return errfac_fits(entry.text.c_str(), args.c_str()) != 0;
       });
   return formatted ? "c-format" : "no-c-format";
 }
 
-// Each use is made whole once for all the lines that tell of it.
 void put_entry(std::ostream& out, const PotEntry& entry) {
-  std::vector<CatalogError> uses;
-  uses.reserve(entry.uses.size());
-  for (const auto& [fac, i] : entry.uses) uses.push_back(fac->error(i));
+  std::string scratch;
   out << "\n";
-  for (const CatalogError& err : uses)
-    out << "#. " << err.name << ", argument word \"" << err.args << "\"\n";
-  for (std::size_t k = 0; k < uses.size(); ++k)
-    out << "#: " << entry.uses[k].first->file << ":" << uses[k].line << "\n";
-  if (const char* flag = format_flag(entry.text, uses))
-    out << "#, " << flag << "\n";
+  for (const auto& [fac, i] : entry.uses) {
+    CatalogError err = fac->error(i, scratch);
+    out << "#. " << err.prefix << err.name << ", argument word \"" << err.args
+        << "\"\n";
+  }
+  for (const auto& [fac, i] : entry.uses)
+    out << "#: " << fac->file << ":" << fac->error(i, scratch).line << "\n";
+  if (const char* flag = format_flag(entry)) out << "#, " << flag << "\n";
   out << "msgid ";
   put_po_string(out, entry.text);
   out << "\nmsgstr \"\"\n";
