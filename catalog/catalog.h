@@ -4,10 +4,15 @@
 #ifndef TARVEX_CATALOG_CATALOG_H
 #define TARVEX_CATALOG_CATALOG_H
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -114,8 +119,70 @@ char c_escape_letter(char c);
 Catalog read_catalog(const LintSettings& settings,
                      const std::vector<std::string>& files);
 
-void write_pot(std::ostream& out, const Catalog& catalog);
-void write_json(std::ostream& out, const Catalog& catalog);
-void write_markdown(std::ostream& out, const Catalog& catalog);
+// The document as the writers make it: its bytes go into a buffer of its
+// own, which goes to a file descriptor in large pieces, so that a catalogue
+// of millions of codes, several times the size of its definitions, is never
+// held whole, and a piece costs no stream's call.
+class Document {
+ public:
+  // The most that reserve() may be asked for.
+  static constexpr std::size_t kReserveMost = 65536;
+  explicit Document(int fd) : fd_(fd), buf_(kSize) {}
+  void put(std::string_view s) {
+    if (s.size() > room()) return put_long(s);
+    std::memcpy(buf_.data() + used_, s.data(), s.size());
+    used_ += s.size();
+  }
+  void put(char c) {
+    if (used_ == buf_.size()) flush();
+    buf_[used_++] = c;
+  }
+  template <class Number>
+  void put_number(Number n) {
+    char* at = reserve(kNumberSize);
+    commit(std::to_chars(at, at + kNumberSize, n).ptr);
+  }
+  // Where at least n bytes are free, n up to kReserveMost; commit() says
+  // where what was written there ends.
+  char* reserve(std::size_t n) {
+    if (room() < n) flush();
+    return buf_.data() + used_;
+  }
+  void commit(const char* end) {
+    used_ = static_cast<std::size_t>(end - buf_.data());
+  }
+  // After the last piece.
+  void finish() { flush(); }
+
+ private:
+  static constexpr std::size_t kSize = 1 << 20;
+  static constexpr std::size_t kNumberSize = 24;
+  std::size_t room() const { return buf_.size() - used_; }
+  void put_long(std::string_view s) {
+    while (!s.empty()) {
+      if (room() == 0) flush();
+      std::size_t n = std::min(room(), s.size());
+      std::memcpy(buf_.data() + used_, s.data(), n);
+      used_ += n;
+      s.remove_prefix(n);
+    }
+  }
+  void flush() {
+    for (std::size_t done = 0; done < used_;) {
+      ssize_t n = ::write(fd_, buf_.data() + done, used_ - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) fatal("tarvex-catalog: cannot write standard output\n");
+      done += static_cast<std::size_t>(n);
+    }
+    used_ = 0;
+  }
+  int fd_;
+  std::vector<char> buf_;
+  std::size_t used_ = 0;
+};
+
+void write_pot(Document& out, const Catalog& catalog);
+void write_json(Document& out, const Catalog& catalog);
+void write_markdown(Document& out, const Catalog& catalog);
 
 #endif  // TARVEX_CATALOG_CATALOG_H

@@ -64,21 +64,22 @@ std::vector<PotEntry> entries(const Catalog& catalog) {
   return list;
 }
 
-void put_po_string(std::ostream& out, std::string_view s) {
-  out << '"';
+void put_po_string(Document& out, std::string_view s) {
+  out.put('"');
   for (char c : s) {
     auto byte = static_cast<unsigned char>(c);
     if (char letter = c_escape_letter(c)) {
-      out << '\\' << letter;
+      out.put('\\');
+      out.put(letter);
     } else if (byte < 0x20 || byte == 0x7F) {
       char octal[8];
       (void)std::snprintf(octal, sizeof octal, "\\%03o", byte);
-      out << octal;
+      out.put(octal);
     } else {
-      out << c;
+      out.put(c);
     }
   }
-  out << '"';
+  out.put('"');
 }
 
 // A text that the formatter formats for some code line is a C format, and
@@ -95,25 +96,38 @@ const char* format_flag(const PotEntry& entry) {
   return formatted ? "c-format" : "no-c-format";
 }
 
-void put_entry(std::ostream& out, const PotEntry& entry) {
+void put_entry(Document& out, const PotEntry& entry) {
   std::string scratch;
-  out << "\n";
+  out.put("\n");
   for (const auto& [fac, i] : entry.uses) {
     CatalogError err = fac->error(i, scratch);
-    out << "#. " << err.prefix << err.name << ", argument word \"" << err.args
-        << "\"\n";
+    out.put("#. ");
+    out.put(err.prefix);
+    out.put(err.name);
+    out.put(", argument word \"");
+    out.put(err.args);
+    out.put("\"\n");
   }
-  for (const auto& [fac, i] : entry.uses)
-    out << "#: " << fac->file << ":" << fac->error(i, scratch).line << "\n";
-  if (const char* flag = format_flag(entry)) out << "#, " << flag << "\n";
-  out << "msgid ";
+  for (const auto& [fac, i] : entry.uses) {
+    out.put("#: ");
+    out.put(fac->file);
+    out.put(':');
+    out.put_number(fac->error(i, scratch).line);
+    out.put('\n');
+  }
+  if (const char* flag = format_flag(entry)) {
+    out.put("#, ");
+    out.put(flag);
+    out.put('\n');
+  }
+  out.put("msgid ");
   put_po_string(out, entry.text);
-  out << "\nmsgstr \"\"\n";
+  out.put("\nmsgstr \"\"\n");
 }
 
 }  // namespace
 
-void write_pot(std::ostream& out, const Catalog& catalog) {
-  out << kHeader;
+void write_pot(Document& out, const Catalog& catalog) {
+  out.put(kHeader);
   for (const PotEntry& entry : entries(catalog)) put_entry(out, entry);
 }
