@@ -51,23 +51,44 @@ class CatalogFacility {
 
   CatalogFacility(const FacilityRecord& f, const Registry& reg);
   // The facility's code lines, in code order.
-  std::size_t size() const { return records_.size(); }
+  std::size_t size() const { return names_.size(); }
   // The code line of index i; a text that must be decoded is decoded into
   // `scratch`, which the error then views.
-  CatalogError error(std::size_t i, std::string& scratch) const;
+  CatalogError error(std::size_t i, std::string& scratch) const {
+    return make(i, line(i), scratch);
+  }
+  // Each code line in order, as error() makes it, to visit(const
+  // CatalogError&); the line of each is found from the one before.
+  template <class Visit>
+  void each(std::string& scratch, Visit visit) const {
+    LineNo at = first_line_;
+    for (std::size_t i = 0; i < size(); ++i) {
+      if (i > 0) at = steps_[i].line == kFarStep ? line(i) : at + steps_[i].line;
+      visit(make(i, at, scratch));
+    }
+  }
+  // Parts of the code line of index i, for whoever needs no more of it.
+  LineNo line(std::size_t i) const;
+  std::string_view line_name(std::size_t i) const;
+  std::string_view args(std::size_t i) const;
+  std::optional<std::string_view> text(std::size_t i,
+                                       std::string& scratch) const;
   // The next code line; its pieces are in the text the record views.
   void add(const CodeRecord& r);
 
  private:
-  // Where the line's pieces start in the kept text: a few bytes a code line,
-  // as a catalogue may hold millions. An offset that does not fit stands in
-  // far_ instead, with kFar in the record.
+  // A few bytes a code line, as a catalogue may hold millions: the offset of
+  // its name in the kept text; how far past the name its argument word and
+  // its text start (kNoArgs for no argument word); how many lines it is past
+  // the code line before. Offsets that do not fit stand in far_ instead,
+  // with kFar for the name; a line too far is found in the text.
   static constexpr std::uint32_t kFar = 0xFFFFFFFF;
-  static constexpr std::uint32_t kNoArgs = 0xFFFFFFFE;
-  struct Record {
-    std::uint32_t name;
-    std::uint32_t args;
-    std::uint32_t written;
+  static constexpr std::uint8_t kFarStep = 0xFF;
+  static constexpr std::uint8_t kNoArgs = 0;
+  struct Steps {
+    std::uint8_t args;
+    std::uint8_t written;
+    std::uint8_t line;
   };
   struct FarRecord {
     std::size_t name;
@@ -75,12 +96,16 @@ class CatalogFacility {
     std::size_t written;
   };
   FarRecord offsets(std::size_t i) const;
+  CatalogError make(std::size_t i, LineNo line, std::string& scratch) const;
   struct SeverityRun;
   const SeverityRun& severity_of(std::size_t i) const;
 
   const KeptText* text_ = nullptr;
-  std::vector<Record> records_;
+  std::vector<std::uint32_t> names_;
+  std::vector<Steps> steps_;
   std::unordered_map<std::size_t, FarRecord> far_;
+  LineNo first_line_ = 0;
+  LineNo last_line_ = 0;
   // From which code line on each '.severity' word holds, in order, with
   // what the word means, found once for all its lines.
   struct SeverityRun {

@@ -158,10 +158,11 @@ void put_errors(Document& out, const CatalogFacility& f) {
   out.put("[\n");
   ErrorLines lines;
   std::string scratch;
-  for (std::size_t i = 0; i < f.size(); ++i) {
-    lines.put(out, f.error(i, scratch));
-    out.put(i + 1 < f.size() ? ",\n" : "\n");
-  }
+  std::size_t left = f.size();
+  f.each(scratch, [&](const CatalogError& e) {
+    lines.put(out, e);
+    out.put(--left > 0 ? ",\n" : "\n");
+  });
   out.put("      ]");
 }
 

@@ -113,8 +113,7 @@ void put_facility(Document& out, const CatalogFacility& f) {
   out.put("| ---: | --- | --- | --- |\n");
   std::string scratch;
   std::string macro;
-  for (std::size_t i = 0; i < f.size(); ++i)
-    put_row(out, f.error(i, scratch), macro);
+  f.each(scratch, [&](const CatalogError& e) { put_row(out, e, macro); });
 }
 
 }  // namespace

@@ -158,27 +158,56 @@ void CatalogFacility::add(const CodeRecord& r) {
     std::string word(r.severity);
     int severity = severity_code(word);
     bool named = is_severity_name(word);
-    severities_.push_back({records_.size(), std::move(word), severity, named});
+    severities_.push_back({size(), std::move(word), severity, named});
   }
+  auto step = [](std::size_t n) {
+    return static_cast<std::uint8_t>(std::min<std::size_t>(n, kFarStep));
+  };
+  std::uint8_t line_step = 0;
+  if (size() == 0)
+    first_line_ = r.at.line;
+  else
+    line_step = step(r.at.line - last_line_);
+  last_line_ = r.at.line;
   FarRecord at{text_->offset(r.line.name),
                r.line.args[0] == '\0' ? SIZE_MAX : text_->offset(r.line.args),
                text_->offset(r.line.text)};
-  if (at.name < kNoArgs && at.written < kNoArgs &&
-      (at.args == SIZE_MAX || at.args < kNoArgs)) {
-    records_.push_back({static_cast<std::uint32_t>(at.name),
-                        at.args == SIZE_MAX ? kNoArgs
-                                            : static_cast<std::uint32_t>(at.args),
-                        static_cast<std::uint32_t>(at.written)});
+  // The argument word and the text come after the name and its NUL.
+  std::uint8_t args_step = at.args == SIZE_MAX ? kNoArgs : step(at.args - at.name);
+  std::uint8_t written_step = step(at.written - at.name);
+  if (at.name < kFar && args_step != kFarStep && written_step != kFarStep) {
+    names_.push_back(static_cast<std::uint32_t>(at.name));
+    steps_.push_back({args_step, written_step, line_step});
     return;
   }
-  far_.emplace(records_.size(), at);
-  records_.push_back({kFar, kFar, kFar});
+  far_.emplace(size(), at);
+  names_.push_back(kFar);
+  steps_.push_back({kFarStep, kFarStep, line_step});
 }
 
 CatalogFacility::FarRecord CatalogFacility::offsets(std::size_t i) const {
-  const Record& r = records_[i];
-  if (r.name == kFar) return far_.at(i);
-  return {r.name, r.args == kNoArgs ? SIZE_MAX : r.args, r.written};
+  std::size_t at = names_[i];
+  if (at == kFar) return far_.at(i);
+  const Steps& s = steps_[i];
+  return {at, s.args == kNoArgs ? SIZE_MAX : at + s.args, at + s.written};
+}
+
+LineNo CatalogFacility::line(std::size_t i) const {
+  return text_->line_of(offsets(i).name);
+}
+
+std::string_view CatalogFacility::line_name(std::size_t i) const {
+  return text_->at(offsets(i).name);
+}
+
+std::string_view CatalogFacility::args(std::size_t i) const {
+  std::size_t at = offsets(i).args;
+  return at == SIZE_MAX ? std::string_view() : text_->at(at);
+}
+
+std::optional<std::string_view> CatalogFacility::text(
+    std::size_t i, std::string& scratch) const {
+  return literal_text(text_->at(offsets(i).written), scratch);
 }
 
 const CatalogFacility::SeverityRun& CatalogFacility::severity_of(
@@ -189,7 +218,8 @@ const CatalogFacility::SeverityRun& CatalogFacility::severity_of(
   return *std::prev(after);
 }
 
-CatalogError CatalogFacility::error(std::size_t i, std::string& scratch) const {
+CatalogError CatalogFacility::make(std::size_t i, LineNo line,
+                                   std::string& scratch) const {
   FarRecord at = offsets(i);
   const SeverityRun& severity = severity_of(i);
   std::string_view written = text_->at(at.written);
@@ -202,7 +232,7 @@ CatalogError CatalogFacility::error(std::size_t i, std::string& scratch) const {
           at.args == SIZE_MAX ? std::string_view() : text_->at(at.args),
           written,
           literal_text(written, scratch),
-          text_->line_of(at.name)};
+          line};
 }
 
 // The texts of the files stay with the run, which lives as long as the
