@@ -1,5 +1,5 @@
 // --format=json: the catalogue as one JSON document, for tools.
-#include <cstdio>
+#include <algorithm>
 #include <string>
 
 #include "catalog.h"
@@ -93,27 +93,40 @@ std::size_t escape(std::string_view s, std::size_t i, std::size_t end,
 }
 
 // Long strings go in pieces, so that the room asked for stays bounded.
-void put_string(Document& out, std::string_view s) {
+void put_unquoted(Document& out, std::string_view s) {
   constexpr std::size_t kPiece = Document::kReserveMost / 6 - 8;
-  out.put('"');
   for (std::size_t i = 0; i < s.size();) {
     std::size_t end = std::min(s.size(), i + kPiece);
     char* p = out.reserve(6 * (end - i) + 8);
     i = escape(s, i, end, p);
     out.commit(p);
   }
+}
+
+void put_string(Document& out, std::string_view s) {
+  out.put('"');
+  put_unquoted(out, s);
   out.put('"');
 }
 
+bool is_ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x80;
+  });
+}
+
 // The pieces of an error's line that stay the same from line to line are
-// escaped once.
+// escaped once: the severity of a directive's lines, and the macro names'
+// prefix where no UTF-8 sequence can run from it into a name.
 class ErrorLines {
  public:
+  explicit ErrorLines(std::string_view prefix)
+      : whole_names_(!is_ascii(prefix)), prefix_(quoted(prefix)) {
+    prefix_.pop_back();
+  }
   void put(Document& out, const CatalogError& e) {
-    macro_.assign(e.prefix);
-    macro_ += e.name;
     out.put("        {\"name\": ");
-    put_string(out, macro_);
+    put_name(out, e);
     out.put(", \"code\": ");
     out.put_number(e.code);
     out.put(", \"severity\": ");
@@ -124,7 +137,10 @@ class ErrorLines {
     }
     out.put(severity_);
     out.put(", \"args\": ");
-    put_string(out, e.args);
+    if (e.args.empty())
+      out.put("\"\"");
+    else
+      put_string(out, e.args);
     out.put(", \"text\": ");
     if (e.text)
       put_string(out, *e.text);
@@ -145,6 +161,19 @@ class ErrorLines {
     q.resize(static_cast<std::size_t>(p - q.data()));
     return q;
   }
+  void put_name(Document& out, const CatalogError& e) {
+    if (whole_names_) {
+      macro_.assign(e.prefix);
+      macro_ += e.name;
+      put_string(out, macro_);
+      return;
+    }
+    out.put(prefix_);
+    put_unquoted(out, e.name);
+    out.put('"');
+  }
+  bool whole_names_;
+  std::string prefix_;  // opening quote included
   std::string macro_;
   std::string_view severity_of_;
   std::string severity_;
@@ -156,7 +185,7 @@ void put_errors(Document& out, const CatalogFacility& f) {
     return;
   }
   out.put("[\n");
-  ErrorLines lines;
+  ErrorLines lines(f.prefix);
   std::string scratch;
   std::size_t left = f.size();
   f.each(scratch, [&](const CatalogError& e) {

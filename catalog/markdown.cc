@@ -1,5 +1,4 @@
 // --format=markdown: a reference page of every code, for documentation.
-#include <cstdio>
 #include <string>
 
 #include "catalog.h"
@@ -66,10 +65,7 @@ void put_text(Document& out, std::string_view s) {
   out.put(s.substr(plain));
 }
 
-// A code span; a '|' in it would still end the table cell.
-void put_code(Document& out, std::string_view s) {
-  bool ticks = s.find('`') != std::string_view::npos;
-  out.put(ticks ? "`` " : "`");
+void put_code_part(Document& out, std::string_view s) {
   std::size_t plain = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (s[i] != '|' && s[i] != '\n') continue;
@@ -78,16 +74,24 @@ void put_code(Document& out, std::string_view s) {
     plain = i + 1;
   }
   out.put(s.substr(plain));
+}
+
+// A code span of `s` and then `more`; a '|' in it would still end the table
+// cell.
+void put_code(Document& out, std::string_view s, std::string_view more = {}) {
+  bool ticks = s.find('`') != std::string_view::npos ||
+               more.find('`') != std::string_view::npos;
+  out.put(ticks ? "`` " : "`");
+  put_code_part(out, s);
+  put_code_part(out, more);
   out.put(ticks ? " ``" : "`");
 }
 
-void put_row(Document& out, const CatalogError& e, std::string& macro) {
-  macro.assign(e.prefix);
-  macro += e.name;
+void put_row(Document& out, const CatalogError& e) {
   out.put("| ");
   out.put_number(e.code);
   out.put(" | ");
-  put_code(out, macro);
+  put_code(out, e.prefix, e.name);
   out.put(" | ");
   if (e.severity_named)
     out.put(e.severity_word);
@@ -112,8 +116,7 @@ void put_facility(Document& out, const CatalogFacility& f) {
   out.put("| Code | Name | Severity | Message |\n");
   out.put("| ---: | --- | --- | --- |\n");
   std::string scratch;
-  std::string macro;
-  f.each(scratch, [&](const CatalogError& e) { put_row(out, e, macro); });
+  f.each(scratch, [&](const CatalogError& e) { put_row(out, e); });
 }
 
 }  // namespace
