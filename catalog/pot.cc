@@ -78,7 +78,7 @@ class TextUses {
 
   TextUses(const Catalog& catalog, const UseNumbers& numbers)
       : numbers_(numbers), next_(numbers.total(), kNone), first_(numbers.total()) {
-    Table table(*this);
+    Table table(*this, numbers.total());
     std::string scratch;
     // Backwards, so that each use is chained to the one after it.
     for (std::size_t k = catalog.facilities.size(); k-- > 0;) {
@@ -104,41 +104,69 @@ class TextUses {
   }
 
  private:
-  // Open addressing of uses, each standing for its text.
+  // Open addressing of uses, each standing for its text. The bits of a slot
+  // that its use leaves free hold the top bits of its text's hash, so that a
+  // probe seldom decodes a text it then finds to differ.
   class Table {
    public:
-    explicit Table(const TextUses& uses) : uses_(uses), slots_(16, kNone) {}
+    Table(const TextUses& uses, std::size_t total)
+        : uses_(uses), slots_(16, kNone) {
+      // All ones in the use's bits is none, as the whole slot is.
+      while (use_bits_ < kBits && (Index{1} << use_bits_) - 1 < total) ++use_bits_;
+      tag_bits_ = kBits - use_bits_;
+    }
     // The use that stood for `text`, or kNone; `use` stands for it now.
     Index replace(std::string_view text, Index use) {
-      std::size_t slot = find(text, hash_(text));
+      std::size_t hash = hash_(text);
+      std::size_t slot = find(text, hash);
       Index before = slots_[slot];
-      slots_[slot] = use;
-      if (before == kNone && ++count_ * 4 >= slots_.size() * 3) grow();
-      return before;
+      slots_[slot] = tagged(use, hash);
+      if (before == kNone) {
+        if (++count_ * 4 >= slots_.size() * 3) grow();
+        return kNone;
+      }
+      return use_of(before);
     }
 
    private:
+    static constexpr int kBits = sizeof(Index) * 8;
+    Index tag_of(std::size_t hash) const {
+      return tag_bits_ == 0 ? 0 : static_cast<Index>(hash >> (64 - tag_bits_));
+    }
+    Index tagged(Index use, std::size_t hash) const {
+      return tag_bits_ == 0 ? use : (tag_of(hash) << use_bits_) | use;
+    }
+    Index use_of(Index slot) const {
+      return tag_bits_ == 0 ? slot : slot & ((Index{1} << use_bits_) - 1);
+    }
     std::size_t find(std::string_view text, std::size_t hash) {
       std::size_t mask = slots_.size() - 1;
-      for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask)
-        if (slots_[slot] == kNone || *uses_.text(slots_[slot], scratch_) == text)
+      Index tag = tagged(0, hash);
+      for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        Index at = slots_[slot];
+        if (at == kNone) return slot;
+        if ((at ^ tag) == use_of(at) && *uses_.text(use_of(at), scratch_) == text)
           return slot;
+      }
     }
     void grow() {
       std::vector<Index> old(slots_.size() * 2, kNone);
       old.swap(slots_);
-      for (Index use : old)
-        if (use != kNone) {
-          std::string_view said = *uses_.text(use, moved_);
-          slots_[find(said, hash_(said))] = use;
+      std::size_t mask = slots_.size() - 1;
+      for (Index at : old)
+        if (at != kNone) {
+          std::size_t slot = hash_(*uses_.text(use_of(at), scratch_)) & mask;
+          while (slots_[slot] != kNone) slot = (slot + 1) & mask;
+          slots_[slot] = at;
         }
     }
     const TextUses& uses_;
     std::vector<Index> slots_;
     std::size_t count_ = 0;
+    int use_bits_ = 0;
+    int tag_bits_ = 0;
     std::hash<std::string_view> hash_;
     std::string scratch_;
-    std::string moved_;
   };
 
   const UseNumbers& numbers_;
