@@ -4,10 +4,15 @@
 #ifndef TARVEX_CATALOG_CATALOG_H
 #define TARVEX_CATALOG_CATALOG_H
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,19 +21,22 @@
 #include "lint.h"
 
 // One code line, as the generated header and table hold it: made for a
-// writer from the facility's record of it, and viewing the text of the
-// definition file, which the reader keeps.
+// writer from the facility's record of it, a line at a time, of views into
+// the text of the definition file, which the reader keeps, and into the
+// facility; valid while the scratch string it was made with is unchanged.
 struct CatalogError {
-  std::string name;  // the macro name, prefix included
+  std::string_view prefix;  // the facility's short name
+  std::string_view name;    // the line's; the macro name is prefix + name
   long code;
   int severity;
   std::string_view severity_word;  // as the directive spells it
+  bool severity_named;             // the word is a severity name
   std::string_view args;
   std::string_view written;  // the message text as written in the file
   // What the string literals of the text denote, escapes decoded, up to a
   // NUL; none when the text is a macro, whose value the catalogue cannot
   // know.
-  std::optional<std::string> text;
+  std::optional<std::string_view> text;
   LineNo line;
 };
 
@@ -43,21 +51,44 @@ class CatalogFacility {
 
   CatalogFacility(const FacilityRecord& f, const Registry& reg);
   // The facility's code lines, in code order.
-  std::size_t size() const { return records_.size(); }
-  CatalogError error(std::size_t i) const;
+  std::size_t size() const { return names_.size(); }
+  // The code line of index i; a text that must be decoded is decoded into
+  // `scratch`, which the error then views.
+  CatalogError error(std::size_t i, std::string& scratch) const {
+    return make(i, line(i), scratch);
+  }
+  // Each code line in order, as error() makes it, to visit(const
+  // CatalogError&); the line of each is found from the one before.
+  template <class Visit>
+  void each(std::string& scratch, Visit visit) const {
+    LineNo at = first_line_;
+    for (std::size_t i = 0; i < size(); ++i) {
+      if (i > 0) at = steps_[i].line == kFarStep ? line(i) : at + steps_[i].line;
+      visit(make(i, at, scratch));
+    }
+  }
+  // Parts of the code line of index i, for whoever needs no more of it.
+  LineNo line(std::size_t i) const;
+  std::string_view line_name(std::size_t i) const;
+  std::string_view args(std::size_t i) const;
+  std::optional<std::string_view> text(std::size_t i,
+                                       std::string& scratch) const;
   // The next code line; its pieces are in the text the record views.
   void add(const CodeRecord& r);
 
  private:
-  // Where the line's pieces start in the kept text: a few bytes a code line,
-  // as a catalogue may hold millions. An offset that does not fit stands in
-  // far_ instead, with kFar in the record.
+  // A few bytes a code line, as a catalogue may hold millions: the offset of
+  // its name in the kept text; how far past the name its argument word and
+  // its text start (kNoArgs for no argument word); how many lines it is past
+  // the code line before. Offsets that do not fit stand in far_ instead,
+  // with kFar for the name; a line too far is found in the text.
   static constexpr std::uint32_t kFar = 0xFFFFFFFF;
-  static constexpr std::uint32_t kNoArgs = 0xFFFFFFFE;
-  struct Record {
-    std::uint32_t name;
-    std::uint32_t args;
-    std::uint32_t written;
+  static constexpr std::uint8_t kFarStep = 0xFF;
+  static constexpr std::uint8_t kNoArgs = 0;
+  struct Steps {
+    std::uint8_t args;
+    std::uint8_t written;
+    std::uint8_t line;
   };
   struct FarRecord {
     std::size_t name;
@@ -65,13 +96,25 @@ class CatalogFacility {
     std::size_t written;
   };
   FarRecord offsets(std::size_t i) const;
-  const std::string& severity_of(std::size_t i) const;
+  CatalogError make(std::size_t i, LineNo line, std::string& scratch) const;
+  struct SeverityRun;
+  const SeverityRun& severity_of(std::size_t i) const;
 
   const KeptText* text_ = nullptr;
-  std::vector<Record> records_;
+  std::vector<std::uint32_t> names_;
+  std::vector<Steps> steps_;
   std::unordered_map<std::size_t, FarRecord> far_;
-  // From which code line on each '.severity' word holds, in order.
-  std::vector<std::pair<std::size_t, std::string>> severities_;
+  LineNo first_line_ = 0;
+  LineNo last_line_ = 0;
+  // From which code line on each '.severity' word holds, in order, with
+  // what the word means, found once for all its lines.
+  struct SeverityRun {
+    std::size_t from;
+    std::string word;
+    int code;
+    bool named;
+  };
+  std::vector<SeverityRun> severities_;
 };
 
 // Facilities in the order of the files, and in each file in the order of
@@ -84,13 +127,13 @@ struct Catalog {
   std::unique_ptr<DefinitionRun> run;
 };
 
-// The severity name of the directive, or nothing where its word is no
-// severity name and tarvex takes it as 0.
-std::optional<std::string_view> severity_name(const CatalogError& e);
-
 // What one or more C string literals with blanks between them denote, as C
 // joins and decodes them; nothing when `written` is anything else.
 std::optional<std::string> literal_text(std::string_view written);
+// The same, viewing `written` where nothing in it needs decoding, and
+// otherwise decoded into `scratch`, which it then views.
+std::optional<std::string_view> literal_text(std::string_view written,
+                                             std::string& scratch);
 
 // The letter of the C escape that stands for `c` (n for a newline, \\ for a
 // backslash), or NUL where it has none.
@@ -101,8 +144,70 @@ char c_escape_letter(char c);
 Catalog read_catalog(const LintSettings& settings,
                      const std::vector<std::string>& files);
 
-void write_pot(std::ostream& out, const Catalog& catalog);
-void write_json(std::ostream& out, const Catalog& catalog);
-void write_markdown(std::ostream& out, const Catalog& catalog);
+// The document as the writers make it: its bytes go into a buffer of its
+// own, which goes to a file descriptor in large pieces, so that a catalogue
+// of millions of codes, several times the size of its definitions, is never
+// held whole, and a piece costs no stream's call.
+class Document {
+ public:
+  // The most that reserve() may be asked for.
+  static constexpr std::size_t kReserveMost = 65536;
+  explicit Document(int fd) : fd_(fd), buf_(kSize) {}
+  void put(std::string_view s) {
+    if (s.size() > room()) return put_long(s);
+    std::memcpy(buf_.data() + used_, s.data(), s.size());
+    used_ += s.size();
+  }
+  void put(char c) {
+    if (used_ == buf_.size()) flush();
+    buf_[used_++] = c;
+  }
+  template <class Number>
+  void put_number(Number n) {
+    char* at = reserve(kNumberSize);
+    commit(std::to_chars(at, at + kNumberSize, n).ptr);
+  }
+  // Where at least n bytes are free, n up to kReserveMost; commit() says
+  // where what was written there ends.
+  char* reserve(std::size_t n) {
+    if (room() < n) flush();
+    return buf_.data() + used_;
+  }
+  void commit(const char* end) {
+    used_ = static_cast<std::size_t>(end - buf_.data());
+  }
+  // After the last piece.
+  void finish() { flush(); }
+
+ private:
+  static constexpr std::size_t kSize = 1 << 20;
+  static constexpr std::size_t kNumberSize = 24;
+  std::size_t room() const { return buf_.size() - used_; }
+  void put_long(std::string_view s) {
+    while (!s.empty()) {
+      if (room() == 0) flush();
+      std::size_t n = std::min(room(), s.size());
+      std::memcpy(buf_.data() + used_, s.data(), n);
+      used_ += n;
+      s.remove_prefix(n);
+    }
+  }
+  void flush() {
+    for (std::size_t done = 0; done < used_;) {
+      ssize_t n = ::write(fd_, buf_.data() + done, used_ - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) fatal("tarvex-catalog: cannot write standard output\n");
+      done += static_cast<std::size_t>(n);
+    }
+    used_ = 0;
+  }
+  int fd_;
+  std::vector<char> buf_;
+  std::size_t used_ = 0;
+};
+
+void write_pot(Document& out, const Catalog& catalog);
+void write_json(Document& out, const Catalog& catalog);
+void write_markdown(Document& out, const Catalog& catalog);
 
 #endif  // TARVEX_CATALOG_CATALOG_H

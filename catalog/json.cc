@@ -1,142 +1,226 @@
 // --format=json: the catalogue as one JSON document, for tools.
-#include <cstdio>
+#include <algorithm>
 #include <string>
 
 #include "catalog.h"
 
 namespace {
 
-// The pieces of the document are appended to a string of the writer's own,
-// which goes to the stream a line of an error at a time: through the stream
-// each piece would cost its sentry and its call.
-void put_escaped_byte(std::string& out, char c) {
-  switch (c) {
-    case '"':
-      out += "\\\"";
-      return;
-    case '\\':
-      out += "\\\\";
-      return;
-    case '\n':
-      out += "\\n";
-      return;
-    case '\t':
-      out += "\\t";
-      return;
-    case '\r':
-      out += "\\r";
-      return;
-    default:
-      break;
+// What a byte of a JSON string needs: most go as they are.
+enum : unsigned char { kPlain, kEscape, kHigh };
+
+struct JsonBytes {
+  unsigned char of[256] = {};
+  constexpr JsonBytes() {
+    for (int c = 0; c < 0x20; ++c) of[c] = kEscape;
+    of[static_cast<unsigned char>('"')] = kEscape;
+    of[static_cast<unsigned char>('\\')] = kEscape;
+    of[0x7F] = kEscape;
+    for (int c = 0x80; c < 0x100; ++c) of[c] = kHigh;
   }
-  auto byte = static_cast<unsigned char>(c);
-  if (byte < 0x20 || byte == 0x7F) {
-    char hex[8];
-    (void)std::snprintf(hex, sizeof hex, "\\u%04x", byte);
-    out += hex;
-  } else {
-    out += c;
-  }
+};
+constexpr JsonBytes kJson;
+
+// Whether any of the eight bytes of `x` needs more than a copy: one at or
+// above 0x7F, below 0x20, a quote or a backslash.
+bool eight_plain(std::uint64_t x) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  auto zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  std::uint64_t low = (x - 0x20 * kOnes) & ~x;
+  std::uint64_t at_7f = (x & ~kHighs) + kOnes;
+  std::uint64_t marks = x | low | at_7f | zero_byte(x ^ ('"' * kOnes)) |
+                        zero_byte(x ^ ('\\' * kOnes));
+  return (marks & kHighs) == 0;
 }
 
-bool goes_as_it_is(char c) {
-  auto byte = static_cast<unsigned char>(c);
-  return c != '"' && c != '\\' && byte >= 0x20 && byte != 0x7F;
+char* put_escaped_byte(char* p, unsigned char byte) {
+  char letter = byte == '"'    ? '"'
+                : byte == '\\' ? '\\'
+                : byte == '\n' ? 'n'
+                : byte == '\t' ? 't'
+                : byte == '\r' ? 'r'
+                               : '\0';
+  *p++ = '\\';
+  if (letter != '\0') {
+    *p++ = letter;
+    return p;
+  }
+  const char* hex = "0123456789abcdef";
+  const char u[] = {'u', '0', '0', hex[byte >> 4], hex[byte & 0xF]};
+  std::memcpy(p, u, sizeof u);
+  return p + sizeof u;
 }
 
-// JSON text is UTF-8: a byte that begins no valid sequence stands for
-// U+FFFD, the replacement character. What needs no escape goes in runs.
-void put_string(std::string& out, std::string_view s) {
-  out += '"';
-  std::size_t plain = 0;
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t len = utf8_sequence(s, i);
-    if (len > 1 || (len == 1 && goes_as_it_is(s[i]))) {
-      i += len;
+// s[i, end) escaped at p, which has room for six bytes each and a UTF-8
+// sequence more; the place in s reached, past end where a sequence crosses
+// it.
+std::size_t escape(std::string_view s, std::size_t i, std::size_t end,
+                   char*& p) {
+  while (i < end) {
+    std::uint64_t eight;
+    if (end - i >= 8 && (std::memcpy(&eight, s.data() + i, 8), eight_plain(eight))) {
+      std::memcpy(p, &eight, 8);
+      p += 8;
+      i += 8;
       continue;
     }
-    out.append(s.data() + plain, i - plain);
-    if (len == 0)
-      out += "\\ufffd";
-    else
-      put_escaped_byte(out, s[i]);
-    plain = ++i;
+    auto byte = static_cast<unsigned char>(s[i]);
+    switch (kJson.of[byte]) {
+      case kPlain:
+        *p++ = static_cast<char>(byte);
+        ++i;
+        break;
+      case kEscape:
+        p = put_escaped_byte(p, byte);
+        ++i;
+        break;
+      default:
+        // JSON text is UTF-8: a byte that begins no valid sequence stands
+        // for U+FFFD, the replacement character.
+        if (std::size_t len = utf8_sequence(s, i); len > 0) {
+          std::memcpy(p, s.data() + i, len);
+          p += len;
+          i += len;
+        } else {
+          std::memcpy(p, "\\ufffd", 6);
+          p += 6;
+          ++i;
+        }
+    }
   }
-  out.append(s.data() + plain, s.size() - plain);
-  out += '"';
+  return i;
 }
 
-void put_string(std::ostream& out, std::string_view s) {
-  std::string quoted;
-  put_string(quoted, s);
-  out << quoted;
+// Long strings go in pieces, so that the room asked for stays bounded.
+void put_unquoted(Document& out, std::string_view s) {
+  constexpr std::size_t kPiece = Document::kReserveMost / 6 - 8;
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t end = std::min(s.size(), i + kPiece);
+    char* p = out.reserve(6 * (end - i) + 8);
+    i = escape(s, i, end, p);
+    out.commit(p);
+  }
 }
 
-void put_severity(std::string& out, const CatalogError& e) {
-  if (std::optional<std::string_view> name = severity_name(e))
-    put_string(out, *name);
-  else
-    out += std::to_string(e.severity);
+void put_string(Document& out, std::string_view s) {
+  out.put('"');
+  put_unquoted(out, s);
+  out.put('"');
 }
 
-void put_error(std::string& out, const CatalogError& e) {
-  out += "        {\"name\": ";
-  put_string(out, e.name);
-  out += ", \"code\": ";
-  out += std::to_string(e.code);
-  out += ", \"severity\": ";
-  put_severity(out, e);
-  out += ", \"args\": ";
-  put_string(out, e.args);
-  out += ", \"text\": ";
-  if (e.text)
-    put_string(out, *e.text);
-  else
-    out += "null";
-  out += ", \"line\": ";
-  out += std::to_string(e.line);
-  out += '}';
+bool is_ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x80;
+  });
 }
 
-void put_errors(std::ostream& out, const CatalogFacility& f) {
+// The pieces of an error's line that stay the same from line to line are
+// escaped once: the severity of a directive's lines, and the macro names'
+// prefix where no UTF-8 sequence can run from it into a name.
+class ErrorLines {
+ public:
+  explicit ErrorLines(std::string_view prefix)
+      : whole_names_(!is_ascii(prefix)), prefix_(quoted(prefix)) {
+    prefix_.pop_back();
+  }
+  void put(Document& out, const CatalogError& e) {
+    out.put("        {\"name\": ");
+    put_name(out, e);
+    out.put(", \"code\": ");
+    out.put_number(e.code);
+    out.put(", \"severity\": ");
+    if (e.severity_word.data() != severity_of_.data()) {
+      severity_of_ = e.severity_word;
+      severity_ = e.severity_named ? quoted(e.severity_word)
+                                   : std::to_string(e.severity);
+    }
+    out.put(severity_);
+    out.put(", \"args\": ");
+    if (e.args.empty())
+      out.put("\"\"");
+    else
+      put_string(out, e.args);
+    out.put(", \"text\": ");
+    if (e.text)
+      put_string(out, *e.text);
+    else
+      out.put("null");
+    out.put(", \"line\": ");
+    out.put_number(e.line);
+    out.put('}');
+  }
+
+ private:
+  static std::string quoted(std::string_view s) {
+    std::string q(6 * s.size() + 8, '\0');
+    char* p = q.data();
+    *p++ = '"';
+    escape(s, 0, s.size(), p);
+    *p++ = '"';
+    q.resize(static_cast<std::size_t>(p - q.data()));
+    return q;
+  }
+  void put_name(Document& out, const CatalogError& e) {
+    if (whole_names_) {
+      macro_.assign(e.prefix);
+      macro_ += e.name;
+      put_string(out, macro_);
+      return;
+    }
+    out.put(prefix_);
+    put_unquoted(out, e.name);
+    out.put('"');
+  }
+  bool whole_names_;
+  std::string prefix_;  // opening quote included
+  std::string macro_;
+  std::string_view severity_of_;
+  std::string severity_;
+};
+
+void put_errors(Document& out, const CatalogFacility& f) {
   if (f.size() == 0) {
-    out << "[]";
+    out.put("[]");
     return;
   }
-  out << "[\n";
-  std::string line;
-  for (std::size_t i = 0; i < f.size(); ++i) {
-    line.clear();
-    put_error(line, f.error(i));
-    line += i + 1 < f.size() ? ",\n" : "\n";
-    out.write(line.data(), static_cast<std::streamsize>(line.size()));
-  }
-  out << "      ]";
+  out.put("[\n");
+  ErrorLines lines(f.prefix);
+  std::string scratch;
+  std::size_t left = f.size();
+  f.each(scratch, [&](const CatalogError& e) {
+    lines.put(out, e);
+    out.put(--left > 0 ? ",\n" : "\n");
+  });
+  out.put("      ]");
 }
 
-void put_facility(std::ostream& out, const CatalogFacility& f) {
-  out << "    {\n      \"name\": ";
+void put_facility(Document& out, const CatalogFacility& f) {
+  out.put("    {\n      \"name\": ");
   put_string(out, f.name);
-  out << ",\n      \"prefix\": ";
+  out.put(",\n      \"prefix\": ");
   put_string(out, f.prefix);
-  out << ",\n      \"code\": " << f.code
-      << ",\n      \"registry\": {\"file\": ";
+  out.put(",\n      \"code\": ");
+  out.put_number(f.code);
+  out.put(",\n      \"registry\": {\"file\": ");
   put_string(out, f.registry_file);
-  out << ", \"line\": " << f.registry_line << "},\n      \"file\": ";
+  out.put(", \"line\": ");
+  out.put_number(f.registry_line);
+  out.put("},\n      \"file\": ");
   put_string(out, f.file);
-  out << ",\n      \"errors\": ";
+  out.put(",\n      \"errors\": ");
   put_errors(out, f);
-  out << "\n    }";
+  out.put("\n    }");
 }
 
 }  // namespace
 
-void write_json(std::ostream& out, const Catalog& catalog) {
+void write_json(Document& out, const Catalog& catalog) {
   const std::vector<CatalogFacility>& facs = catalog.facilities;
-  out << "{\n  \"facilities\": [";
+  out.put("{\n  \"facilities\": [");
   for (std::size_t i = 0; i < facs.size(); ++i) {
-    out << (i == 0 ? "\n" : ",\n");
+    out.put(i == 0 ? "\n" : ",\n");
     put_facility(out, facs[i]);
   }
-  out << (facs.empty() ? "]\n}\n" : "\n  ]\n}\n");
+  out.put(facs.empty() ? "]\n}\n" : "\n  ]\n}\n");
 }

@@ -1,7 +1,7 @@
 // --format=pot: a gettext template of the message texts, for translators.
 #include <algorithm>
 #include <cstdio>
-#include <map>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,12 +9,6 @@
 #include "errors.h"
 
 namespace {
-
-// One msgid and the code lines whose text it is, by facility and index.
-struct PotEntry {
-  std::string text;
-  std::vector<std::pair<const CatalogFacility*, std::size_t>> uses;
-};
 
 // msgfmt -c wants these fields; msginit fills them in for a language. No
 // creation date, so that the template changes only with the texts.
@@ -34,83 +28,234 @@ const char* const kHeader =
 
 bool is_utf8(std::string_view s) {
   for (std::size_t i = 0, len = 0; i < s.size(); i += len)
-    if ((len = utf8_sequence(s, i)) == 0) return false;
+    if (static_cast<unsigned char>(s[i]) < 0x80)
+      len = 1;
+    else if ((len = utf8_sequence(s, i)) == 0)
+      return false;
   return true;
 }
 
 // A text that is a macro has no msgid the catalogue knows; the empty msgid
 // is the header's; and gettext looks a text up byte for byte, so one that is
 // no UTF-8 could not be written as the UTF-8 template wants.
-bool translatable(const std::optional<std::string>& text) {
+bool translatable(const std::optional<std::string_view>& text) {
   return text && !text->empty() && is_utf8(*text);
 }
 
-// Texts in the order they first stand in the catalogue.
-std::vector<PotEntry> entries(const Catalog& catalog) {
-  std::vector<PotEntry> list;
-  std::map<std::string, std::size_t> index;
-  for (const CatalogFacility& f : catalog.facilities)
-    for (std::size_t i = 0; i < f.size(); ++i) {
-      std::optional<std::string> text = f.error(i).text;
-      if (!translatable(text)) continue;
-      auto [it, fresh] = index.emplace(*text, list.size());
-      if (fresh) list.push_back({std::move(*text), {}});
-      list[it->second].uses.emplace_back(&f, i);
+// The code lines of the catalogue numbered through its facilities in
+// order: a use of a text is one number.
+class UseNumbers {
+ public:
+  explicit UseNumbers(const Catalog& catalog) {
+    for (const CatalogFacility& f : catalog.facilities) {
+      facs_.push_back(&f);
+      starts_.push_back(total_);
+      total_ += f.size();
     }
-  return list;
-}
+  }
+  std::size_t total() const { return total_; }
+  std::pair<const CatalogFacility*, std::size_t> at(std::size_t use) const {
+    auto k = static_cast<std::size_t>(
+        std::upper_bound(starts_.begin(), starts_.end(), use) - starts_.begin() - 1);
+    return {facs_[k], use - starts_[k]};
+  }
+  std::size_t start(std::size_t facility) const { return starts_[facility]; }
 
-void put_po_string(std::ostream& out, std::string_view s) {
-  out << '"';
+ private:
+  std::vector<const CatalogFacility*> facs_;
+  std::vector<std::size_t> starts_;
+  std::size_t total_ = 0;
+};
+
+// Every translatable use chained to the next use of its text, and the first
+// use of each text marked: a few bytes a use, as a catalogue may hold
+// millions of code lines of one text. The texts are looked up in a table of
+// the uses that stand for them, made while the chains are and let go after.
+template <class Index>
+class TextUses {
+ public:
+  static constexpr Index kNone = ~Index{0};
+
+  TextUses(const Catalog& catalog, const UseNumbers& numbers)
+      : numbers_(numbers), next_(numbers.total(), kNone), first_(numbers.total()) {
+    Table table(*this, numbers.total());
+    std::string scratch;
+    // Backwards, so that each use is chained to the one after it.
+    for (std::size_t k = catalog.facilities.size(); k-- > 0;) {
+      const CatalogFacility& f = catalog.facilities[k];
+      for (std::size_t i = f.size(); i-- > 0;) {
+        std::optional<std::string_view> said = f.text(i, scratch);
+        if (!translatable(said)) continue;
+        auto use = static_cast<Index>(numbers.start(k) + i);
+        Index later = table.replace(*said, use);
+        next_[use] = later;
+        first_[use] = true;
+        if (later != kNone) first_[later] = false;
+      }
+    }
+  }
+  std::size_t total() const { return next_.size(); }
+  bool first(std::size_t use) const { return first_[use]; }
+  Index next(Index use) const { return next_[use]; }
+  std::optional<std::string_view> text(std::size_t use,
+                                       std::string& scratch) const {
+    auto [fac, i] = numbers_.at(use);
+    return fac->text(i, scratch);
+  }
+
+ private:
+  // Open addressing of uses, each standing for its text. The bits of a slot
+  // that its use leaves free hold the top bits of its text's hash, so that a
+  // probe seldom decodes a text it then finds to differ.
+  class Table {
+   public:
+    Table(const TextUses& uses, std::size_t total)
+        : uses_(uses), slots_(16, kNone) {
+      // All ones in the use's bits is none, as the whole slot is.
+      while (use_bits_ < kBits && (Index{1} << use_bits_) - 1 < total) ++use_bits_;
+      tag_bits_ = kBits - use_bits_;
+    }
+    // The use that stood for `text`, or kNone; `use` stands for it now.
+    Index replace(std::string_view text, Index use) {
+      std::size_t hash = hash_(text);
+      std::size_t slot = find(text, hash);
+      Index before = slots_[slot];
+      slots_[slot] = tagged(use, hash);
+      if (before == kNone) {
+        if (++count_ * 4 >= slots_.size() * 3) grow();
+        return kNone;
+      }
+      return use_of(before);
+    }
+
+   private:
+    static constexpr int kBits = sizeof(Index) * 8;
+    Index tag_of(std::size_t hash) const {
+      return tag_bits_ == 0 ? 0 : static_cast<Index>(hash >> (64 - tag_bits_));
+    }
+    Index tagged(Index use, std::size_t hash) const {
+      return tag_bits_ == 0 ? use : (tag_of(hash) << use_bits_) | use;
+    }
+    Index use_of(Index slot) const {
+      return tag_bits_ == 0 ? slot : slot & ((Index{1} << use_bits_) - 1);
+    }
+    std::size_t find(std::string_view text, std::size_t hash) {
+      std::size_t mask = slots_.size() - 1;
+      Index tag = tagged(0, hash);
+      for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        Index at = slots_[slot];
+        if (at == kNone) return slot;
+        if ((at ^ tag) == use_of(at) && *uses_.text(use_of(at), scratch_) == text)
+          return slot;
+      }
+    }
+    void grow() {
+      std::vector<Index> old(slots_.size() * 2, kNone);
+      old.swap(slots_);
+      std::size_t mask = slots_.size() - 1;
+      for (Index at : old)
+        if (at != kNone) {
+          std::size_t slot = hash_(*uses_.text(use_of(at), scratch_)) & mask;
+          while (slots_[slot] != kNone) slot = (slot + 1) & mask;
+          slots_[slot] = at;
+        }
+    }
+    const TextUses& uses_;
+    std::vector<Index> slots_;
+    std::size_t count_ = 0;
+    int use_bits_ = 0;
+    int tag_bits_ = 0;
+    std::hash<std::string_view> hash_;
+    std::string scratch_;
+  };
+
+  const UseNumbers& numbers_;
+  std::vector<Index> next_;
+  std::vector<bool> first_;
+};
+
+void put_po_string(Document& out, std::string_view s) {
+  out.put('"');
   for (char c : s) {
     auto byte = static_cast<unsigned char>(c);
     if (char letter = c_escape_letter(c)) {
-      out << '\\' << letter;
+      out.put('\\');
+      out.put(letter);
     } else if (byte < 0x20 || byte == 0x7F) {
       char octal[8];
       (void)std::snprintf(octal, sizeof octal, "\\%03o", byte);
-      out << octal;
+      out.put(octal);
     } else {
-      out << c;
+      out.put(c);
     }
   }
-  out << '"';
+  out.put('"');
 }
 
 // A text that the formatter formats for some code line is a C format, and
 // msgfmt -c then checks a translation's conversions against it; one that it
 // writes as it stands is not, whatever its '%' look like.
-const char* format_flag(const std::string& text,
-                        const std::vector<CatalogError>& uses) {
+template <class Uses, class Index>
+const char* format_flag(const std::string& text, const Uses& uses,
+                        const UseNumbers& numbers, Index first) {
   if (text.find('%') == std::string::npos) return nullptr;
-  bool formatted =
-      std::any_of(uses.begin(), uses.end(), [&text](const CatalogError& e) {
-        std::string args(e.args);
-        return errfac_fits(text.c_str(), args.c_str()) != 0;
-      });
-  return formatted ? "c-format" : "no-c-format";
+  for (Index use = first; use != Uses::kNone; use = uses.next(use)) {
+    auto [fac, i] = numbers.at(use);
+    std::string args(fac->args(i));
+    if (errfac_fits(text.c_str(), args.c_str()) != 0) return "c-format";
+  }
+  return "no-c-format";
 }
 
-// Each use is made whole once for all the lines that tell of it.
-void put_entry(std::ostream& out, const PotEntry& entry) {
-  std::vector<CatalogError> uses;
-  uses.reserve(entry.uses.size());
-  for (const auto& [fac, i] : entry.uses) uses.push_back(fac->error(i));
-  out << "\n";
-  for (const CatalogError& err : uses)
-    out << "#. " << err.name << ", argument word \"" << err.args << "\"\n";
-  for (std::size_t k = 0; k < uses.size(); ++k)
-    out << "#: " << entry.uses[k].first->file << ":" << uses[k].line << "\n";
-  if (const char* flag = format_flag(entry.text, uses))
-    out << "#, " << flag << "\n";
-  out << "msgid ";
-  put_po_string(out, entry.text);
-  out << "\nmsgstr \"\"\n";
+template <class Uses, class Index>
+void put_entry(Document& out, const Uses& uses, const UseNumbers& numbers,
+               Index first) {
+  std::string scratch;
+  std::string text(*uses.text(first, scratch));
+  out.put("\n");
+  for (Index use = first; use != Uses::kNone; use = uses.next(use)) {
+    auto [fac, i] = numbers.at(use);
+    out.put("#. ");
+    out.put(fac->prefix);
+    out.put(fac->line_name(i));
+    out.put(", argument word \"");
+    out.put(fac->args(i));
+    out.put("\"\n");
+  }
+  for (Index use = first; use != Uses::kNone; use = uses.next(use)) {
+    auto [fac, i] = numbers.at(use);
+    out.put("#: ");
+    out.put(fac->file);
+    out.put(':');
+    out.put_number(fac->line(i));
+    out.put('\n');
+  }
+  if (const char* flag = format_flag(text, uses, numbers, first)) {
+    out.put("#, ");
+    out.put(flag);
+    out.put('\n');
+  }
+  out.put("msgid ");
+  put_po_string(out, text);
+  out.put("\nmsgstr \"\"\n");
+}
+
+// Texts in the order they first stand in the catalogue.
+template <class Index>
+void put_entries(Document& out, const Catalog& catalog,
+                 const UseNumbers& numbers) {
+  TextUses<Index> uses(catalog, numbers);
+  for (std::size_t use = 0; use < uses.total(); ++use)
+    if (uses.first(use)) put_entry(out, uses, numbers, static_cast<Index>(use));
 }
 
 }  // namespace
 
-void write_pot(std::ostream& out, const Catalog& catalog) {
-  out << kHeader;
-  for (const PotEntry& entry : entries(catalog)) put_entry(out, entry);
+void write_pot(Document& out, const Catalog& catalog) {
+  out.put(kHeader);
+  UseNumbers numbers(catalog);
+  if (numbers.total() < 0xFFFFFFFF)
+    put_entries<std::uint32_t>(out, catalog, numbers);
+  else
+    put_entries<std::size_t>(out, catalog, numbers);
 }

@@ -99,20 +99,41 @@ bool decode_literal(std::string_view text, std::size_t& i, std::string& out) {
   return true;
 }
 
+// Where the blanks from written[i] on end; a text has a few at most, which
+// a loop passes faster than the library's search for a set.
+std::size_t blanks_end(std::string_view written, std::size_t i) {
+  while (i < written.size() && (written[i] == ' ' || written[i] == '\t')) ++i;
+  return i;
+}
+
 }  // namespace
 
 // Each literal is decoded before they are joined, as in C, so "\x1" "2" is
 // two characters.
-std::optional<std::string> literal_text(std::string_view written) {
-  std::string out;
-  std::size_t i = written.find_first_not_of(" \t");
-  if (i == std::string_view::npos) return std::nullopt;
+std::optional<std::string_view> literal_text(std::string_view written,
+                                             std::string& scratch) {
+  std::size_t n = written.size();
+  std::size_t i = blanks_end(written, 0);
+  if (i == n || written[i] != '"') return std::nullopt;
+  // Most texts are one literal without an escape: they denote what they hold.
+  std::size_t close = i + 1;
+  while (close < n && written[close] != '"' && written[close] != '\\') ++close;
+  if (close < n && written[close] == '"' && blanks_end(written, close + 1) == n)
+    return written.substr(i + 1, close - i - 1);
+  scratch.clear();
   for (; i != std::string_view::npos; i = written.find_first_not_of(" \t", i))
-    if (written[i] != '"' || !decode_literal(written, i, out))
+    if (written[i] != '"' || !decode_literal(written, i, scratch))
       return std::nullopt;
-  std::size_t nul = out.find('\0');
-  if (nul != std::string::npos) out.resize(nul);
-  return out;
+  std::size_t nul = scratch.find('\0');
+  if (nul != std::string::npos) scratch.resize(nul);
+  return std::string_view(scratch);
+}
+
+std::optional<std::string> literal_text(std::string_view written) {
+  std::string scratch;
+  std::optional<std::string_view> text = literal_text(written, scratch);
+  if (!text) return std::nullopt;
+  return std::string(*text);
 }
 
 // \' and \? are left out: they stand for themselves unescaped too.
@@ -120,11 +141,6 @@ char c_escape_letter(char c) {
   for (const auto& [l, ch] : kEscapes)
     if (ch == c && c != '\'' && c != '?') return l;
   return '\0';
-}
-
-std::optional<std::string_view> severity_name(const CatalogError& e) {
-  if (!is_severity_name(std::string(e.severity_word))) return std::nullopt;
-  return e.severity_word;
 }
 
 CatalogFacility::CatalogFacility(const FacilityRecord& f, const Registry& reg)
@@ -138,48 +154,85 @@ CatalogFacility::CatalogFacility(const FacilityRecord& f, const Registry& reg)
 
 void CatalogFacility::add(const CodeRecord& r) {
   text_ = r.text;
-  if (severities_.empty() || severities_.back().second != r.severity)
-    severities_.emplace_back(records_.size(), std::string(r.severity));
+  if (severities_.empty() || severities_.back().word != r.severity) {
+    std::string word(r.severity);
+    int severity = severity_code(word);
+    bool named = is_severity_name(word);
+    severities_.push_back({size(), std::move(word), severity, named});
+  }
+  auto step = [](std::size_t n) {
+    return static_cast<std::uint8_t>(std::min<std::size_t>(n, kFarStep));
+  };
+  std::uint8_t line_step = 0;
+  if (size() == 0)
+    first_line_ = r.at.line;
+  else
+    line_step = step(r.at.line - last_line_);
+  last_line_ = r.at.line;
   FarRecord at{text_->offset(r.line.name),
                r.line.args[0] == '\0' ? SIZE_MAX : text_->offset(r.line.args),
                text_->offset(r.line.text)};
-  if (at.name < kNoArgs && at.written < kNoArgs &&
-      (at.args == SIZE_MAX || at.args < kNoArgs)) {
-    records_.push_back({static_cast<std::uint32_t>(at.name),
-                        at.args == SIZE_MAX ? kNoArgs
-                                            : static_cast<std::uint32_t>(at.args),
-                        static_cast<std::uint32_t>(at.written)});
+  // The argument word and the text come after the name and its NUL.
+  std::uint8_t args_step = at.args == SIZE_MAX ? kNoArgs : step(at.args - at.name);
+  std::uint8_t written_step = step(at.written - at.name);
+  if (at.name < kFar && args_step != kFarStep && written_step != kFarStep) {
+    names_.push_back(static_cast<std::uint32_t>(at.name));
+    steps_.push_back({args_step, written_step, line_step});
     return;
   }
-  far_.emplace(records_.size(), at);
-  records_.push_back({kFar, kFar, kFar});
+  far_.emplace(size(), at);
+  names_.push_back(kFar);
+  steps_.push_back({kFarStep, kFarStep, line_step});
 }
 
 CatalogFacility::FarRecord CatalogFacility::offsets(std::size_t i) const {
-  const Record& r = records_[i];
-  if (r.name == kFar) return far_.at(i);
-  return {r.name, r.args == kNoArgs ? SIZE_MAX : r.args, r.written};
+  std::size_t at = names_[i];
+  if (at == kFar) return far_.at(i);
+  const Steps& s = steps_[i];
+  return {at, s.args == kNoArgs ? SIZE_MAX : at + s.args, at + s.written};
 }
 
-const std::string& CatalogFacility::severity_of(std::size_t i) const {
+LineNo CatalogFacility::line(std::size_t i) const {
+  return text_->line_of(offsets(i).name);
+}
+
+std::string_view CatalogFacility::line_name(std::size_t i) const {
+  return text_->at(offsets(i).name);
+}
+
+std::string_view CatalogFacility::args(std::size_t i) const {
+  std::size_t at = offsets(i).args;
+  return at == SIZE_MAX ? std::string_view() : text_->at(at);
+}
+
+std::optional<std::string_view> CatalogFacility::text(
+    std::size_t i, std::string& scratch) const {
+  return literal_text(text_->at(offsets(i).written), scratch);
+}
+
+const CatalogFacility::SeverityRun& CatalogFacility::severity_of(
+    std::size_t i) const {
   auto after = std::upper_bound(
       severities_.begin(), severities_.end(), i,
-      [](std::size_t index, const auto& s) { return index < s.first; });
-  return std::prev(after)->second;
+      [](std::size_t index, const SeverityRun& s) { return index < s.from; });
+  return *std::prev(after);
 }
 
-CatalogError CatalogFacility::error(std::size_t i) const {
+CatalogError CatalogFacility::make(std::size_t i, LineNo line,
+                                   std::string& scratch) const {
   FarRecord at = offsets(i);
-  const std::string& severity = severity_of(i);
+  const SeverityRun& severity = severity_of(i);
   std::string_view written = text_->at(at.written);
-  return {prefix + text_->at(at.name),
+  return {prefix,
+          text_->at(at.name),
           code * (1L << FAC_SHIFT) + static_cast<long>(i),
-          severity_code(severity),
-          severity,
+          severity.code,
+          severity.word,
+          severity.named,
           at.args == SIZE_MAX ? std::string_view() : text_->at(at.args),
           written,
-          literal_text(written),
-          text_->line_of(at.name)};
+          literal_text(written, scratch),
+          line};
 }
 
 // The texts of the files stay with the run, which lives as long as the

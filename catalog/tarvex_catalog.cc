@@ -2,9 +2,9 @@
 // a gettext template, a JSON document or a Markdown page on standard output.
 // It reads them as tarvex-lint does, with its diagnostics; a file with an
 // error gives the diagnostics and no document at all.
-#include <cstdio>
+#include <unistd.h>
+
 #include <iostream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-using Writer = void (*)(std::ostream&, const Catalog&);
+using Writer = void (*)(Document&, const Catalog&);
 
 struct Format {
   const char* name;
@@ -90,44 +90,6 @@ int parse_options(int argc, char** argv, Options& opt) {
   return -1;
 }
 
-// The document goes out in pieces as it is made: a catalogue of millions of
-// codes is several times the size of its definitions. Nothing is written
-// before the definitions are known to hold no error.
-class StdoutBuf : public std::streambuf {
- public:
-  StdoutBuf() : buf_(kSize) { setp(buf_.data(), buf_.data() + buf_.size()); }
-  void finish() {
-    flush();
-    if (std::fflush(stdout) != 0) fail();
-  }
-
- protected:
-  int_type overflow(int_type c) override {
-    flush();
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      *pptr() = traits_type::to_char_type(c);
-      pbump(1);
-    }
-    return traits_type::not_eof(c);
-  }
-  int sync() override {
-    flush();
-    return 0;
-  }
-
- private:
-  static constexpr std::size_t kSize = 65536;
-  void flush() {
-    auto n = static_cast<std::size_t>(pptr() - pbase());
-    if (n > 0 && std::fwrite(pbase(), 1, n, stdout) != n) fail();
-    setp(buf_.data(), buf_.data() + buf_.size());
-  }
-  [[noreturn]] static void fail() {
-    fatal("tarvex-catalog: cannot write standard output\n");
-  }
-  std::vector<char> buf_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,9 +99,9 @@ int main(int argc, char** argv) {
   Catalog catalog = read_catalog(opt.lint, opt.files);
   report.print(*gnu_writer(stderr));
   if (report.errors() > 0) return 1;
-  StdoutBuf buf;
-  std::ostream document(&buf);
+  // Nothing is written before the definitions are known to hold no error.
+  Document document(STDOUT_FILENO);
   opt.write(document, catalog);
-  buf.finish();
+  document.finish();
   return 0;
 }
