@@ -142,22 +142,35 @@ bool read_whole(std::FILE* strm, std::string& text) {
   return !std::ferror(strm);
 }
 
-InStream open_readable(const std::string& path, int& err) {
+namespace {
+
+FileStamp stamp_of(const struct stat& st) {
+  return FileStamp{{st.st_dev, st.st_ino}, st.st_size, st.st_mtim};
+}
+
+}  // namespace
+
+InStream open_readable(const std::string& path, int& err,
+                       std::optional<FileStamp>* stamp) {
   errno = 0;
   InStream strm(std::fopen(path.c_str(), "r"));
   err = errno;
   if (!strm) return strm;
   struct stat st {};
-  if (fstat(fileno(strm.get()), &st) == 0 && S_ISDIR(st.st_mode)) {
+  bool known = fstat(fileno(strm.get()), &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) {
     err = EISDIR;
     strm.reset();
+  } else if (stamp && known) {
+    *stamp = stamp_of(st);
   }
   return strm;
 }
 
-InStream open_istream(const std::string& fname) {
+InStream open_istream(const std::string& fname,
+                      std::optional<FileStamp>* stamp) {
   int err = 0;
-  InStream strm = open_readable(fname, err);
+  InStream strm = open_readable(fname, err, stamp);
   if (!strm) fail_open(fname, err);
   trace("open_istream> " + fname + "\n");
   return strm;
@@ -176,18 +189,6 @@ std::optional<FileId> file_id(const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return std::nullopt;
   return FileId{st.st_dev, st.st_ino};
-}
-
-std::optional<FileStamp> file_stamp(std::FILE* strm) {
-  struct stat st {};
-  if (fstat(fileno(strm), &st) != 0) return std::nullopt;
-  return FileStamp{{st.st_dev, st.st_ino}, st.st_size, st.st_mtim};
-}
-
-std::optional<FileId> file_id(std::FILE* strm) {
-  std::optional<FileStamp> stamp = file_stamp(strm);
-  if (!stamp) return std::nullopt;
-  return stamp->id;
 }
 
 // 40 links, as the kernel follows at most; a longer chain fails to open.

@@ -94,17 +94,6 @@ struct FileNames {
 };
 FileNames file_names(const std::string& arg, const char* outdir);
 
-// Opens a file to be read, or gives nothing and sets `err`. A directory
-// opens for reading, but no read of it ever succeeds, so it is no readable
-// file (EISDIR).
-InStream open_readable(const std::string& path, int& err);
-// Reads all of a stream into `text`. False when a read failed, which is not
-// the end of the input: then nothing of it is to be used.
-bool read_whole(std::FILE* strm, std::string& text);
-
-InStream open_istream(const std::string& fname);
-std::string read_stream(std::FILE* strm, const std::string& fname);
-
 // The identity of a file, links followed.
 struct FileId {
   dev_t dev;
@@ -118,7 +107,6 @@ struct FileId {
 };
 // Nothing when the path names no file.
 std::optional<FileId> file_id(const std::string& path);
-std::optional<FileId> file_id(std::FILE* strm);
 
 // What shows that a file is as it was when it was last read: its identity,
 // size and time of last modification.
@@ -131,7 +119,21 @@ struct FileStamp {
            mtime.tv_nsec == o.mtime.tv_nsec;
   }
 };
-std::optional<FileStamp> file_stamp(std::FILE* strm);
+
+// Opens a file to be read, or gives nothing and sets `err`. A directory
+// opens for reading, but no read of it ever succeeds, so it is no readable
+// file (EISDIR). `stamp`, when given, is set to the opened file's stamp
+// where it can be had.
+InStream open_readable(const std::string& path, int& err,
+                       std::optional<FileStamp>* stamp = nullptr);
+// Reads all of a stream into `text`. False when a read failed, which is not
+// the end of the input: then nothing of it is to be used.
+bool read_whole(std::FILE* strm, std::string& text);
+
+InStream open_istream(const std::string& fname,
+                      std::optional<FileStamp>* stamp = nullptr);
+std::string read_stream(std::FILE* strm, const std::string& fname);
+
 // The path a chain of symbolic links ends at; the path itself when it is no
 // link.
 std::string final_target(const std::string& path);
@@ -179,6 +181,8 @@ class Output {
   void close();
   // Puts the new content in place of the old.
   void commit();
+  // Whether the output was made where there was no file.
+  bool made_file() const { return !old_ && mode_ != Mode::kStreamed; }
 
  private:
   enum class Mode { kUnnamed, kNamed, kStreamed, kHeld };
