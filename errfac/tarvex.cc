@@ -4,10 +4,13 @@
 // reader and the facility registry lookup.
 #include "tarvex.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -251,19 +254,60 @@ bool is_input(const FileId& id) {
   return inputs.named.count(id) != 0;
 }
 
+// The working directory, or "" when it cannot be had.
+std::string working_dir() {
+  std::string dir(256, '\0');
+  while (getcwd(&dir[0], dir.size()) == nullptr) {
+    if (errno != ERANGE) return std::string();
+    dir.resize(dir.size() * 2);
+  }
+  dir.resize(std::strlen(dir.c_str()));
+  return dir;
+}
+
+// An absolute path spelled without empty components, "." and "..".
+std::string lexically_normal(const std::string& path) {
+  std::vector<std::string_view> parts;
+  std::string_view rest(path);
+  while (!rest.empty()) {
+    std::size_t slash = rest.find('/');
+    std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view()
+                                           : rest.substr(slash + 1);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+  }
+  std::string normal;
+  for (std::string_view part : parts) normal.append("/").append(part);
+  return normal.empty() ? "/" : normal;
+}
+
 // Where a chain of links ends, absolute and without "." and "..", so that
-// links spelled differently to one new file are seen to be one.
-std::filesystem::path normal_target(const std::string& path) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::path p = fs::absolute(final_target(path), ec);
-  fs::path dir = fs::weakly_canonical(p.parent_path(), ec);
-  return (dir / p.filename()).lexically_normal();
+// links spelled differently to one new file are seen to be one: the part of
+// its directory that exists is resolved with its links, the rest as it is
+// spelled.
+std::string normal_target(const std::string& path) {
+  std::string p = final_target(path);
+  if (p.empty() || p[0] != '/') p = working_dir() + "/" + p;
+  std::string dir = dir_part(p);
+  std::string rest = name_part(p);
+  for (;;) {
+    std::unique_ptr<char, decltype(&std::free)> real(
+        realpath(dir.c_str(), nullptr), &std::free);
+    if (real) return lexically_normal(real.get() + ("/" + rest));
+    if (dir.empty() || dir == "/") return lexically_normal(p);
+    rest.insert(0, name_part(dir).append("/"));
+    dir = dir_part(dir);
+  }
 }
 
 // Outputs that do not exist yet are one file only through links: their
 // names differ in the suffix.
-bool one_file(const std::optional<FileId>& ih, const std::optional<FileId>& ic) {
+bool one_file(const std::optional<FileId>& ih,
+              const std::optional<FileId>& ic) {
   if (ih || ic) return ih == ic;
   return normal_target(cycle.hfile) == normal_target(cycle.cfile);
 }
@@ -301,7 +345,7 @@ void run_cycle(const std::string& arg) {
   cycle.cmdstrm = open_istream(cycle.cmdfile, &cycle.cmdstamp);
   check_outputs();
   cycle.hstrm = open_ostream(cycle.hfile);
-  cycle.cstrm = open_ostream(cycle.cfile);
+  cycle.cstrm = open_ostream(cycle.cfile, cycle.hstrm.get());
   process_commands();
   close_streams();
   reset_cycle();

@@ -134,6 +134,10 @@ InStream open_istream(const std::string& fname,
                       std::optional<FileStamp>* stamp = nullptr);
 std::string read_stream(std::FILE* strm, const std::string& fname);
 
+// The directory part of a path, without the slash that ends it ("/" for a
+// name in the root, "" for a name without one), and its last component.
+std::string dir_part(const std::string& path);
+std::string name_part(const std::string& path);
 // The path a chain of symbolic links ends at; the path itself when it is no
 // link.
 std::string final_target(const std::string& path);
@@ -166,12 +170,14 @@ class FdBuf : public OutBuf {
 // to a temporary in the same directory, unnamed where the file system allows
 // it, which commit() renames over that file, and only while the name still
 // holds the file that was opened. The directory is held open, so that a
-// directory swapped meanwhile redirects nothing. An output that is not a
-// regular file is written in place; a regular one in a directory where no
-// temporary may be made is written in place by commit().
+// directory swapped meanwhile redirects nothing; the two outputs of a cycle
+// in one directory hold it open once, the second made with the first as its
+// sibling. An output that is not a regular file is written in place; a
+// regular one in a directory where no temporary may be made is written in
+// place by commit().
 class Output {
  public:
-  explicit Output(std::string path);
+  explicit Output(std::string path, const Output* sibling = nullptr);
   ~Output();
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
@@ -186,6 +192,9 @@ class Output {
 
  private:
   enum class Mode { kUnnamed, kNamed, kStreamed, kHeld };
+  struct Dir;
+  int dirfd() const;
+  int open_old(const std::string& target, const Output* sibling);
   int open_temporary(const struct stat* old);
   int open_named(mode_t mode);
   void open_held(int fd);
@@ -198,13 +207,14 @@ class Output {
   std::string temp_;  // the temporary's name in dir_, once it has one
   std::optional<FileId> old_;  // the file replaced, as opened
   Mode mode_ = Mode::kUnnamed;
-  int dir_ = -1;
+  std::shared_ptr<const Dir> dir_;
   int fd_ = -1;
   bool marked_ = false;
   FdBuf buf_;
 };
 using OutStream = std::unique_ptr<Output>;
-OutStream open_ostream(const std::string& fname);
+OutStream open_ostream(const std::string& fname,
+                       const Output* sibling = nullptr);
 
 // gettok.cc: scanning text.
 
