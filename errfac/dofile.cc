@@ -365,6 +365,19 @@ bool no_unnamed_files(int err) {
   return err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
 }
 
+// The temporary is made with the mode it is to have, which the umask or a
+// directory's default ACL may narrow, and with the process's owner and group,
+// or the directory's group; what it got is looked at, so that its mode and
+// owner are set only where they differ. The owner before the mode, so that a
+// named temporary is readable by its final group alone.
+void set_mode_and_owner(int fd, mode_t mode, const struct stat* old) {
+  struct stat st {};
+  bool known = fstat(fd, &st) == 0;
+  if (old && !(known && st.st_uid == old->st_uid && st.st_gid == old->st_gid))
+    (void)!fchown(fd, old->st_uid, old->st_gid);
+  if (!known || (st.st_mode & 07777) != mode) (void)fchmod(fd, mode);
+}
+
 }  // namespace
 
 // A replaced file keeps its permission bits (not the set-user-ID, set-group-
@@ -378,7 +391,7 @@ int Output::open_temporary(const struct stat* old) {
   int fd = -1;
   errno = EOPNOTSUPP;
   if (can_name_unnamed())
-    fd = ::openat(dirfd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    fd = ::openat(dirfd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (fd >= 0) {
     mode_ = Mode::kUnnamed;
   } else if (no_unnamed_files(errno)) {
@@ -386,8 +399,7 @@ int Output::open_temporary(const struct stat* old) {
     fd = open_named(mode);
   }
   if (fd < 0) return errno;
-  if (old) (void)!fchown(fd, old->st_uid, old->st_gid);
-  (void)fchmod(fd, mode);
+  set_mode_and_owner(fd, mode, old);
   fd_ = fd;
   buf_.attach(fd, false);
   return 0;
