@@ -3,7 +3,6 @@
 #ifndef TARVEX_TARVEX_H
 #define TARVEX_TARVEX_H
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -60,16 +59,14 @@ void mark_for_removal(int dir, const char* name);
 void unmark_for_removal(int dir, const char* name);
 
 // Holds SIGINT, SIGTERM, SIGHUP and SIGQUIT back while it lives, so that a
-// file and its mark appear, or a rename and its unmarking happen, together.
+// file and its mark appear, or a rename and its unmarking happen, together:
+// one that comes meanwhile is acted on when the outermost hold ends.
 class SignalsHeld {
  public:
   SignalsHeld();
   ~SignalsHeld();
   SignalsHeld(const SignalsHeld&) = delete;
   SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t old_;
 };
 
 // dofile.cc: file names and streams.
