@@ -118,17 +118,14 @@ std::size_t size_left(std::FILE* strm) {
   return static_cast<std::size_t>(st.st_size - pos);
 }
 
-}  // namespace
-
 // Read straight into the string, so that no buffer on the stack takes a
 // stack that may be small. A regular file is read in one piece into a string
 // of its size; asking for one byte more finds its end in the same call. A
 // file that grows meanwhile, or one of unknown size, is read in pieces that
 // double.
-bool read_whole(std::FILE* strm, std::string& text) {
+bool read_rest(std::FILE* strm, std::string& text, std::size_t left) {
   constexpr std::size_t kFirstPiece = 65536;
   std::size_t used = text.size();
-  std::size_t left = size_left(strm);
   std::size_t want = left > 0 ? left + 1 : kFirstPiece;
   for (;;) {
     text.resize(used + want);
@@ -139,6 +136,12 @@ bool read_whole(std::FILE* strm, std::string& text) {
   }
   text.resize(used);
   return !std::ferror(strm);
+}
+
+}  // namespace
+
+bool read_whole(std::FILE* strm, std::string& text) {
+  return read_rest(strm, text, size_left(strm));
 }
 
 namespace {
@@ -155,6 +158,10 @@ InStream open_readable(const std::string& path, int& err,
   InStream strm(std::fopen(path.c_str(), "r"));
   err = errno;
   if (!strm) return strm;
+  // Every reader takes a whole file, or the head of one, in one read into a
+  // buffer of its own: the stream's buffer would only cost an fstat to size
+  // it and a copy.
+  (void)std::setvbuf(strm.get(), nullptr, _IONBF, 0);
   struct stat st {};
   bool known = fstat(fileno(strm.get()), &st) == 0;
   if (known && S_ISDIR(st.st_mode)) {
@@ -177,9 +184,13 @@ InStream open_istream(const std::string& fname,
 
 // Reads the whole stream. A failed read is not taken for the end of the
 // input: nothing of a file that could not be read in full is used.
-std::string read_stream(std::FILE* strm, const std::string& fname) {
+std::string read_stream(std::FILE* strm, const std::string& fname,
+                        const std::optional<FileStamp>& opened) {
   std::string text;
-  if (!read_whole(strm, text))
+  std::size_t left =
+      opened ? static_cast<std::size_t>(std::max<off_t>(opened->size, 0))
+             : size_left(strm);
+  if (!read_rest(strm, text, left))
     fatal("tarvex> file not read -- " + fname + "\n");
   return text;
 }

@@ -91,7 +91,7 @@ int registry_code(KeptRegistry& kept, const std::string& path,
   InStream strm = open_istream(path, &stamp);
   if (!is_unchanged(kept, stamp)) {
     kept.index.reset();
-    kept.text = read_stream(strm.get(), path);
+    kept.text = read_stream(strm.get(), path, stamp);
     kept.stamp = stamp;
     return fac_code(kept.text, facname);
   }
@@ -183,7 +183,7 @@ void end_of_stream() {
 
 void process_commands() {
   reader.lines = std::make_unique<LineReader>(
-      read_stream(cycle.cmdstrm.get(), cycle.cmdfile));
+      read_stream(cycle.cmdstrm.get(), cycle.cmdfile, cycle.cmdstamp));
   LineReader& lines = *reader.lines;
   while (!lines.eof()) dispatch(lines.next());
   end_of_stream();

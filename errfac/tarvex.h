@@ -129,7 +129,10 @@ bool read_whole(std::FILE* strm, std::string& text);
 
 InStream open_istream(const std::string& fname,
                       std::optional<FileStamp>* stamp = nullptr);
-std::string read_stream(std::FILE* strm, const std::string& fname);
+// `opened`, when known, is the stamp of the stream as it was opened, none of
+// it read yet, which tells how much there is to read.
+std::string read_stream(std::FILE* strm, const std::string& fname,
+                        const std::optional<FileStamp>& opened = std::nullopt);
 
 // The directory part of a path, without the slash that ends it ("/" for a
 // name in the root, "" for a name without one), and its last component.
