@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 
 #include "tarvex.h"
 
@@ -119,17 +118,14 @@ std::size_t size_left(std::FILE* strm) {
   return static_cast<std::size_t>(st.st_size - pos);
 }
 
-}  // namespace
-
 // Read straight into the string, so that no buffer on the stack takes a
 // stack that may be small. A regular file is read in one piece into a string
 // of its size; asking for one byte more finds its end in the same call. A
 // file that grows meanwhile, or one of unknown size, is read in pieces that
 // double.
-bool read_whole(std::FILE* strm, std::string& text) {
+bool read_rest(std::FILE* strm, std::string& text, std::size_t left) {
   constexpr std::size_t kFirstPiece = 65536;
   std::size_t used = text.size();
-  std::size_t left = size_left(strm);
   std::size_t want = left > 0 ? left + 1 : kFirstPiece;
   for (;;) {
     text.resize(used + want);
@@ -142,22 +138,45 @@ bool read_whole(std::FILE* strm, std::string& text) {
   return !std::ferror(strm);
 }
 
-InStream open_readable(const std::string& path, int& err) {
+}  // namespace
+
+bool read_whole(std::FILE* strm, std::string& text) {
+  return read_rest(strm, text, size_left(strm));
+}
+
+namespace {
+
+FileStamp stamp_of(const struct stat& st) {
+  return FileStamp{{st.st_dev, st.st_ino}, st.st_size, st.st_mtim};
+}
+
+}  // namespace
+
+InStream open_readable(const std::string& path, int& err,
+                       std::optional<FileStamp>* stamp) {
   errno = 0;
   InStream strm(std::fopen(path.c_str(), "r"));
   err = errno;
   if (!strm) return strm;
+  // Every reader takes a whole file, or the head of one, in one read into a
+  // buffer of its own: the stream's buffer would only cost an fstat to size
+  // it and a copy.
+  (void)std::setvbuf(strm.get(), nullptr, _IONBF, 0);
   struct stat st {};
-  if (fstat(fileno(strm.get()), &st) == 0 && S_ISDIR(st.st_mode)) {
+  bool known = fstat(fileno(strm.get()), &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) {
     err = EISDIR;
     strm.reset();
+  } else if (stamp && known) {
+    *stamp = stamp_of(st);
   }
   return strm;
 }
 
-InStream open_istream(const std::string& fname) {
+InStream open_istream(const std::string& fname,
+                      std::optional<FileStamp>* stamp) {
   int err = 0;
-  InStream strm = open_readable(fname, err);
+  InStream strm = open_readable(fname, err, stamp);
   if (!strm) fail_open(fname, err);
   trace("open_istream> " + fname + "\n");
   return strm;
@@ -165,9 +184,13 @@ InStream open_istream(const std::string& fname) {
 
 // Reads the whole stream. A failed read is not taken for the end of the
 // input: nothing of a file that could not be read in full is used.
-std::string read_stream(std::FILE* strm, const std::string& fname) {
+std::string read_stream(std::FILE* strm, const std::string& fname,
+                        const std::optional<FileStamp>& opened) {
   std::string text;
-  if (!read_whole(strm, text))
+  std::size_t left =
+      opened ? static_cast<std::size_t>(std::max<off_t>(opened->size, 0))
+             : size_left(strm);
+  if (!read_rest(strm, text, left))
     fatal("tarvex> file not read -- " + fname + "\n");
   return text;
 }
@@ -178,30 +201,49 @@ std::optional<FileId> file_id(const std::string& path) {
   return FileId{st.st_dev, st.st_ino};
 }
 
-std::optional<FileStamp> file_stamp(std::FILE* strm) {
-  struct stat st {};
-  if (fstat(fileno(strm), &st) != 0) return std::nullopt;
-  return FileStamp{{st.st_dev, st.st_ino}, st.st_size, st.st_mtim};
+namespace {
+
+// The text of the link `path` is, or nothing when it is no link.
+std::optional<std::string> link_text(const std::string& path) {
+  std::string to(128, '\0');
+  for (;;) {
+    ssize_t n = readlink(path.c_str(), &to[0], to.size());
+    if (n < 0) return std::nullopt;
+    if (static_cast<std::size_t>(n) < to.size()) {
+      to.resize(static_cast<std::size_t>(n));
+      return to;
+    }
+    to.resize(to.size() * 2);
+  }
 }
 
-std::optional<FileId> file_id(std::FILE* strm) {
-  std::optional<FileStamp> stamp = file_stamp(strm);
-  if (!stamp) return std::nullopt;
-  return stamp->id;
+}  // namespace
+
+std::string dir_part(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string name_part(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // 40 links, as the kernel follows at most; a longer chain fails to open.
 std::string final_target(const std::string& path) {
-  namespace fs = std::filesystem;
-  fs::path p(path);
-  std::error_code ec;
-  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(p, ec));
-       ++hops) {
-    fs::path to = fs::read_symlink(p, ec);
-    if (ec) break;
-    p = to.is_absolute() ? to : p.parent_path() / to;
+  std::string p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::optional<std::string> to = link_text(p);
+    if (!to) break;
+    if (to->empty() || (*to)[0] != '/') {
+      std::string dir = dir_part(p);
+      if (!dir.empty() && dir.back() != '/') dir += '/';
+      *to = dir + *to;
+    }
+    p = std::move(*to);
   }
-  return p.string();
+  return p;
 }
 
 FdBuf::FdBuf() : OutBuf(kBufSize) {}
@@ -242,21 +284,27 @@ bool FdBuf::write_held() {
   return !failed_;
 }
 
-// The links are resolved before anything is opened, and the file they end at
-// is opened without following a link, so that the file checked here is the
-// file commit() replaces. It is opened as an open for writing would open it,
+// A directory outputs are made in, held open so that a directory swapped
+// meanwhile redirects nothing.
+struct Output::Dir {
+  Dir(std::string p, int f) : path(std::move(p)), fd(f) {}
+  ~Dir() { ::close(fd); }
+  Dir(const Dir&) = delete;
+  Dir& operator=(const Dir&) = delete;
+  const std::string path;  // as the final target names it, "" for "."
+  const int fd;
+};
+
+// The file the links end at is opened without following a link, so that the
+// file checked here is the file commit() replaces. The path as given is tried
+// first: it is no link far more often than it is one, and then there is
+// nothing to resolve. It is opened as an open for writing would open it,
 // without truncating it: the same failures give the same messages at the
 // same point, and only then is the temporary made.
-Output::Output(std::string path) : path_(std::move(path)) {
-  std::filesystem::path target(final_target(path_));
-  name_ = target.filename().string();
-  std::string dir = target.parent_path().string();
-  errno = 0;
-  dir_ =
-      ::open(dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (dir_ < 0) fail_open(path_, errno);
-  int fd = ::openat(dir_, name_.c_str(),
-                    O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+Output::Output(std::string path, const Output* sibling)
+    : path_(std::move(path)) {
+  int fd = open_old(path_, sibling);
+  if (fd < 0 && errno == ELOOP) fd = open_old(final_target(path_), sibling);
   if (fd < 0 && errno != ENOENT) fail_open(path_, errno);
   struct stat st {};
   if (fd >= 0 && fstat(fd, &st) != 0) fail_open(path_, errno);
@@ -284,9 +332,29 @@ Output::Output(std::string path) : path_(std::move(path)) {
   not_written(path_);
 }
 
+int Output::dirfd() const { return dir_->fd; }
+
+// Opens the directory of `target` (the sibling's, when it is the same one,
+// as for the two outputs of a cycle) and the name in it without following a
+// link: -1 and errno ELOOP when the name is a link.
+int Output::open_old(const std::string& target, const Output* sibling) {
+  std::string dir = dir_part(target);
+  name_ = name_part(target);
+  if (sibling && sibling->dir_->path == dir) {
+    dir_ = sibling->dir_;
+  } else {
+    errno = 0;
+    int fd = ::open(dir.empty() ? "." : dir.c_str(),
+                    O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) fail_open(path_, errno);
+    dir_ = std::make_shared<const Dir>(std::move(dir), fd);
+  }
+  return ::openat(dirfd(), name_.c_str(),
+                  O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+}
+
 Output::~Output() {
   if (fd_ >= 0) ::close(fd_);
-  if (dir_ >= 0) ::close(dir_);
 }
 
 namespace {
@@ -308,6 +376,19 @@ bool no_unnamed_files(int err) {
   return err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
 }
 
+// The temporary is made with the mode it is to have, which the umask or a
+// directory's default ACL may narrow, and with the process's owner and group,
+// or the directory's group; what it got is looked at, so that its mode and
+// owner are set only where they differ. The owner before the mode, so that a
+// named temporary is readable by its final group alone.
+void set_mode_and_owner(int fd, mode_t mode, const struct stat* old) {
+  struct stat st {};
+  bool known = fstat(fd, &st) == 0;
+  if (old && !(known && st.st_uid == old->st_uid && st.st_gid == old->st_gid))
+    (void)!fchown(fd, old->st_uid, old->st_gid);
+  if (!known || (st.st_mode & 07777) != mode) (void)fchmod(fd, mode);
+}
+
 }  // namespace
 
 // A replaced file keeps its permission bits (not the set-user-ID, set-group-
@@ -321,7 +402,7 @@ int Output::open_temporary(const struct stat* old) {
   int fd = -1;
   errno = EOPNOTSUPP;
   if (can_name_unnamed())
-    fd = ::openat(dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    fd = ::openat(dirfd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (fd >= 0) {
     mode_ = Mode::kUnnamed;
   } else if (no_unnamed_files(errno)) {
@@ -329,8 +410,7 @@ int Output::open_temporary(const struct stat* old) {
     fd = open_named(mode);
   }
   if (fd < 0) return errno;
-  if (old) (void)!fchown(fd, old->st_uid, old->st_gid);
-  (void)fchmod(fd, mode);
+  set_mode_and_owner(fd, mode, old);
   fd_ = fd;
   buf_.attach(fd, false);
   return 0;
@@ -340,11 +420,11 @@ int Output::open_named(mode_t mode) {
   SignalsHeld held;
   for (int i = 0; i < kTemporaryTries; ++i) {
     temp_ = temporary_name(name_);
-    int fd = ::openat(dir_, temp_.c_str(),
+    int fd = ::openat(dirfd(), temp_.c_str(),
                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                       mode & 0600);
     if (fd >= 0) {
-      mark_for_removal(dir_, temp_.c_str());
+      mark_for_removal(dirfd(), temp_.c_str());
       return fd;
     }
     if (errno != EEXIST) return -1;
@@ -360,10 +440,10 @@ void Output::open_held(int fd) {
   if (fd < 0) {
     SignalsHeld held;
     fd = ::openat(
-        dir_, name_.c_str(),
+        dirfd(), name_.c_str(),
         O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) fail_open(path_, errno);
-    mark_for_removal(dir_, name_.c_str());
+    mark_for_removal(dirfd(), name_.c_str());
     marked_ = true;
   }
   fd_ = fd;
@@ -387,9 +467,9 @@ void Output::name_unnamed() {
   std::string from = proc_fd_path(fd_);
   for (int i = 0; i < kTemporaryTries; ++i) {
     temp_ = temporary_name(name_);
-    if (linkat(AT_FDCWD, from.c_str(), dir_, temp_.c_str(),
+    if (linkat(AT_FDCWD, from.c_str(), dirfd(), temp_.c_str(),
                AT_SYMLINK_FOLLOW) == 0) {
-      mark_for_removal(dir_, temp_.c_str());
+      mark_for_removal(dirfd(), temp_.c_str());
       bool closed = ::close(fd_) == 0;
       fd_ = -1;
       if (!closed) not_written(path_);
@@ -405,7 +485,7 @@ void Output::name_unnamed() {
 bool Output::still_in_place() const {
   if (!old_) return true;
   struct stat st {};
-  return fstatat(dir_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+  return fstatat(dirfd(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
          S_ISREG(st.st_mode) && FileId{st.st_dev, st.st_ino} == *old_;
 }
 
@@ -415,23 +495,23 @@ void Output::commit() {
   SignalsHeld held;
   if (!still_in_place()) not_written(path_);
   if (mode_ == Mode::kUnnamed) name_unnamed();
-  if (renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0)
+  if (renameat(dirfd(), temp_.c_str(), dirfd(), name_.c_str()) != 0)
     not_written(path_);
-  unmark_for_removal(dir_, temp_.c_str());
+  unmark_for_removal(dirfd(), temp_.c_str());
 }
 
 // Once truncated, the file is this run's to remove should the write fail.
 void Output::write_held() {
-  if (!marked_) mark_for_removal(dir_, name_.c_str());
+  if (!marked_) mark_for_removal(dirfd(), name_.c_str());
   bool ok = ftruncate(fd_, 0) == 0 && buf_.write_held();
   ok = ::close(fd_) == 0 && ok;
   fd_ = -1;
   if (!ok) not_written(path_);
-  unmark_for_removal(dir_, name_.c_str());
+  unmark_for_removal(dirfd(), name_.c_str());
 }
 
-OutStream open_ostream(const std::string& fname) {
-  auto strm = std::make_unique<Output>(fname);
+OutStream open_ostream(const std::string& fname, const Output* sibling) {
+  auto strm = std::make_unique<Output>(fname, sibling);
   trace("open_ostream> " + fname + "\n");
   return strm;
 }

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -88,9 +89,15 @@ void remove_marked() {
     if (m.name) (void)unlinkat(m.dir, m.name, 0);
 }
 
+// Holds nest (a commit holds the signals while it marks and unmarks its
+// temporary); the count is the handler's to read.
+volatile sig_atomic_t holds = 0;
+// A signal that came while held, to be acted on when the hold ends.
+volatile sig_atomic_t held_signal = 0;
+
 // The build tool is to see the signal it sent, so the default action ends
-// the process once the files are gone.
-extern "C" void on_terminating(int sig) {
+// the process once the files are gone. Async-signal-safe.
+void end_by_signal(int sig) {
   remove_marked();
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
@@ -100,6 +107,16 @@ extern "C" void on_terminating(int sig) {
   sigaddset(&self, sig);
   (void)sigprocmask(SIG_UNBLOCK, &self, nullptr);
   (void)raise(sig);
+}
+
+// While held, the signal is only noted: the hold itself costs no system
+// call, where a change of the signal mask would cost two.
+extern "C" void on_terminating(int sig) {
+  if (holds > 0) {
+    held_signal = sig;
+    return;
+  }
+  end_by_signal(sig);
 }
 
 // Nothing may be allocated here; stderr's buffer exists by now, if any.
@@ -200,22 +217,17 @@ void unmark_for_removal(int dir, const char* name) {
     if (m.dir == dir && m.name == name) m.name = nullptr;
 }
 
-namespace {
-// Holds nest (a commit holds the signals while it marks and unmarks its
-// temporary); only the outermost one changes the mask, so that a commit
-// costs two calls and not six. No handler runs while the count is above
-// zero, as the signals it would handle are held.
-int holds = 0;
-}  // namespace
-
-// The mask before the outermost hold is restored.
-SignalsHeld::SignalsHeld() : old_() {
-  if (holds++ > 0) return;
-  sigset_t set = terminating_set();
-  (void)sigprocmask(SIG_BLOCK, &set, &old_);
+// The handler sees the count change before anything the hold guards, and
+// what the hold guarded done before the count falls back to zero.
+SignalsHeld::SignalsHeld() {
+  holds = holds + 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
 SignalsHeld::~SignalsHeld() {
-  if (--holds > 0) return;
-  (void)sigprocmask(SIG_SETMASK, &old_, nullptr);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  holds = holds - 1;
+  if (holds > 0) return;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (int sig = held_signal) end_by_signal(sig);
 }

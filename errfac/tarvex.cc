@@ -4,10 +4,13 @@
 // reader and the facility registry lookup.
 #include "tarvex.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -23,6 +26,7 @@ namespace {
 // argument and the three open streams.
 struct Cycle : FileNames {
   InStream cmdstrm;
+  std::optional<FileStamp> cmdstamp;  // as the definition file was opened
   OutStream hstrm;
   OutStream cstrm;
 };
@@ -69,6 +73,10 @@ struct KeptRegistry {
 };
 KeptRegistry kept_registries[std::size(REGISTRY_FILES)];
 
+std::string registry_path(std::size_t i) {
+  return regdirname + std::string(REGISTRY_FILES[i]);
+}
+
 // A file whose stamp cannot be had is read every time.
 bool is_unchanged(const KeptRegistry& kept,
                   const std::optional<FileStamp>& stamp) {
@@ -79,11 +87,11 @@ bool is_unchanged(const KeptRegistry& kept,
 // the reading is saved.
 int registry_code(KeptRegistry& kept, const std::string& path,
                   const std::string& facname) {
-  InStream strm = open_istream(path);
-  std::optional<FileStamp> stamp = file_stamp(strm.get());
+  std::optional<FileStamp> stamp;
+  InStream strm = open_istream(path, &stamp);
   if (!is_unchanged(kept, stamp)) {
     kept.index.reset();
-    kept.text = read_stream(strm.get(), path);
+    kept.text = read_stream(strm.get(), path, stamp);
     kept.stamp = stamp;
     return fac_code(kept.text, facname);
   }
@@ -95,8 +103,7 @@ int registry_code(KeptRegistry& kept, const std::string& path,
 // there, in the local one. A code of -1 counts as not found.
 int facility_code(const std::string& facname) {
   for (std::size_t i = 0; i < std::size(REGISTRY_FILES); ++i) {
-    std::string path = regdirname + std::string(REGISTRY_FILES[i]);
-    int code = registry_code(kept_registries[i], path, facname);
+    int code = registry_code(kept_registries[i], registry_path(i), facname);
     if (code != -1) return code;
   }
   fatal("facility: " + facname + " not found\n");
@@ -180,7 +187,7 @@ void end_of_stream() {
 
 void process_commands() {
   reader.lines = std::make_unique<LineReader>(
-      read_stream(cycle.cmdstrm.get(), cycle.cmdfile));
+      read_stream(cycle.cmdstrm.get(), cycle.cmdfile, cycle.cmdstamp));
   LineReader& lines = *reader.lines;
   while (!lines.eof()) dispatch(lines.next());
   end_of_stream();
@@ -192,13 +199,18 @@ void make_filenames(const std::string& arg) {
   static_cast<FileNames&>(cycle) = file_names(arg, outdir);
 }
 
-// The definition files named on the command line, so that no cycle writes
-// over the input of another, earlier or later. Files are known by identity
-// from the start; a name that was no file then is looked at again in every
-// cycle, since an earlier cycle may have made it.
+// The files no cycle may write over: every definition file named on the
+// command line, earlier or later, and the registry files. Files are known by
+// identity from the start. A name that was no file then can come to name one
+// only when a file is made where there was none; within the run only a cycle
+// whose output was new does that, so only after such a cycle are those names
+// looked at again. A file that exists keeps its identity, since a cycle that
+// would replace it is refused.
 struct Inputs {
   std::set<FileId> named;
   std::vector<std::string> missing;
+  std::optional<FileId> registry[std::size(REGISTRY_FILES)];
+  bool made_file = false;
 };
 Inputs inputs;
 
@@ -210,60 +222,114 @@ void collect_inputs(char** args, std::size_t count) {
     else
       inputs.missing.push_back(std::move(path));
   }
+  for (std::size_t i = 0; i < std::size(REGISTRY_FILES); ++i)
+    inputs.registry[i] = file_id(registry_path(i));
 }
 
-bool is_named_input(const FileId& id) {
-  if (inputs.named.count(id) != 0) return true;
-  return std::any_of(
-      inputs.missing.begin(), inputs.missing.end(),
-      [&](const std::string& path) { return file_id(path) == id; });
+void look_again_at_missing() {
+  if (!inputs.made_file) return;
+  inputs.made_file = false;
+  auto found = [](const std::string& path) {
+    std::optional<FileId> id = file_id(path);
+    if (id) inputs.named.insert(*id);
+    return id.has_value();
+  };
+  inputs.missing.erase(
+      std::remove_if(inputs.missing.begin(), inputs.missing.end(), found),
+      inputs.missing.end());
+  for (std::size_t i = 0; i < std::size(REGISTRY_FILES); ++i)
+    if (!inputs.registry[i]) inputs.registry[i] = file_id(registry_path(i));
 }
 
-// The files this cycle reads: the definition file and the registry files
-// that exist (one that does not exist is no input).
-std::vector<FileId> cycle_inputs() {
-  std::vector<FileId> ids;
-  if (std::optional<FileId> id = file_id(cycle.cmdstrm.get()))
-    ids.push_back(*id);
-  for (const char* file : REGISTRY_FILES)
-    if (std::optional<FileId> id = file_id(regdirname + std::string(file)))
-      ids.push_back(*id);
-  return ids;
+// A registry file's identity as its last lookup opened it, which is fresher
+// than the one from the start of the run.
+std::optional<FileId> registry_id(std::size_t i) {
+  const std::optional<FileStamp>& stamp = kept_registries[i].stamp;
+  return stamp ? std::optional<FileId>(stamp->id) : inputs.registry[i];
 }
 
-bool is_input(const FileId& id, const std::vector<FileId>& read_now) {
-  return std::find(read_now.begin(), read_now.end(), id) != read_now.end() ||
-         is_named_input(id);
+// The files this cycle reads, the definition file and the registry files
+// that exist (one that does not exist is no input), and those of the other
+// cycles.
+bool is_input(const FileId& id) {
+  if (cycle.cmdstamp && cycle.cmdstamp->id == id) return true;
+  for (std::size_t i = 0; i < std::size(REGISTRY_FILES); ++i)
+    if (registry_id(i) == id) return true;
+  return inputs.named.count(id) != 0;
+}
+
+// The working directory, or "" when it cannot be had.
+std::string working_dir() {
+  std::string dir(256, '\0');
+  while (getcwd(&dir[0], dir.size()) == nullptr) {
+    if (errno != ERANGE) return std::string();
+    dir.resize(dir.size() * 2);
+  }
+  dir.resize(std::strlen(dir.c_str()));
+  return dir;
+}
+
+// An absolute path spelled without empty components, "." and "..".
+std::string lexically_normal(const std::string& path) {
+  std::vector<std::string_view> parts;
+  std::string_view rest(path);
+  while (!rest.empty()) {
+    std::size_t slash = rest.find('/');
+    std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view()
+                                           : rest.substr(slash + 1);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+  }
+  std::string normal;
+  for (std::string_view part : parts) normal.append("/").append(part);
+  return normal.empty() ? "/" : normal;
 }
 
 // Where a chain of links ends, absolute and without "." and "..", so that
-// links spelled differently to one new file are seen to be one.
-std::filesystem::path normal_target(const std::string& path) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::path p = fs::absolute(final_target(path), ec);
-  fs::path dir = fs::weakly_canonical(p.parent_path(), ec);
-  return (dir / p.filename()).lexically_normal();
+// links spelled differently to one new file are seen to be one: the part of
+// its directory that exists is resolved with its links, the rest as it is
+// spelled.
+std::string normal_target(const std::string& path) {
+  std::string p = final_target(path);
+  if (p.empty() || p[0] != '/') p = working_dir() + "/" + p;
+  std::string dir = dir_part(p);
+  std::string rest = name_part(p);
+  for (;;) {
+    std::unique_ptr<char, decltype(&std::free)> real(
+        realpath(dir.c_str(), nullptr), &std::free);
+    if (real) return lexically_normal(real.get() + ("/" + rest));
+    if (dir.empty() || dir == "/") return lexically_normal(p);
+    rest.insert(0, name_part(dir).append("/"));
+    dir = dir_part(dir);
+  }
 }
 
 // Outputs that do not exist yet are one file only through links: their
 // names differ in the suffix.
-bool one_file(const std::string& a, const std::string& b) {
-  std::optional<FileId> ia = file_id(a);
-  std::optional<FileId> ib = file_id(b);
-  if (ia || ib) return ia == ib;
-  return normal_target(a) == normal_target(b);
+bool one_file(const std::optional<FileId>& ih,
+              const std::optional<FileId>& ic) {
+  if (ih || ic) return ih == ic;
+  return normal_target(cycle.hfile) == normal_target(cycle.cfile);
+}
+
+void refuse_if_input(const std::string& output,
+                     const std::optional<FileId>& id) {
+  if (id && is_input(*id))
+    fatal("tarvex> output would overwrite input -- " + output + "\n");
 }
 
 // Run before any output is opened, so a refusal has nothing to remove.
 void check_outputs() {
-  const std::vector<FileId> read_now = cycle_inputs();
-  for (const std::string* output : {&cycle.hfile, &cycle.cfile}) {
-    std::optional<FileId> id = file_id(*output);
-    if (id && is_input(*id, read_now))
-      fatal("tarvex> output would overwrite input -- " + *output + "\n");
-  }
-  if (one_file(cycle.hfile, cycle.cfile))
+  look_again_at_missing();
+  const std::optional<FileId> ih = file_id(cycle.hfile);
+  const std::optional<FileId> ic = file_id(cycle.cfile);
+  refuse_if_input(cycle.hfile, ih);
+  refuse_if_input(cycle.cfile, ic);
+  if (one_file(ih, ic))
     fatal("tarvex> outputs are the same file -- " + cycle.cfile + "\n");
 }
 
@@ -273,15 +339,17 @@ void close_streams() {
   cycle.cstrm->close();
   cycle.hstrm->commit();
   cycle.cstrm->commit();
+  if (cycle.hstrm->made_file() || cycle.cstrm->made_file())
+    inputs.made_file = true;
 }
 
 void run_cycle(const std::string& arg) {
   reset_cycle();
   make_filenames(arg);
-  cycle.cmdstrm = open_istream(cycle.cmdfile);
+  cycle.cmdstrm = open_istream(cycle.cmdfile, &cycle.cmdstamp);
   check_outputs();
   cycle.hstrm = open_ostream(cycle.hfile);
-  cycle.cstrm = open_ostream(cycle.cfile);
+  cycle.cstrm = open_ostream(cycle.cfile, cycle.hstrm.get());
   process_commands();
   close_streams();
   reset_cycle();

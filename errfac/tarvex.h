@@ -3,7 +3,6 @@
 #ifndef TARVEX_TARVEX_H
 #define TARVEX_TARVEX_H
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -60,16 +59,14 @@ void mark_for_removal(int dir, const char* name);
 void unmark_for_removal(int dir, const char* name);
 
 // Holds SIGINT, SIGTERM, SIGHUP and SIGQUIT back while it lives, so that a
-// file and its mark appear, or a rename and its unmarking happen, together.
+// file and its mark appear, or a rename and its unmarking happen, together:
+// one that comes meanwhile is acted on when the outermost hold ends.
 class SignalsHeld {
  public:
   SignalsHeld();
   ~SignalsHeld();
   SignalsHeld(const SignalsHeld&) = delete;
   SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t old_;
 };
 
 // dofile.cc: file names and streams.
@@ -94,17 +91,6 @@ struct FileNames {
 };
 FileNames file_names(const std::string& arg, const char* outdir);
 
-// Opens a file to be read, or gives nothing and sets `err`. A directory
-// opens for reading, but no read of it ever succeeds, so it is no readable
-// file (EISDIR).
-InStream open_readable(const std::string& path, int& err);
-// Reads all of a stream into `text`. False when a read failed, which is not
-// the end of the input: then nothing of it is to be used.
-bool read_whole(std::FILE* strm, std::string& text);
-
-InStream open_istream(const std::string& fname);
-std::string read_stream(std::FILE* strm, const std::string& fname);
-
 // The identity of a file, links followed.
 struct FileId {
   dev_t dev;
@@ -118,7 +104,6 @@ struct FileId {
 };
 // Nothing when the path names no file.
 std::optional<FileId> file_id(const std::string& path);
-std::optional<FileId> file_id(std::FILE* strm);
 
 // What shows that a file is as it was when it was last read: its identity,
 // size and time of last modification.
@@ -131,7 +116,28 @@ struct FileStamp {
            mtime.tv_nsec == o.mtime.tv_nsec;
   }
 };
-std::optional<FileStamp> file_stamp(std::FILE* strm);
+
+// Opens a file to be read, or gives nothing and sets `err`. A directory
+// opens for reading, but no read of it ever succeeds, so it is no readable
+// file (EISDIR). `stamp`, when given, is set to the opened file's stamp
+// where it can be had.
+InStream open_readable(const std::string& path, int& err,
+                       std::optional<FileStamp>* stamp = nullptr);
+// Reads all of a stream into `text`. False when a read failed, which is not
+// the end of the input: then nothing of it is to be used.
+bool read_whole(std::FILE* strm, std::string& text);
+
+InStream open_istream(const std::string& fname,
+                      std::optional<FileStamp>* stamp = nullptr);
+// `opened`, when known, is the stamp of the stream as it was opened, none of
+// it read yet, which tells how much there is to read.
+std::string read_stream(std::FILE* strm, const std::string& fname,
+                        const std::optional<FileStamp>& opened = std::nullopt);
+
+// The directory part of a path, without the slash that ends it ("/" for a
+// name in the root, "" for a name without one), and its last component.
+std::string dir_part(const std::string& path);
+std::string name_part(const std::string& path);
 // The path a chain of symbolic links ends at; the path itself when it is no
 // link.
 std::string final_target(const std::string& path);
@@ -164,12 +170,14 @@ class FdBuf : public OutBuf {
 // to a temporary in the same directory, unnamed where the file system allows
 // it, which commit() renames over that file, and only while the name still
 // holds the file that was opened. The directory is held open, so that a
-// directory swapped meanwhile redirects nothing. An output that is not a
-// regular file is written in place; a regular one in a directory where no
-// temporary may be made is written in place by commit().
+// directory swapped meanwhile redirects nothing; the two outputs of a cycle
+// in one directory hold it open once, the second made with the first as its
+// sibling. An output that is not a regular file is written in place; a
+// regular one in a directory where no temporary may be made is written in
+// place by commit().
 class Output {
  public:
-  explicit Output(std::string path);
+  explicit Output(std::string path, const Output* sibling = nullptr);
   ~Output();
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
@@ -179,9 +187,14 @@ class Output {
   void close();
   // Puts the new content in place of the old.
   void commit();
+  // Whether the output was made where there was no file.
+  bool made_file() const { return !old_ && mode_ != Mode::kStreamed; }
 
  private:
   enum class Mode { kUnnamed, kNamed, kStreamed, kHeld };
+  struct Dir;
+  int dirfd() const;
+  int open_old(const std::string& target, const Output* sibling);
   int open_temporary(const struct stat* old);
   int open_named(mode_t mode);
   void open_held(int fd);
@@ -194,13 +207,14 @@ class Output {
   std::string temp_;  // the temporary's name in dir_, once it has one
   std::optional<FileId> old_;  // the file replaced, as opened
   Mode mode_ = Mode::kUnnamed;
-  int dir_ = -1;
+  std::shared_ptr<const Dir> dir_;
   int fd_ = -1;
   bool marked_ = false;
   FdBuf buf_;
 };
 using OutStream = std::unique_ptr<Output>;
-OutStream open_ostream(const std::string& fname);
+OutStream open_ostream(const std::string& fname,
+                       const Output* sibling = nullptr);
 
 // gettok.cc: scanning text.
 

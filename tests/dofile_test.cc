@@ -1,11 +1,14 @@
 // File names and the rule for opening a file to read.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tarvex.h"
 
@@ -61,6 +64,54 @@ TEST(FileNames, OutputDirectoryTakesTheLastComponent) {
     EXPECT_EQ(n.hfile, c.want.hfile) << c.arg;
     EXPECT_EQ(n.cfile, c.want.cfile) << c.arg;
   }
+}
+
+struct PartCase {
+  const char* path;
+  const char* dir;
+  const char* name;
+};
+
+TEST(PathParts, DirectoryAndLastComponent) {
+  const PartCase cases[] = {
+      {"m.h", "", "m.h"},   {"out/m.h", "out", "m.h"},
+      {"/m.h", "/", "m.h"}, {"a/b/m.h", "a/b", "m.h"},
+      {"out/", "out", ""},  {"a.b/.m.h", "a.b", ".m.h"},
+  };
+  for (const PartCase& c : cases) {
+    EXPECT_EQ(dir_part(c.path), c.dir) << c.path;
+    EXPECT_EQ(name_part(c.path), c.name) << c.path;
+  }
+}
+
+// Links in a directory of their own: relative ones are read from the
+// link's directory, absolute ones as they are, and a chain that never ends
+// stops where the kernel would give up.
+TEST(FinalTarget, FollowsEveryLinkOfAChain) {
+  char dir_template[] = "/tmp/tarvex-final-XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string d = dir_template;
+  const std::string long_name(300, 'n');
+  ASSERT_EQ(mkdir((d + "/sub").c_str(), 0755), 0);
+  const std::vector<std::pair<std::string, std::string>> links = {
+      {"rel", "plain"},      {"chain", "rel"},        {"sub/up", "../plain"},
+      {"abs", "/nowhere/x"}, {"dangling", "missing"}, {"long", long_name},
+      {"loop", "loop"},      {"into", "sub/up"},
+  };
+  for (const auto& link : links)
+    ASSERT_EQ(symlink(link.second.c_str(), (d + "/" + link.first).c_str()), 0)
+        << link.first;
+  const std::pair<std::string, std::string> cases[] = {
+      {d + "/plain", d + "/plain"},       {d + "/rel", d + "/plain"},
+      {d + "/chain", d + "/plain"},       {d + "/sub/up", d + "/sub/../plain"},
+      {d + "/into", d + "/sub/../plain"}, {d + "/abs", "/nowhere/x"},
+      {d + "/dangling", d + "/missing"},  {d + "/long", d + "/" + long_name},
+      {d + "/loop", d + "/loop"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(final_target(c.first), c.second);
+  for (const auto& link : links) unlink((d + "/" + link.first).c_str());
+  rmdir((d + "/sub").c_str());
+  rmdir(d.c_str());
 }
 
 struct OpenCase {
