@@ -245,25 +245,29 @@ inline void prefetch(const void* p) {
 }
 
 // FNV-1a of a NUL-terminated name.
-std::size_t name_hash(const char* name) {
+std::uint64_t name_hash(const char* name) {
   std::uint64_t h = 14695981039346656037ULL;
   for (; *name != '\0'; ++name)
     h = (h ^ static_cast<unsigned char>(*name)) * 1099511628211ULL;
-  return static_cast<std::size_t>(h ^ (h >> 29));
+  return h ^ (h >> 29);
 }
 
 constexpr std::size_t kBlockBits = 512;
 constexpr std::size_t kWordsPerBlock = kBlockBits / 64;
 
 // The names of one facility's code lines seen so far, as offsets of their
-// NUL-terminated names into the kept text: a flat open-addressed table, as a
-// facility may be given millions of lines. Each slot holds the offset plus
-// one (0 is free) in its low bits and as many bits of the name's hash as
-// the text's size leaves in the high ones, so that most probes compare no
-// text. Offsets of a text past 4 GiB take slots of 64 bits.
+// NUL-terminated names into the kept text: a flat open-addressed table.
+// Each slot holds the offset plus one (0 is free) in its low bits and as
+// many bits of the name's hash as the text's size leaves in the high ones,
+// so that most probes compare no text. Offsets of a text past 4 GiB take
+// slots of 64 bits. It grows only as far as the cache holds it: a larger
+// facility's names go to NameBuckets.
 template <class Slot>
 class NameTable {
  public:
+  // 256 KiB of 32-bit slots: within the second-level cache of a core.
+  static constexpr std::size_t kMaxSlots = std::size_t{1} << 16;
+
   explicit NameTable(std::size_t text_size) {
     while (offset_bits_ < sizeof(Slot) * 8 &&
            (Slot{1} << offset_bits_) <= text_size + 1)
@@ -271,15 +275,20 @@ class NameTable {
     clear();
   }
 
-  // The offset of the name already there, or none with `offset` added.
   // Where the search for a name of that hash starts.
-  const void* slot_address(std::size_t hash) const {
+  const void* slot_address(std::uint64_t hash) const {
     return slots_.data() + (hash & (slots_.size() - 1));
   }
 
+  // Whether one more name would make the table larger than kMaxSlots.
+  bool full() const {
+    return slots_.size() >= kMaxSlots && 4 * (count_ + 1) > 3 * slots_.size();
+  }
+
+  // The offset of the name already there, or none with `offset` added.
   // `hash` is name_hash of the name at `offset`.
   std::optional<std::size_t> insert(const KeptText& text, std::size_t offset,
-                                    std::size_t hash) {
+                                    std::uint64_t hash) {
     if (4 * (count_ + 1) > 3 * slots_.size()) grow(text);
     const char* name = text.at(offset);
     Slot tag = tag_of(hash);
@@ -292,10 +301,17 @@ class NameTable {
         return std::nullopt;
       }
       if ((s & ~offset_mask()) == tag) {
-        std::size_t there = static_cast<std::size_t>(s & offset_mask()) - 1;
+        std::size_t there = offset_of(s);
         if (std::strcmp(text.at(there), name) == 0) return there;
       }
     }
+  }
+
+  // Calls `f` with the offset of each name, in no particular order.
+  template <class F>
+  void for_each(F&& f) const {
+    for (Slot s : slots_)
+      if (s != 0) f(offset_of(s));
   }
 
   // Back to a small table: a facility's names are no guide to the next's.
@@ -309,12 +325,13 @@ class NameTable {
     return offset_bits_ >= sizeof(Slot) * 8 ? ~Slot{0}
                                             : (Slot{1} << offset_bits_) - 1;
   }
+  std::size_t offset_of(Slot s) const {
+    return static_cast<std::size_t>(s & offset_mask()) - 1;
+  }
   // The hash's top bits, which the slot's index does not use.
-  Slot tag_of(std::size_t hash) const {
+  Slot tag_of(std::uint64_t hash) const {
     if (offset_bits_ >= sizeof(Slot) * 8) return 0;
-    return static_cast<Slot>(static_cast<std::uint64_t>(hash) >> 40
-                             << offset_bits_) &
-           ~offset_mask();
+    return static_cast<Slot>(hash >> 40 << offset_bits_) & ~offset_mask();
   }
 
   void grow(const KeptText& text) {
@@ -324,11 +341,10 @@ class NameTable {
     constexpr std::size_t kLead = 8;
     for (std::size_t j = 0; j < old.size(); ++j) {
       if (j + kLead < old.size() && old[j + kLead] != 0)
-        prefetch(text.at(static_cast<std::size_t>(old[j + kLead] & offset_mask()) - 1));
+        prefetch(text.at(offset_of(old[j + kLead])));
       Slot s = old[j];
       if (s == 0) continue;
-      std::size_t there = static_cast<std::size_t>(s & offset_mask()) - 1;
-      std::size_t i = name_hash(text.at(there)) & mask;
+      std::size_t i = name_hash(text.at(offset_of(s))) & mask;
       while (slots_[i] != 0) i = (i + 1) & mask;
       slots_[i] = s;
     }
@@ -339,7 +355,166 @@ class NameTable {
   unsigned offset_bits_ = 1;
 };
 
-// The table whose slots fit the text.
+// The names of a facility too large for a NameTable in the cache. A table
+// of millions of names is visited at random, a miss of the cache and of the
+// TLB on every line; here each name is only written, in file order, to the
+// end of one of a few thousand buckets by the top bits of its hash, and at
+// the facility's end each bucket is searched for repeats in a table of its
+// own that fits the cache. A bucket keeps its names in the order they came,
+// so the first of a name that the search meets is its first definition.
+template <class Off>
+class NameBuckets {
+ public:
+  // As many buckets as make one of a facility the size of the text a few
+  // thousand names.
+  void start(std::size_t text_size) {
+    unsigned bits = kMinBits;
+    while (bits < kMaxBits && (text_size >> (bits + kBytesPerBucketBits)) > 0)
+      ++bits;
+    shift_ = 64 - bits;
+    tails_.assign(std::size_t{1} << bits, Tail{});
+    chunks_.assign(std::size_t{1} << bits, {});
+  }
+
+  bool started() const { return !tails_.empty(); }
+
+  void add(std::uint64_t hash, std::size_t offset) {
+    std::size_t b = static_cast<std::size_t>(hash >> shift_);
+    Tail& t = tails_[b];
+    if (t.next == t.end) refill(b);
+    *t.next++ = Entry{static_cast<std::uint32_t>(hash), static_cast<Off>(offset)};
+  }
+
+  // Calls `repeat(again, first)` with the offsets of every name that
+  // repeats one before it and of that name's first definition, bucket by
+  // bucket.
+  template <class F>
+  void find_repeats(const KeptText& text, F&& repeat) {
+    std::vector<Entry> seen;
+    for (std::size_t b = 0; b < tails_.size(); ++b) {
+      const std::vector<Entry*>& chunks = chunks_[b];
+      if (chunks.empty()) continue;
+      std::size_t count = (chunks.size() - 1) * kChunk +
+                          static_cast<std::size_t>(tails_[b].next - chunks.back());
+      std::size_t size = 16;
+      while (size < 2 * count) size *= 2;
+      if (seen.size() < size) seen.resize(size);
+      std::fill_n(seen.begin(), size, Entry{0, 0});
+      std::size_t mask = size - 1;
+      for (std::size_t c = 0; c < chunks.size(); ++c) {
+        const Entry* end = c + 1 < chunks.size() ? chunks[c] + kChunk : tails_[b].next;
+        for (const Entry* e = chunks[c]; e != end; ++e)
+          if (std::optional<std::size_t> first = place(text, seen, mask, *e))
+            repeat(static_cast<std::size_t>(e->offset), *first);
+      }
+    }
+  }
+
+  // The chunks stay for the next large facility.
+  void clear() {
+    for (std::vector<Entry*>& chunks : chunks_)
+      spare_.insert(spare_.end(), chunks.begin(), chunks.end());
+    tails_.clear();
+    chunks_.clear();
+  }
+
+ private:
+  // The low bits of the name's hash and its offset; in a bucket's search
+  // table the offset plus one, 0 for a free slot.
+  struct Entry {
+    std::uint32_t hash;
+    Off offset;
+  };
+  struct Tail {
+    Entry* next = nullptr;
+    Entry* end = nullptr;
+  };
+  static constexpr std::size_t kChunk = 512;
+  static constexpr unsigned kMinBits = 6;
+  static constexpr unsigned kMaxBits = 12;
+  static constexpr unsigned kBytesPerBucketBits = 15;
+
+  void refill(std::size_t b) {
+    Entry* chunk = nullptr;
+    if (spare_.empty()) {
+      owned_.push_back(std::make_unique<Entry[]>(kChunk));
+      chunk = owned_.back().get();
+    } else {
+      chunk = spare_.back();
+      spare_.pop_back();
+    }
+    chunks_[b].push_back(chunk);
+    tails_[b] = Tail{chunk, chunk + kChunk};
+  }
+
+  // The first of the name of `e` in `seen`, or none with `e` added.
+  static std::optional<std::size_t> place(const KeptText& text,
+                                          std::vector<Entry>& seen,
+                                          std::size_t mask, const Entry& e) {
+    for (std::size_t i = e.hash & mask;; i = (i + 1) & mask) {
+      Entry& s = seen[i];
+      if (s.offset == 0) {
+        s = Entry{e.hash, static_cast<Off>(e.offset + 1)};
+        return std::nullopt;
+      }
+      if (s.hash == e.hash &&
+          std::strcmp(text.at(s.offset - 1), text.at(e.offset)) == 0)
+        return static_cast<std::size_t>(s.offset - 1);
+    }
+  }
+
+  unsigned shift_ = 64;
+  std::vector<Tail> tails_;
+  std::vector<std::vector<Entry*>> chunks_;
+  std::vector<std::unique_ptr<Entry[]>> owned_;
+  std::vector<Entry*> spare_;
+};
+
+// One facility's names: in a NameTable, whose repeats are known at once,
+// until it would outgrow the cache, then in NameBuckets, whose repeats are
+// known at the facility's end.
+template <class Off>
+class NameSet {
+ public:
+  explicit NameSet(std::size_t text_size)
+      : table_(text_size), text_size_(text_size) {}
+
+  // Null once the names go to the buckets, which need no fetch ahead.
+  const void* slot_address(std::uint64_t hash) const {
+    return buckets_.started() ? nullptr : table_.slot_address(hash);
+  }
+
+  // The offset of the first definition of the name at `offset` when it is
+  // known now; none when the name is new or its repeat is known later.
+  std::optional<std::size_t> insert(const KeptText& text, std::size_t offset,
+                                    std::uint64_t hash) {
+    if (!buckets_.started()) {
+      if (!table_.full()) return table_.insert(text, offset, hash);
+      buckets_.start(text_size_);
+      table_.for_each([&](std::size_t there) {
+        buckets_.add(name_hash(text.at(there)), there);
+      });
+    }
+    buckets_.add(hash, offset);
+    return std::nullopt;
+  }
+
+  // Calls `repeat(again, first)` for each repeat known only now, then
+  // forgets the facility's names.
+  template <class F>
+  void finish(const KeptText& text, F&& repeat) {
+    if (buckets_.started()) buckets_.find_repeats(text, repeat);
+    buckets_.clear();
+    table_.clear();
+  }
+
+ private:
+  NameTable<Off> table_;
+  NameBuckets<Off> buckets_;
+  std::size_t text_size_;
+};
+
+// The names whose offsets fit the text.
 class Names {
  public:
   explicit Names(std::size_t text_size) {
@@ -349,24 +524,25 @@ class Names {
       large_.emplace(text_size);
   }
   std::optional<std::size_t> insert(const KeptText& text, std::size_t offset,
-                                    std::size_t hash) {
+                                    std::uint64_t hash) {
     return small_ ? small_->insert(text, offset, hash)
                   : large_->insert(text, offset, hash);
   }
-  const void* slot_address(std::size_t hash) const {
+  const void* slot_address(std::uint64_t hash) const {
     return small_ ? small_->slot_address(hash) : large_->slot_address(hash);
   }
-  void clear() {
+  template <class F>
+  void finish(const KeptText& text, F&& repeat) {
     if (small_)
-      small_->clear();
+      small_->finish(text, repeat);
     else
-      large_->clear();
+      large_->finish(text, repeat);
   }
 
  private:
-  // Exactly one is set: slots of 32-bit offsets where the text allows.
-  std::optional<NameTable<std::uint32_t>> small_;
-  std::optional<NameTable<std::uint64_t>> large_;
+  // Exactly one is set: 32-bit offsets where the text allows.
+  std::optional<NameSet<std::uint32_t>> small_;
+  std::optional<NameSet<std::uint64_t>> large_;
 };
 
 }  // namespace
@@ -449,7 +625,7 @@ class DefinitionChecker {
     LineKind kind;
     char first;
     CodeLine cl;
-    std::size_t hash;
+    std::uint64_t hash;
   };
   static constexpr std::size_t kAhead = 16;
 
@@ -462,12 +638,13 @@ class DefinitionChecker {
     a.first = a.buf[0];
     a.cl = split_code_line(a.buf);
     a.hash = name_hash(a.cl.name);
-    prefetch(names_->slot_address(a.hash));
+    if (const void* slot = names_->slot_address(a.hash)) prefetch(slot);
   }
 
   Place here() const { return {file_, line_}; }
 
   void finish() {
+    finish_names();
     if (!saw_facility_)
       report.add({file_, 1}, Rule::no_facility,
                  "no '.facility' directive: tarvex refuses the file");
@@ -492,7 +669,8 @@ class DefinitionChecker {
   void facility() {
     saw_facility_ = true;
     in_severity_ = false;
-    if (names_) names_->clear();
+    finish_names();
+    names_mark_ = report.mark();
     count_ = 0;
     code_lines_ = 0;
     facility_at_ = here();
@@ -637,19 +815,10 @@ class DefinitionChecker {
 
   // The short name makes identifiers, so the macro is one when the name
   // is made of identifier characters alone.
-  void check_name(const char* name, std::size_t hash) {
-    std::optional<std::size_t> first =
-        names_->insert(*text_, text_->offset(name), hash);
-    if (first) {
-      Diagnostic& d =
-          report.add(here(), Rule::error_name_repeated,
-                     report.keeps(here()) ? "error name " + in_quotes(name) +
-                                                " is defined again"
-                                          : std::string());
-      if (!d.text.empty())
-        d.notes.push_back({{file_, text_->line_of(*first)},
-                           "the first definition is here"});
-    }
+  void check_name(const char* name, std::uint64_t hash) {
+    if (std::optional<std::size_t> first =
+            names_->insert(*text_, text_->offset(name), hash))
+      name_repeated(here(), name, *first, std::nullopt);
     if (shortname_ && makes_identifiers_ && !is_identifier_tail(name)) {
       std::string macro = *shortname_ + name;
       report.add(here(), Rule::error_name_not_identifier,
@@ -657,6 +826,34 @@ class DefinitionChecker {
                      " is not a C identifier: its '#define' defines " +
                      in_quotes(identifier_prefix(macro)) + " instead");
     }
+  }
+
+  // `as_of` is the mark of a repeat found after its line was checked.
+  void name_repeated(Place at, const char* name, std::size_t first,
+                     std::optional<std::size_t> as_of) {
+    bool keep = as_of ? report.keeps_as_of(*as_of, at) : report.keeps(at);
+    std::string text =
+        keep ? "error name " + in_quotes(name) + " is defined again"
+             : std::string();
+    Rule rule = Rule::error_name_repeated;
+    Diagnostic& d = as_of ? report.add_as_of(*as_of, at, rule, text)
+                          : report.add(at, rule, text);
+    if (!d.text.empty())
+      d.notes.push_back(
+          {{file_, text_->line_of(first)}, "the first definition is here"});
+  }
+
+  // The repeats of a large facility are found at its end; they sort on
+  // their lines as if found there. Nothing else those lines report comes
+  // before the name's check but the facility's one too_many_codes, and the
+  // table holds more names than that line's: it is checked in turn.
+  static_assert(NameTable<std::uint32_t>::kMaxSlots / 4 * 3 > MAX_CODES + 1,
+                "the line past MAX_CODES must be checked before deferring");
+  void finish_names() {
+    names_->finish(*text_, [this](std::size_t again, std::size_t first) {
+      name_repeated({file_, text_->line_of(again)}, text_->at(again), first,
+                    names_mark_);
+    });
   }
 
   // False when the argument word is broken already.
@@ -733,6 +930,7 @@ class DefinitionChecker {
   bool makes_identifiers_ = false;  // the short name, as a macro's start
   KeptText* text_ = nullptr;
   std::optional<Names> names_;
+  std::size_t names_mark_ = 0;  // the report's when the facility began
   std::string content_;  // the text's literal, kept for its buffer
 };
 

@@ -90,7 +90,7 @@ struct Diagnostic {
   Rule rule;  // which says how grave it is
   std::string text;
   std::vector<Note> notes;
-  std::size_t seq;
+  std::size_t seq;  // orders the diagnostics of one line
 };
 
 // Where a report goes, in one of the formats below.
@@ -116,6 +116,14 @@ class Report {
   // False when a diagnostic at `at` would be dropped: then add() may be
   // given an empty text, which saves making it where millions are found.
   bool keeps(Place at) const;
+  // A check that finds its diagnostics later than their lines are read
+  // takes a mark when it starts; what it adds with that mark sorts on its
+  // line after whatever was added before the mark and before whatever was
+  // added after it, as if it had been found then.
+  std::size_t mark() const { return added_; }
+  Diagnostic& add_as_of(std::size_t mark, Place at, Rule rule,
+                        std::string text);
+  bool keeps_as_of(std::size_t mark, Place at) const;
   void set_limit(std::size_t limit) { limit_ = limit; }
   // While muted, diagnostics are counted nowhere and dropped.
   void mute(bool muted) { muted_ = muted; }
@@ -131,7 +139,14 @@ class Report {
     // Once trimmed, whatever sorts after the last kept one goes at once.
     bool full = false;
     LineNo cutoff = 0;
+    std::size_t cutoff_seq = 0;
   };
+  // The order of diagnostics on one line: odd for those added in turn,
+  // even for those added as of a mark, between the two sides of it.
+  static std::size_t seq_now(std::size_t added) { return 2 * added + 1; }
+  static std::size_t seq_as_of(std::size_t mark) { return 2 * mark; }
+  bool keeps_seq(Place at, std::size_t seq) const;
+  Diagnostic& add_seq(Place at, Rule rule, std::string text, std::size_t seq);
   void trim(FileDiagnostics& d) const;
   void print_file(int file, DiagnosticWriter& out);
 
@@ -139,7 +154,7 @@ class Report {
   std::unordered_map<std::string, int> index_;
   std::vector<FileDiagnostics> files_;
   std::size_t limit_ = 0;
-  std::size_t seq_ = 0;
+  std::size_t added_ = 0;
   std::size_t errors_ = 0;
   std::size_t warnings_ = 0;
   bool muted_ = false;

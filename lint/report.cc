@@ -96,27 +96,47 @@ void Report::trim(FileDiagnostics& d) const {
   d.kept.resize(limit_);
   d.full = true;
   d.cutoff = d.kept.back().at.line;
+  d.cutoff_seq = d.kept.back().seq;
 }
 
-bool Report::keeps(Place at) const {
+// Whatever sorts after the last one kept by a trim would be trimmed again:
+// the first `limit_` of all are kept, in whatever order they come.
+bool Report::keeps_seq(Place at, std::size_t seq) const {
   const FileDiagnostics& d = files_[at.file];
-  return !muted_ && !(d.full && at.line >= d.cutoff);
+  if (muted_) return false;
+  return !d.full || at.line < d.cutoff ||
+         (at.line == d.cutoff && seq < d.cutoff_seq);
+}
+
+bool Report::keeps(Place at) const { return keeps_seq(at, seq_now(added_)); }
+
+bool Report::keeps_as_of(std::size_t mark, Place at) const {
+  return keeps_seq(at, seq_as_of(mark));
 }
 
 Diagnostic& Report::add(Place at, Rule rule, std::string text) {
+  std::size_t seq = seq_now(added_++);
+  return add_seq(at, rule, std::move(text), seq);
+}
+
+Diagnostic& Report::add_as_of(std::size_t mark, Place at, Rule rule,
+                              std::string text) {
+  return add_seq(at, rule, std::move(text), seq_as_of(mark));
+}
+
+Diagnostic& Report::add_seq(Place at, Rule rule, std::string text,
+                            std::size_t seq) {
   Kind kind = rule_info(rule).kind;
   if (!muted_ && kind == Kind::error) ++errors_;
   if (!muted_ && kind == Kind::warning) ++warnings_;
   FileDiagnostics& d = files_[at.file];
-  if (!keeps(at)) {
+  if (!keeps_seq(at, seq)) {
     if (!muted_) ++d.dropped;
     scratch_ = Diagnostic{at, rule, {}, {}, 0};
     return scratch_;
   }
-  // A later diagnostic has a larger seq, so after a trim it sorts after the
-  // last one kept on its line too.
   if (limit_ > 0 && d.kept.size() >= 2 * limit_) trim(d);
-  d.kept.push_back({at, rule, std::move(text), {}, seq_++});
+  d.kept.push_back({at, rule, std::move(text), {}, seq});
   return d.kept.back();
 }
 
