@@ -163,6 +163,26 @@ bool string_literals(std::string_view text, std::string& content) {
   return any;
 }
 
+// Whether the text is string literals that no check of a text would find
+// fault with whatever is in them, which most texts are: nothing in them
+// that could start a trigraph or a conversion, so that they fit an empty
+// argument word. One pass, with no copy of their contents.
+bool plain_literals(const char* s) {
+  bool any = false;
+  for (;;) {
+    while (*s == ' ' || *s == '\t') ++s;
+    if (*s == '\0') return any;
+    if (*s != '"') return false;
+    for (++s; *s != '"'; ++s) {
+      // The character a backslash escapes is in the contents too.
+      char c = *s == '\\' ? *++s : *s;
+      if (c == '\0' || c == '?' || c == '%') return false;
+    }
+    ++s;
+    any = true;
+  }
+}
+
 // C99 replaces trigraphs before anything else, inside string literals too,
 // so "??/" becomes a backslash that escapes the closing quote. Says which
 // is the first trigraph in `s`, what C99 reads and, for the text of string
@@ -869,6 +889,7 @@ class DefinitionChecker {
   // The text is copied into the C table as it stands: it must be a string
   // literal, or a macro that names one, which cannot be checked further.
   void check_text(const CodeLine& cl, bool args_fine) {
+    if (cl.args[0] == '\0' && plain_literals(cl.text)) return;
     std::string_view text = trim_right(cl.text);
     std::string& content = content_;
     content.clear();
