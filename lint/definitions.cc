@@ -264,13 +264,24 @@ inline void prefetch(const void* p) {
 #endif
 }
 
-// FNV-1a of a NUL-terminated name.
-std::uint64_t name_hash(const char* name) {
+// What the checks of a code line's NUL-terminated name want of each of its
+// characters, in one pass over them.
+struct NameScan {
+  std::uint64_t hash;    // FNV-1a
+  bool identifier_tail;  // each character may follow an identifier's start
+};
+
+NameScan scan_name(const char* name) {
   std::uint64_t h = 14695981039346656037ULL;
-  for (; *name != '\0'; ++name)
+  bool tail = true;
+  for (; *name != '\0'; ++name) {
     h = (h ^ static_cast<unsigned char>(*name)) * 1099511628211ULL;
-  return h ^ (h >> 29);
+    tail &= identifier_class(*name) != 0;
+  }
+  return {h ^ (h >> 29), tail};
 }
+
+std::uint64_t name_hash(const char* name) { return scan_name(name).hash; }
 
 constexpr std::size_t kBlockBits = 512;
 constexpr std::size_t kWordsPerBlock = kBlockBits / 64;
@@ -645,7 +656,7 @@ class DefinitionChecker {
     LineKind kind;
     char first;
     CodeLine cl;
-    std::uint64_t hash;
+    NameScan name;
   };
   static constexpr std::size_t kAhead = 16;
 
@@ -657,8 +668,8 @@ class DefinitionChecker {
     if (a.kind != LineKind::kCode) return;
     a.first = a.buf[0];
     a.cl = split_code_line(a.buf);
-    a.hash = name_hash(a.cl.name);
-    if (const void* slot = names_->slot_address(a.hash)) prefetch(slot);
+    a.name = scan_name(a.cl.name);
+    if (const void* slot = names_->slot_address(a.name.hash)) prefetch(slot);
   }
 
   Place here() const { return {file_, line_}; }
@@ -826,7 +837,7 @@ class DefinitionChecker {
                  "facility " + in_quotes(longname_) + " has more than " +
                      std::to_string(MAX_CODES) + " errors");
     const CodeLine& cl = a.cl;
-    check_name(cl.name, a.hash);
+    check_name(cl.name, a.name);
     check_text(cl, check_args(cl.args));
     if (sink_ && shortname_)
       sink_({longname_, count_ - 1, *shortname_, severity_, cl, here(),
@@ -835,11 +846,11 @@ class DefinitionChecker {
 
   // The short name makes identifiers, so the macro is one when the name
   // is made of identifier characters alone.
-  void check_name(const char* name, std::uint64_t hash) {
+  void check_name(const char* name, const NameScan& scan) {
     if (std::optional<std::size_t> first =
-            names_->insert(*text_, text_->offset(name), hash))
+            names_->insert(*text_, text_->offset(name), scan.hash))
       name_repeated(here(), name, *first, std::nullopt);
-    if (shortname_ && makes_identifiers_ && !is_identifier_tail(name)) {
+    if (shortname_ && makes_identifiers_ && !scan.identifier_tail) {
       std::string macro = *shortname_ + name;
       report.add(here(), Rule::error_name_not_identifier,
                  "macro " + in_quotes(macro) +

@@ -173,8 +173,22 @@ std::string in_quotes(std::string_view s);
 // none does.
 std::size_t utf8_sequence(std::string_view s, std::size_t i);
 bool is_identifier(std::string_view s);
-// Whether every character of `s` may follow the start of an identifier.
-bool is_identifier_tail(const char* s);
+
+// Which bytes C takes in an identifier: 1 for a digit, 2 for one that may
+// also start it; a test a byte on every name of a large file.
+struct IdentifierClasses {
+  unsigned char of[256] = {};
+  constexpr IdentifierClasses() {
+    for (int c = '0'; c <= '9'; ++c) of[c] = 1;
+    for (int c = 'a'; c <= 'z'; ++c) of[c] = 2;
+    for (int c = 'A'; c <= 'Z'; ++c) of[c] = 2;
+    of[static_cast<unsigned char>('_')] = 2;
+  }
+};
+inline constexpr IdentifierClasses kIdentifier;
+inline unsigned char identifier_class(char c) {
+  return kIdentifier.of[static_cast<unsigned char>(c)];
+}
 
 // The whole file, or nothing after an error at its line 1 saying why.
 std::optional<std::string> read_file(const std::string& path);

@@ -181,37 +181,10 @@ std::size_t utf8_sequence(std::string_view s, std::size_t i) {
 }
 
 
-namespace {
-
-// Which bytes C takes in an identifier: 1 for a digit, 2 for one that may
-// also start it; a test a byte on every name of a large file.
-struct IdentifierClasses {
-  unsigned char of[256] = {};
-  constexpr IdentifierClasses() {
-    for (int c = '0'; c <= '9'; ++c) of[c] = 1;
-    for (int c = 'a'; c <= 'z'; ++c) of[c] = 2;
-    for (int c = 'A'; c <= 'Z'; ++c) of[c] = 2;
-    of[static_cast<unsigned char>('_')] = 2;
-  }
-};
-constexpr IdentifierClasses kIdentifier;
-
-unsigned char identifier_class(char c) {
-  return kIdentifier.of[static_cast<unsigned char>(c)];
-}
-
-}  // namespace
-
 bool is_identifier(std::string_view s) {
   if (s.empty() || identifier_class(s[0]) != 2) return false;
   return std::all_of(s.begin() + 1, s.end(),
                      [](char c) { return identifier_class(c) != 0; });
-}
-
-bool is_identifier_tail(const char* s) {
-  for (; *s != '\0'; ++s)
-    if (identifier_class(*s) == 0) return false;
-  return true;
 }
 
 // As in the generator, a read that fails is not taken for the end of the
