@@ -838,7 +838,9 @@ class DefinitionChecker {
                      std::to_string(MAX_CODES) + " errors");
     const CodeLine& cl = a.cl;
     check_name(cl.name, a.name);
-    check_text(cl, check_args(cl.args));
+    // Most lines have no argument word and a plain text: nothing to check.
+    if (cl.args[0] != '\0' || !plain_literals(cl.text))
+      check_text(cl, check_args(cl.args));
     if (sink_ && shortname_)
       sink_({longname_, count_ - 1, *shortname_, severity_, cl, here(),
              text_});
@@ -900,7 +902,6 @@ class DefinitionChecker {
   // The text is copied into the C table as it stands: it must be a string
   // literal, or a macro that names one, which cannot be checked further.
   void check_text(const CodeLine& cl, bool args_fine) {
-    if (cl.args[0] == '\0' && plain_literals(cl.text)) return;
     std::string_view text = trim_right(cl.text);
     std::string& content = content_;
     content.clear();
