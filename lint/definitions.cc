@@ -264,6 +264,14 @@ inline void prefetch(const void* p) {
 #endif
 }
 
+// For what a few lines of millions take: kept out of the loop over lines,
+// whose registers and code it would crowd.
+#if defined(__GNUC__) || defined(__clang__)
+#define RARE __attribute__((cold, noinline))
+#else
+#define RARE
+#endif
+
 // What the checks of a code line's NUL-terminated name want of each of its
 // characters, in one pass over them.
 struct NameScan {
@@ -389,10 +397,13 @@ class NameTable {
 // The names of a facility too large for a NameTable in the cache. A table
 // of millions of names is visited at random, a miss of the cache and of the
 // TLB on every line; here each name is only written, in file order, to the
-// end of one of a few thousand buckets by the top bits of its hash, and at
-// the facility's end each bucket is searched for repeats in a table of its
-// own that fits the cache. A bucket keeps its names in the order they came,
-// so the first of a name that the search meets is its first definition.
+// end of one of a few thousand buckets by the top bits of its hash, and
+// each bucket is searched for repeats in a table of its own that fits the
+// cache: when it has grown to twice what its last search kept, so that
+// repeats take no more memory than the names they repeat, and at the
+// facility's end. A bucket keeps its names in the order they came, and a search keeps
+// only the first of each, so the first of a name that a search meets is
+// its first definition.
 template <class Off>
 class NameBuckets {
  public:
@@ -403,42 +414,31 @@ class NameBuckets {
     while (bits < kMaxBits && (text_size >> (bits + kBytesPerBucketBits)) > 0)
       ++bits;
     shift_ = 64 - bits;
+    first_search_ = std::max(kChunk, text_size / 4 * 3 / sizeof(Entry) >> bits);
     tails_.assign(std::size_t{1} << bits, Tail{});
     chunks_.assign(std::size_t{1} << bits, {});
+    searched_.assign(std::size_t{1} << bits, 0);
   }
 
   bool started() const { return !tails_.empty(); }
 
-  void add(std::uint64_t hash, std::size_t offset) {
+  // `repeat` as for find_repeats, for what a search on the way finds.
+  template <class F>
+  void add(const KeptText& text, std::uint64_t hash, std::size_t offset,
+           F& repeat) {
     std::size_t b = static_cast<std::size_t>(hash >> shift_);
     Tail& t = tails_[b];
-    if (t.next == t.end) refill(b);
+    if (t.next == t.end) make_room(text, b, repeat);
     *t.next++ = Entry{static_cast<std::uint32_t>(hash), static_cast<Off>(offset)};
   }
 
-  // Calls `repeat(again, first)` with the offsets of every name that
-  // repeats one before it and of that name's first definition, bucket by
-  // bucket.
+  // Calls `repeat(again, first)` with the offsets of every name not yet
+  // searched that repeats one before it and of that name's first
+  // definition, bucket by bucket.
   template <class F>
-  void find_repeats(const KeptText& text, F&& repeat) {
-    std::vector<Entry> seen;
-    for (std::size_t b = 0; b < tails_.size(); ++b) {
-      const std::vector<Entry*>& chunks = chunks_[b];
-      if (chunks.empty()) continue;
-      std::size_t count = (chunks.size() - 1) * kChunk +
-                          static_cast<std::size_t>(tails_[b].next - chunks.back());
-      std::size_t size = 16;
-      while (size < 2 * count) size *= 2;
-      if (seen.size() < size) seen.resize(size);
-      std::fill_n(seen.begin(), size, Entry{0, 0});
-      std::size_t mask = size - 1;
-      for (std::size_t c = 0; c < chunks.size(); ++c) {
-        const Entry* end = c + 1 < chunks.size() ? chunks[c] + kChunk : tails_[b].next;
-        for (const Entry* e = chunks[c]; e != end; ++e)
-          if (std::optional<std::size_t> first = place(text, seen, mask, *e))
-            repeat(static_cast<std::size_t>(e->offset), *first);
-      }
-    }
+  void find_repeats(const KeptText& text, F& repeat) {
+    for (std::size_t b = 0; b < tails_.size(); ++b)
+      if (!chunks_[b].empty()) search(text, b, repeat, false);
   }
 
   // The chunks stay for the next large facility.
@@ -447,6 +447,7 @@ class NameBuckets {
       spare_.insert(spare_.end(), chunks.begin(), chunks.end());
     tails_.clear();
     chunks_.clear();
+    searched_.clear();
   }
 
  private:
@@ -460,30 +461,84 @@ class NameBuckets {
     Entry* next = nullptr;
     Entry* end = nullptr;
   };
-  static constexpr std::size_t kChunk = 512;
+  static constexpr std::size_t kChunk = 256;
   static constexpr unsigned kMinBits = 6;
   static constexpr unsigned kMaxBits = 12;
   static constexpr unsigned kBytesPerBucketBits = 15;
 
-  void refill(std::size_t b) {
+  std::size_t size(std::size_t b) const {
+    const std::vector<Entry*>& chunks = chunks_[b];
+    return chunks.empty() ? 0
+                          : (chunks.size() - 1) * kChunk +
+                                static_cast<std::size_t>(tails_[b].next -
+                                                         chunks.back());
+  }
+
+  // A full bucket that has grown to twice what its last search kept, and
+  // past its share of three quarters of the text, is searched again first,
+  // which may leave room in its last chunk. Until then a search would most
+  // likely find nothing: most files repeat few names.
+  template <class F>
+  RARE void make_room(const KeptText& text, std::size_t b, F& repeat) {
+    if (size(b) >= 2 * searched_[b] + first_search_)
+      search(text, b, repeat, true);
+    Tail& t = tails_[b];
+    if (t.next != t.end) return;
     Entry* chunk = nullptr;
     if (spare_.empty()) {
-      owned_.push_back(std::make_unique<Entry[]>(kChunk));
+      // Left unset: every entry is written before it is read.
+      owned_.push_back(std::unique_ptr<Entry[]>(new Entry[kChunk]));
       chunk = owned_.back().get();
     } else {
       chunk = spare_.back();
       spare_.pop_back();
     }
     chunks_[b].push_back(chunk);
-    tails_[b] = Tail{chunk, chunk + kChunk};
+    t = Tail{chunk, chunk + kChunk};
   }
 
-  // The first of the name of `e` in `seen`, or none with `e` added.
-  static std::optional<std::size_t> place(const KeptText& text,
-                                          std::vector<Entry>& seen,
-                                          std::size_t mask, const Entry& e) {
+  // Reports the repeats in bucket `b`; with `keep`, keeps the first of each
+  // name alone, in order, and hands the chunks left empty back.
+  template <class F>
+  void search(const KeptText& text, std::size_t b, F& repeat, bool keep) {
+    std::vector<Entry*>& chunks = chunks_[b];
+    std::size_t count = size(b);
+    std::size_t slots = 16;
+    while (slots < 2 * count) slots *= 2;
+    if (seen_.size() < slots) seen_.resize(slots);
+    std::fill_n(seen_.begin(), slots, Entry{0, 0});
+    std::size_t mask = slots - 1;
+    std::size_t kept = 0;
+    Entry* out = chunks.front();
+    for (std::size_t c = 0; c < chunks.size(); ++c) {
+      const Entry* end =
+          c + 1 < chunks.size() ? chunks[c] + kChunk : tails_[b].next;
+      for (const Entry* e = chunks[c]; e != end; ++e) {
+        if (std::optional<std::size_t> first = place(text, mask, *e)) {
+          repeat(static_cast<std::size_t>(e->offset), *first);
+          continue;
+        }
+        if (!keep) continue;
+        if (kept > 0 && kept % kChunk == 0) out = chunks[kept / kChunk];
+        *out++ = *e;
+        ++kept;
+      }
+    }
+    if (!keep) return;
+    std::size_t used = (kept + kChunk - 1) / kChunk;
+    spare_.insert(spare_.end(), chunks.begin() + used, chunks.end());
+    chunks.resize(used);
+    tails_[b] = used == 0 ? Tail{}
+                          : Tail{chunks.back() + (kept - (used - 1) * kChunk),
+                                 chunks.back() + kChunk};
+    searched_[b] = kept;
+  }
+
+  // The first of the name of `e` in seen_, or none with `e` added.
+  std::optional<std::size_t> place(const KeptText& text, std::size_t mask,
+                                   const Entry& e) {
     for (std::size_t i = e.hash & mask;; i = (i + 1) & mask) {
-      Entry& s = seen[i];
+      Entry& s = seen_[i];
       if (s.offset == 0) {
         s = Entry{e.hash, static_cast<Off>(e.offset + 1)};
         return std::nullopt;
@@ -495,15 +550,18 @@ class NameBuckets {
   }
 
   unsigned shift_ = 64;
+  std::size_t first_search_ = 0;
   std::vector<Tail> tails_;
   std::vector<std::vector<Entry*>> chunks_;
+  std::vector<std::size_t> searched_;  // what each bucket's last search kept
+  std::vector<Entry> seen_;
   std::vector<std::unique_ptr<Entry[]>> owned_;
   std::vector<Entry*> spare_;
 };
 
 // One facility's names: in a NameTable, whose repeats are known at once,
 // until it would outgrow the cache, then in NameBuckets, whose repeats are
-// known at the facility's end.
+// known later. `repeat(again, first)` is given those.
 template <class Off>
 class NameSet {
  public:
@@ -517,23 +575,23 @@ class NameSet {
 
   // The offset of the first definition of the name at `offset` when it is
   // known now; none when the name is new or its repeat is known later.
+  template <class F>
   std::optional<std::size_t> insert(const KeptText& text, std::size_t offset,
-                                    std::uint64_t hash) {
+                                    std::uint64_t hash, F& repeat) {
     if (!buckets_.started()) {
       if (!table_.full()) return table_.insert(text, offset, hash);
       buckets_.start(text_size_);
       table_.for_each([&](std::size_t there) {
-        buckets_.add(name_hash(text.at(there)), there);
+        buckets_.add(text, name_hash(text.at(there)), there, repeat);
       });
     }
-    buckets_.add(hash, offset);
+    buckets_.add(text, hash, offset, repeat);
     return std::nullopt;
   }
 
-  // Calls `repeat(again, first)` for each repeat known only now, then
-  // forgets the facility's names.
+  // The repeats not yet known, then the facility's names are forgotten.
   template <class F>
-  void finish(const KeptText& text, F&& repeat) {
+  void finish(const KeptText& text, F& repeat) {
     if (buckets_.started()) buckets_.find_repeats(text, repeat);
     buckets_.clear();
     table_.clear();
@@ -554,16 +612,17 @@ class Names {
     else
       large_.emplace(text_size);
   }
+  template <class F>
   std::optional<std::size_t> insert(const KeptText& text, std::size_t offset,
-                                    std::uint64_t hash) {
-    return small_ ? small_->insert(text, offset, hash)
-                  : large_->insert(text, offset, hash);
+                                    std::uint64_t hash, F& repeat) {
+    return small_ ? small_->insert(text, offset, hash, repeat)
+                  : large_->insert(text, offset, hash, repeat);
   }
   const void* slot_address(std::uint64_t hash) const {
     return small_ ? small_->slot_address(hash) : large_->slot_address(hash);
   }
   template <class F>
-  void finish(const KeptText& text, F&& repeat) {
+  void finish(const KeptText& text, F& repeat) {
     if (small_)
       small_->finish(text, repeat);
     else
@@ -849,8 +908,11 @@ class DefinitionChecker {
   // The short name makes identifiers, so the macro is one when the name
   // is made of identifier characters alone.
   void check_name(const char* name, const NameScan& scan) {
+    auto late = [this](std::size_t again, std::size_t first) {
+      late_repeat(again, first);
+    };
     if (std::optional<std::size_t> first =
-            names_->insert(*text_, text_->offset(name), scan.hash))
+            names_->insert(*text_, text_->offset(name), scan.hash, late))
       name_repeated(here(), name, *first, std::nullopt);
     if (shortname_ && makes_identifiers_ && !scan.identifier_tail) {
       std::string macro = *shortname_ + name;
@@ -876,17 +938,22 @@ class DefinitionChecker {
           {{file_, text_->line_of(first)}, "the first definition is here"});
   }
 
-  // The repeats of a large facility are found at its end; they sort on
-  // their lines as if found there. Nothing else those lines report comes
-  // before the name's check but the facility's one too_many_codes, and the
-  // table holds more names than that line's: it is checked in turn.
+  // The repeats of a large facility are found after their lines; they
+  // sort on their lines as if found there. Nothing else those lines report
+  // comes before the name's check but the facility's one too_many_codes,
+  // and the table holds more names than that line's: it is checked in turn.
   static_assert(NameTable<std::uint32_t>::kMaxSlots / 4 * 3 > MAX_CODES + 1,
                 "the line past MAX_CODES must be checked before deferring");
+  void late_repeat(std::size_t again, std::size_t first) {
+    name_repeated({file_, text_->line_of(again)}, text_->at(again), first,
+                  names_mark_);
+  }
+
   void finish_names() {
-    names_->finish(*text_, [this](std::size_t again, std::size_t first) {
-      name_repeated({file_, text_->line_of(again)}, text_->at(again), first,
-                    names_mark_);
-    });
+    auto late = [this](std::size_t again, std::size_t first) {
+      late_repeat(again, first);
+    };
+    names_->finish(*text_, late);
   }
 
   // False when the argument word is broken already.
