@@ -2,7 +2,6 @@
 // accepts although the generated C does not compile, misbehaves at run time
 // or is not what the file seems to say.
 #include <algorithm>
-#include <array>
 #include <bitset>
 #include <cstring>
 #include <filesystem>
@@ -253,9 +252,8 @@ FileNames output_names(const std::string& arg, const LintSettings& s) {
   return file_names(arg, s.rundir ? s.rundir->c_str() : nullptr);
 }
 
-// A hint that `p` is wanted soon; a large table is visited at random, and a
-// miss of the cache and the TLB on each line would cost more than the
-// line's checks.
+// A hint that `p` is wanted soon: the names that a table's growth hashes
+// again lie anywhere in the text.
 inline void prefetch(const void* p) {
 #if defined(__GNUC__) || defined(__clang__)
   __builtin_prefetch(p);
@@ -312,11 +310,6 @@ class NameTable {
            (Slot{1} << offset_bits_) <= text_size + 1)
       ++offset_bits_;
     clear();
-  }
-
-  // Where the search for a name of that hash starts.
-  const void* slot_address(std::uint64_t hash) const {
-    return slots_.data() + (hash & (slots_.size() - 1));
   }
 
   // Whether one more name would make the table larger than kMaxSlots.
@@ -568,11 +561,6 @@ class NameSet {
   explicit NameSet(std::size_t text_size)
       : table_(text_size), text_size_(text_size) {}
 
-  // Null once the names go to the buckets, which need no fetch ahead.
-  const void* slot_address(std::uint64_t hash) const {
-    return buckets_.started() ? nullptr : table_.slot_address(hash);
-  }
-
   // The offset of the first definition of the name at `offset` when it is
   // known now; none when the name is new or its repeat is known later.
   template <class F>
@@ -617,9 +605,6 @@ class Names {
                                     std::uint64_t hash, F& repeat) {
     return small_ ? small_->insert(text, offset, hash, repeat)
                   : large_->insert(text, offset, hash, repeat);
-  }
-  const void* slot_address(std::uint64_t hash) const {
-    return small_ ? small_->slot_address(hash) : large_->slot_address(hash);
   }
   template <class F>
   void finish(const KeptText& text, F& repeat) {
@@ -679,58 +664,24 @@ class DefinitionChecker {
         sink_(sink),
         facility_sink_(facilities) {}
 
-  // Lines are read and code lines cut a few lines ahead of their checks,
-  // and the slot of each name is fetched then: the checks go in file order
-  // as before, without waiting on memory for the names table of a large
-  // facility.
   void check(KeptText& text) {
     text_ = &text;
     names_.emplace(text.size());
     LineReader& lines = text.lines();
-    std::array<Ahead, kAhead> ring{};
-    std::size_t head = 0;
-    std::size_t filled = 0;
-    for (;;) {
-      for (; filled < kAhead && !lines.eof(); ++filled)
-        read_ahead(lines, ring[(head + filled) % kAhead]);
-      if (filled == 0) break;
-      const Ahead& a = ring[head];
-      line_ = a.line;
-      if (a.kind == LineKind::kDirective)
-        directive(a.buf);
-      else if (a.kind == LineKind::kCode)
-        code_line(a);
-      head = (head + 1) % kAhead;
-      --filled;
+    while (!lines.eof()) {
+      char* buf = lines.next();
+      line_ = lines.lineno();
+      if (line_ == 1) text_->set_base(buf);
+      LineKind kind = line_kind(buf);
+      if (kind == LineKind::kDirective)
+        directive(buf);
+      else if (kind == LineKind::kCode)
+        code_line(buf);
     }
     finish();
   }
 
  private:
-  // A line read ahead; a code line's pieces are cut already, its first
-  // character kept from before the cut.
-  struct Ahead {
-    char* buf;
-    LineNo line;
-    LineKind kind;
-    char first;
-    CodeLine cl;
-    NameScan name;
-  };
-  static constexpr std::size_t kAhead = 16;
-
-  void read_ahead(LineReader& lines, Ahead& a) {
-    a.buf = lines.next();
-    a.line = lines.lineno();
-    if (a.line == 1) text_->set_base(a.buf);
-    a.kind = line_kind(a.buf);
-    if (a.kind != LineKind::kCode) return;
-    a.first = a.buf[0];
-    a.cl = split_code_line(a.buf);
-    a.name = scan_name(a.cl.name);
-    if (const void* slot = names_->slot_address(a.name.hash)) prefetch(slot);
-  }
-
   Place here() const { return {file_, line_}; }
 
   void finish() {
@@ -881,11 +832,11 @@ class DefinitionChecker {
     report.add(here(), Rule::unknown_severity, text);
   }
 
-  void code_line(const Ahead& a) {
+  void code_line(char* buf) {
     ++code_lines_;
     if (!in_severity_) {
       report.add(here(), Rule::code_line_before_severity,
-                 a.first == '\0' || is_space(a.first)
+                 buf[0] == '\0' || is_space(buf[0])
                      ? "blank or indented first line is a code line before "
                        "any '.severity'"
                      : "code line before any '.severity' of its facility");
@@ -895,8 +846,8 @@ class DefinitionChecker {
       report.add(here(), Rule::too_many_codes,
                  "facility " + in_quotes(longname_) + " has more than " +
                      std::to_string(MAX_CODES) + " errors");
-    const CodeLine& cl = a.cl;
-    check_name(cl.name, a.name);
+    const CodeLine cl = split_code_line(buf);
+    check_name(cl.name, scan_name(cl.name));
     // Most lines have no argument word and a plain text: nothing to check.
     if (cl.args[0] != '\0' || !plain_literals(cl.text))
       check_text(cl, check_args(cl.args));
