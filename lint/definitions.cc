@@ -252,16 +252,6 @@ FileNames output_names(const std::string& arg, const LintSettings& s) {
   return file_names(arg, s.rundir ? s.rundir->c_str() : nullptr);
 }
 
-// A hint that `p` is wanted soon: the names that a table's growth hashes
-// again lie anywhere in the text.
-inline void prefetch(const void* p) {
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(p);
-#else
-  (void)p;
-#endif
-}
-
 // For what a few lines of millions take: kept out of the loop over lines,
 // whose registers and code it would crowd.
 #if defined(__GNUC__) || defined(__clang__)
@@ -273,7 +263,9 @@ inline void prefetch(const void* p) {
 // What the checks of a code line's NUL-terminated name want of each of its
 // characters, in one pass over them.
 struct NameScan {
-  std::uint64_t hash;    // FNV-1a
+  // FNV-1a, folded to 32 bits: a table takes its low bits for a slot, the
+  // buckets its high ones.
+  std::uint32_t hash;
   bool identifier_tail;  // each character may follow an identifier's start
 };
 
@@ -284,33 +276,27 @@ NameScan scan_name(const char* name) {
     h = (h ^ static_cast<unsigned char>(*name)) * 1099511628211ULL;
     tail &= identifier_class(*name) != 0;
   }
-  return {h ^ (h >> 29), tail};
+  return {static_cast<std::uint32_t>(h ^ (h >> 29)), tail};
 }
-
-std::uint64_t name_hash(const char* name) { return scan_name(name).hash; }
 
 constexpr std::size_t kBlockBits = 512;
 constexpr std::size_t kWordsPerBlock = kBlockBits / 64;
 
 // The names of one facility's code lines seen so far, as offsets of their
-// NUL-terminated names into the kept text: a flat open-addressed table.
-// Each slot holds the offset plus one (0 is free) in its low bits and as
-// many bits of the name's hash as the text's size leaves in the high ones,
-// so that most probes compare no text. Offsets of a text past 4 GiB take
-// slots of 64 bits. It grows only as far as the cache holds it: a larger
-// facility's names go to NameBuckets.
-template <class Slot>
+// NUL-terminated names into the kept text: a flat open-addressed table
+// whose slots hold the low half of each name's hash, so that a probe reads
+// the text only for a name of the same hash, and a growth not at all.
+// Offsets of a text past 4 GiB take 64 bits. It grows only as far as the
+// cache holds it: a larger facility's names go to NameBuckets.
+template <class Off>
 class NameTable {
  public:
-  // 256 KiB of 32-bit slots: within the second-level cache of a core.
-  static constexpr std::size_t kMaxSlots = std::size_t{1} << 16;
+  // 256 KiB of slots of 32-bit offsets: within the second-level cache of a
+  // core; in the low bits of the hash, which leaves its high ones to the
+  // buckets.
+  static constexpr std::size_t kMaxSlots = std::size_t{1} << 15;
 
-  explicit NameTable(std::size_t text_size) {
-    while (offset_bits_ < sizeof(Slot) * 8 &&
-           (Slot{1} << offset_bits_) <= text_size + 1)
-      ++offset_bits_;
-    clear();
-  }
+  NameTable() { clear(); }
 
   // Whether one more name would make the table larger than kMaxSlots.
   bool full() const {
@@ -318,73 +304,58 @@ class NameTable {
   }
 
   // The offset of the name already there, or none with `offset` added.
-  // `hash` is name_hash of the name at `offset`.
+  // `hash` is that of the name at `offset`.
   std::optional<std::size_t> insert(const KeptText& text, std::size_t offset,
-                                    std::uint64_t hash) {
-    if (4 * (count_ + 1) > 3 * slots_.size()) grow(text);
+                                    std::uint32_t hash) {
+    if (4 * (count_ + 1) > 3 * slots_.size()) grow();
     const char* name = text.at(offset);
-    Slot tag = tag_of(hash);
     std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-      Slot s = slots_[i];
-      if (s == 0) {
-        slots_[i] = tag | static_cast<Slot>(offset + 1);
+      Slot& s = slots_[i];
+      if (s.offset == 0) {
+        s = Slot{hash, static_cast<Off>(offset + 1)};
         ++count_;
         return std::nullopt;
       }
-      if ((s & ~offset_mask()) == tag) {
-        std::size_t there = offset_of(s);
-        if (std::strcmp(text.at(there), name) == 0) return there;
-      }
+      if (s.hash == hash && std::strcmp(text.at(s.offset - 1), name) == 0)
+        return static_cast<std::size_t>(s.offset - 1);
     }
   }
 
-  // Calls `f` with the offset of each name, in no particular order.
+  // Calls `f` with the offset and hash of each name, in no particular
+  // order.
   template <class F>
   void for_each(F&& f) const {
-    for (Slot s : slots_)
-      if (s != 0) f(offset_of(s));
+    for (const Slot& s : slots_)
+      if (s.offset != 0) f(static_cast<std::size_t>(s.offset - 1), s.hash);
   }
 
   // Back to a small table: a facility's names are no guide to the next's.
   void clear() {
-    slots_.assign(16, 0);
+    slots_.assign(16, Slot{0, 0});
     count_ = 0;
   }
 
  private:
-  Slot offset_mask() const {
-    return offset_bits_ >= sizeof(Slot) * 8 ? ~Slot{0}
-                                            : (Slot{1} << offset_bits_) - 1;
-  }
-  std::size_t offset_of(Slot s) const {
-    return static_cast<std::size_t>(s & offset_mask()) - 1;
-  }
-  // The hash's top bits, which the slot's index does not use.
-  Slot tag_of(std::uint64_t hash) const {
-    if (offset_bits_ >= sizeof(Slot) * 8) return 0;
-    return static_cast<Slot>(hash >> 40 << offset_bits_) & ~offset_mask();
-  }
+  struct Slot {
+    std::uint32_t hash;
+    Off offset;  // plus one; 0 for a free slot
+  };
 
-  void grow(const KeptText& text) {
-    std::vector<Slot> old(slots_.size() * 2, 0);
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2, Slot{0, 0});
     old.swap(slots_);
     std::size_t mask = slots_.size() - 1;
-    constexpr std::size_t kLead = 8;
-    for (std::size_t j = 0; j < old.size(); ++j) {
-      if (j + kLead < old.size() && old[j + kLead] != 0)
-        prefetch(text.at(offset_of(old[j + kLead])));
-      Slot s = old[j];
-      if (s == 0) continue;
-      std::size_t i = name_hash(text.at(offset_of(s))) & mask;
-      while (slots_[i] != 0) i = (i + 1) & mask;
+    for (const Slot& s : old) {
+      if (s.offset == 0) continue;
+      std::size_t i = s.hash & mask;
+      while (slots_[i].offset != 0) i = (i + 1) & mask;
       slots_[i] = s;
     }
   }
 
   std::vector<Slot> slots_;
   std::size_t count_ = 0;
-  unsigned offset_bits_ = 1;
 };
 
 // The names of a facility too large for a NameTable in the cache. A table
@@ -394,8 +365,8 @@ class NameTable {
 // each bucket is searched for repeats in a table of its own that fits the
 // cache: when it has grown to twice what its last search kept, so that
 // repeats take no more memory than the names they repeat, and at the
-// facility's end. A bucket keeps its names in the order they came, and a search keeps
-// only the first of each, so the first of a name that a search meets is
+// facility's end. A bucket keeps its names in the order they came, and a search
+// keeps only the first of each, so the first of a name that a search meets is
 // its first definition.
 template <class Off>
 class NameBuckets {
@@ -406,7 +377,7 @@ class NameBuckets {
     unsigned bits = kMinBits;
     while (bits < kMaxBits && (text_size >> (bits + kBytesPerBucketBits)) > 0)
       ++bits;
-    shift_ = 64 - bits;
+    shift_ = 32 - bits;
     first_search_ = std::max(kChunk, text_size / 4 * 3 / sizeof(Entry) >> bits);
     tails_.assign(std::size_t{1} << bits, Tail{});
     chunks_.assign(std::size_t{1} << bits, {});
@@ -417,12 +388,12 @@ class NameBuckets {
 
   // `repeat` as for find_repeats, for what a search on the way finds.
   template <class F>
-  void add(const KeptText& text, std::uint64_t hash, std::size_t offset,
+  void add(const KeptText& text, std::uint32_t hash, std::size_t offset,
            F& repeat) {
     std::size_t b = static_cast<std::size_t>(hash >> shift_);
     Tail& t = tails_[b];
     if (t.next == t.end) make_room(text, b, repeat);
-    *t.next++ = Entry{static_cast<std::uint32_t>(hash), static_cast<Off>(offset)};
+    *t.next++ = Entry{hash, static_cast<Off>(offset)};
   }
 
   // Calls `repeat(again, first)` with the offsets of every name not yet
@@ -461,10 +432,10 @@ class NameBuckets {
 
   std::size_t size(std::size_t b) const {
     const std::vector<Entry*>& chunks = chunks_[b];
-    return chunks.empty() ? 0
-                          : (chunks.size() - 1) * kChunk +
-                                static_cast<std::size_t>(tails_[b].next -
-                                                         chunks.back());
+    return chunks.empty()
+               ? 0
+               : (chunks.size() - 1) * kChunk +
+                     static_cast<std::size_t>(tails_[b].next - chunks.back());
   }
 
   // A full bucket that has grown to twice what its last search kept, and
@@ -496,18 +467,18 @@ class NameBuckets {
   void search(const KeptText& text, std::size_t b, F& repeat, bool keep) {
     std::vector<Entry*>& chunks = chunks_[b];
     std::size_t count = size(b);
-    std::size_t slots = 16;
-    while (slots < 2 * count) slots *= 2;
+    unsigned bits = 4;
+    while ((std::size_t{1} << bits) < 2 * count) ++bits;
+    std::size_t slots = std::size_t{1} << bits;
     if (seen_.size() < slots) seen_.resize(slots);
     std::fill_n(seen_.begin(), slots, Entry{0, 0});
-    std::size_t mask = slots - 1;
     std::size_t kept = 0;
     Entry* out = chunks.front();
     for (std::size_t c = 0; c < chunks.size(); ++c) {
       const Entry* end =
           c + 1 < chunks.size() ? chunks[c] + kChunk : tails_[b].next;
       for (const Entry* e = chunks[c]; e != end; ++e) {
-        if (std::optional<std::size_t> first = place(text, mask, *e)) {
+        if (std::optional<std::size_t> first = place(text, bits, *e)) {
           repeat(static_cast<std::size_t>(e->offset), *first);
           continue;
         }
@@ -527,10 +498,17 @@ class NameBuckets {
     searched_[b] = kept;
   }
 
-  // The first of the name of `e` in seen_, or none with `e` added.
-  std::optional<std::size_t> place(const KeptText& text, std::size_t mask,
+  // The first of the name of `e` in the 2^bits slots of seen_, or none with
+  // `e` added. The hashes of a bucket share their high bits, and a bucket
+  // of a huge facility may want as many bits for its slot: the slot is
+  // taken from the high bits of the hash's product with 2^32 / phi, which
+  // all its bits make.
+  std::optional<std::size_t> place(const KeptText& text, unsigned bits,
                                    const Entry& e) {
-    for (std::size_t i = e.hash & mask;; i = (i + 1) & mask) {
+    std::size_t mask = (std::size_t{1} << bits) - 1;
+    std::size_t first_slot =
+        static_cast<std::uint32_t>(e.hash * 2654435769U) >> (32 - bits);
+    for (std::size_t i = first_slot;; i = (i + 1) & mask) {
       Entry& s = seen_[i];
       if (s.offset == 0) {
         s = Entry{e.hash, static_cast<Off>(e.offset + 1)};
@@ -542,7 +520,7 @@ class NameBuckets {
     }
   }
 
-  unsigned shift_ = 64;
+  unsigned shift_ = 32;
   std::size_t first_search_ = 0;
   std::vector<Tail> tails_;
   std::vector<std::vector<Entry*>> chunks_;
@@ -558,19 +536,18 @@ class NameBuckets {
 template <class Off>
 class NameSet {
  public:
-  explicit NameSet(std::size_t text_size)
-      : table_(text_size), text_size_(text_size) {}
+  explicit NameSet(std::size_t text_size) : text_size_(text_size) {}
 
   // The offset of the first definition of the name at `offset` when it is
   // known now; none when the name is new or its repeat is known later.
   template <class F>
   std::optional<std::size_t> insert(const KeptText& text, std::size_t offset,
-                                    std::uint64_t hash, F& repeat) {
+                                    std::uint32_t hash, F& repeat) {
     if (!buckets_.started()) {
       if (!table_.full()) return table_.insert(text, offset, hash);
       buckets_.start(text_size_);
-      table_.for_each([&](std::size_t there) {
-        buckets_.add(text, name_hash(text.at(there)), there, repeat);
+      table_.for_each([&](std::size_t there, std::uint32_t there_hash) {
+        buckets_.add(text, there_hash, there, repeat);
       });
     }
     buckets_.add(text, hash, offset, repeat);
@@ -602,7 +579,7 @@ class Names {
   }
   template <class F>
   std::optional<std::size_t> insert(const KeptText& text, std::size_t offset,
-                                    std::uint64_t hash, F& repeat) {
+                                    std::uint32_t hash, F& repeat) {
     return small_ ? small_->insert(text, offset, hash, repeat)
                   : large_->insert(text, offset, hash, repeat);
   }
@@ -630,8 +607,7 @@ KeptText::KeptText(std::string text)
   const char* begin = text.data();
   const char* end = begin + text.size();
   for (const char* p = begin;
-       (p = static_cast<const char*>(std::memchr(p, '\n', end - p)));
-       ++p) {
+       (p = static_cast<const char*>(std::memchr(p, '\n', end - p))); ++p) {
     auto i = static_cast<std::size_t>(p - begin);
     newlines_[i / 64] |= std::uint64_t{1} << (i % 64);
   }
@@ -650,7 +626,8 @@ LineNo KeptText::line_of(std::size_t offset) const {
     before += static_cast<LineNo>(std::bitset<64>(newlines_[w]).count());
   std::uint64_t below = (std::uint64_t{1} << (offset % 64)) - 1;
   if (word < newlines_.size())
-    before += static_cast<LineNo>(std::bitset<64>(newlines_[word] & below).count());
+    before +=
+        static_cast<LineNo>(std::bitset<64>(newlines_[word] & below).count());
   return before + 1;
 }
 
@@ -852,8 +829,7 @@ class DefinitionChecker {
     if (cl.args[0] != '\0' || !plain_literals(cl.text))
       check_text(cl, check_args(cl.args));
     if (sink_ && shortname_)
-      sink_({longname_, count_ - 1, *shortname_, severity_, cl, here(),
-             text_});
+      sink_({longname_, count_ - 1, *shortname_, severity_, cl, here(), text_});
   }
 
   // The short name makes identifiers, so the macro is one when the name
@@ -982,11 +958,11 @@ class DefinitionChecker {
   KeptText* text_ = nullptr;
   std::optional<Names> names_;
   std::size_t names_mark_ = 0;  // the report's when the facility began
-  std::string content_;  // the text's literal, kept for its buffer
+  std::string content_;         // the text's literal, kept for its buffer
 };
 
-void DefinitionRun::check_outputs(const std::string& arg,
-                                  const FileNames& out, int file) {
+void DefinitionRun::check_outputs(const std::string& arg, const FileNames& out,
+                                  int file) {
   Place at{file, 1};
   auto [it, fresh] = outputs_.emplace(out.hfile, at);
   if (!fresh)
@@ -1032,8 +1008,7 @@ void DefinitionRun::lint(const std::string& arg, const RecordSink& sink,
   if (!text) return;
   auto kept = std::make_unique<KeptText>(std::move(*text));
   report.mute(settings_.quiet);
-  DefinitionChecker(*this, file, names.basename, sink, facilities)
-      .check(*kept);
+  DefinitionChecker(*this, file, names.basename, sink, facilities).check(*kept);
   report.mute(false);
   if (keep_texts_) kept_.push_back(std::move(kept));
 }
