@@ -601,33 +601,52 @@ class Names {
 
 KeptText::KeptText(std::string text)
     : size_(text.size()),
-      newlines_((text.size() + 63) / 64, 0),
-      block_counts_(text.size() / kBlockBits + 1, 0),
-      lines_(std::string()) {
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  for (const char* p = begin;
-       (p = static_cast<const char*>(std::memchr(p, '\n', end - p))); ++p) {
-    auto i = static_cast<std::size_t>(p - begin);
-    newlines_[i / 64] |= std::uint64_t{1} << (i % 64);
-  }
-  LineNo seen = 0;
-  for (std::size_t w = 0; w < newlines_.size(); ++w) {
-    if (w % kWordsPerBlock == 0) block_counts_[w / kWordsPerBlock] = seen;
-    seen += static_cast<LineNo>(std::bitset<64>(newlines_[w]).count());
-  }
-  lines_ = LineReader(std::move(text));
+      breaks_((text.size() + 63) / 64, 0),
+      lines_(std::move(text)) {
+  block_counts_.reserve(size_ / kBlockBits + 1);
 }
 
+// The reader counts each newline it skips after a line, and a line's own
+// newline among them: there are at least as many bytes between a line's
+// end and the next one's start as breaks.
+void KeptText::line_read(const char* start, LineNo line) {
+  if (line == 1) base_ = start;
+  std::size_t bit = offset(start);
+  for (; last_line_ < line; ++last_line_) {
+    --bit;
+    breaks_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  }
+}
+
+namespace {
+
+LineNo bits_in(std::uint64_t word) {
+  return static_cast<LineNo>(std::bitset<64>(word).count());
+}
+
+}  // namespace
+
+// A line asked about has been read, and so has every line before its
+// block: their counts are final.
 LineNo KeptText::line_of(std::size_t offset) const {
+  std::size_t block = offset / kBlockBits;
+  while (block_counts_.size() <= block) {
+    std::size_t next = block_counts_.size();
+    LineNo before = 0;
+    if (next > 0) {
+      before = block_counts_.back();
+      for (std::size_t w = (next - 1) * kWordsPerBlock;
+           w < next * kWordsPerBlock && w < breaks_.size(); ++w)
+        before += bits_in(breaks_[w]);
+    }
+    block_counts_.push_back(before);
+  }
   std::size_t word = offset / 64;
-  LineNo before = block_counts_[offset / kBlockBits];
-  for (std::size_t w = word - word % kWordsPerBlock; w < word; ++w)
-    before += static_cast<LineNo>(std::bitset<64>(newlines_[w]).count());
+  LineNo before = block_counts_[block];
+  for (std::size_t w = block * kWordsPerBlock; w < word; ++w)
+    before += bits_in(breaks_[w]);
   std::uint64_t below = (std::uint64_t{1} << (offset % 64)) - 1;
-  if (word < newlines_.size())
-    before +=
-        static_cast<LineNo>(std::bitset<64>(newlines_[word] & below).count());
+  if (word < breaks_.size()) before += bits_in(breaks_[word] & below);
   return before + 1;
 }
 
@@ -648,7 +667,7 @@ class DefinitionChecker {
     while (!lines.eof()) {
       char* buf = lines.next();
       line_ = lines.lineno();
-      if (line_ == 1) text_->set_base(buf);
+      text.line_read(buf, line_);
       LineKind kind = line_kind(buf);
       if (kind == LineKind::kDirective)
         directive(buf);

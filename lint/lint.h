@@ -246,29 +246,34 @@ Registry read_registry(const std::string& dir, bool quiet);
 // A definition file's text while and after its lines are checked: the
 // reader cuts the lines in place in it, and whatever views them (the names
 // already defined, a catalogue's records) holds offsets into it rather than
-// copies. Where each line starts is kept as one bit a byte, so that the line
-// of an offset is found only when a message needs it.
+// copies. The line breaks before each line read are kept as one bit a byte,
+// so that the line of an offset is found only when a message needs it.
 class KeptText {
  public:
   explicit KeptText(std::string text);
   LineReader& lines() { return lines_; }
-  // Valid once the first line has been read: it starts the text.
+  // The reader gave out `start` as line `line`: told of every line read, in
+  // order. The first line starts the text.
+  void line_read(const char* start, LineNo line);
+  // Valid once the first line has been read.
   std::size_t offset(const char* p) const {
     return static_cast<std::size_t>(p - base_);
   }
   const char* at(std::size_t offset) const { return base_ + offset; }
-  // Where the reader's first line is, as the reader gives it out.
-  void set_base(const char* first_line) { base_ = first_line; }
   std::size_t size() const { return size_; }
-  // The line of the text that holds the byte at `offset`, from 1.
+  // The line that holds the byte at `offset` of a line read, from 1.
   LineNo line_of(std::size_t offset) const;
 
  private:
   std::size_t size_;
-  // Bit i of the newlines of the text as read; before each block of 512
-  // bits, how many newlines come before it.
-  std::vector<std::uint64_t> newlines_;
-  std::vector<LineNo> block_counts_;
+  // As many bits as there are line breaks before a line read, set in the
+  // bytes the reader skipped right before it, which hold every one of
+  // those breaks; before each block of 512 bits, how many come before it,
+  // counted up to where a question asks and no further, as the lines after
+  // it may not have been read yet.
+  std::vector<std::uint64_t> breaks_;
+  mutable std::vector<LineNo> block_counts_;
+  LineNo last_line_ = 1;
   LineReader lines_;
   const char* base_ = nullptr;
 };
