@@ -263,9 +263,7 @@ FileNames output_names(const std::string& arg, const LintSettings& s) {
 // What the checks of a code line's NUL-terminated name want of each of its
 // characters, in one pass over them.
 struct NameScan {
-  // FNV-1a, folded to 32 bits: a table takes its low bits for a slot, the
-  // buckets its high ones.
-  std::uint32_t hash;
+  std::uint32_t hash;    // FNV-1a, folded to 32 bits
   bool identifier_tail;  // each character may follow an identifier's start
 };
 
@@ -292,8 +290,7 @@ template <class Off>
 class NameTable {
  public:
   // 256 KiB of slots of 32-bit offsets: within the second-level cache of a
-  // core; in the low bits of the hash, which leaves its high ones to the
-  // buckets.
+  // core.
   static constexpr std::size_t kMaxSlots = std::size_t{1} << 15;
 
   NameTable() { clear(); }
@@ -390,7 +387,7 @@ class NameBuckets {
   template <class F>
   void add(const KeptText& text, std::uint32_t hash, std::size_t offset,
            F& repeat) {
-    std::size_t b = static_cast<std::size_t>(hash >> shift_);
+    std::size_t b = bucket_of(hash);
     Tail& t = tails_[b];
     if (t.next == t.end) make_room(text, b, repeat);
     *t.next++ = Entry{hash, static_cast<Off>(offset)};
@@ -429,6 +426,13 @@ class NameBuckets {
   static constexpr unsigned kMinBits = 6;
   static constexpr unsigned kMaxBits = 12;
   static constexpr unsigned kBytesPerBucketBits = 15;
+
+  // The high bits of the hash's product with 2^32 / phi, which all its bits
+  // make: the high bits of the hash alone spread names that differ in their
+  // last characters unevenly, and its low bits are the slots'.
+  std::size_t bucket_of(std::uint32_t hash) const {
+    return static_cast<std::uint32_t>(hash * 2654435769U) >> shift_;
+  }
 
   std::size_t size(std::size_t b) const {
     const std::vector<Entry*>& chunks = chunks_[b];
@@ -499,16 +503,11 @@ class NameBuckets {
   }
 
   // The first of the name of `e` in the 2^bits slots of seen_, or none with
-  // `e` added. The hashes of a bucket share their high bits, and a bucket
-  // of a huge facility may want as many bits for its slot: the slot is
-  // taken from the high bits of the hash's product with 2^32 / phi, which
-  // all its bits make.
+  // `e` added.
   std::optional<std::size_t> place(const KeptText& text, unsigned bits,
                                    const Entry& e) {
     std::size_t mask = (std::size_t{1} << bits) - 1;
-    std::size_t first_slot =
-        static_cast<std::uint32_t>(e.hash * 2654435769U) >> (32 - bits);
-    for (std::size_t i = first_slot;; i = (i + 1) & mask) {
+    for (std::size_t i = e.hash & mask;; i = (i + 1) & mask) {
       Entry& s = seen_[i];
       if (s.offset == 0) {
         s = Entry{e.hash, static_cast<Off>(e.offset + 1)};
