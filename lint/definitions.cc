@@ -2,7 +2,6 @@
 // accepts although the generated C does not compile, misbehaves at run time
 // or is not what the file seems to say.
 #include <algorithm>
-#include <array>
 #include <bitset>
 #include <cstring>
 #include <filesystem>
@@ -163,6 +162,26 @@ bool string_literals(std::string_view text, std::string& content) {
   return any;
 }
 
+// Whether the text is string literals that no check of a text would find
+// fault with whatever is in them, which most texts are: nothing in them
+// that could start a trigraph or a conversion, so that they fit an empty
+// argument word. One pass, with no copy of their contents.
+bool plain_literals(const char* s) {
+  bool any = false;
+  for (;;) {
+    while (*s == ' ' || *s == '\t') ++s;
+    if (*s == '\0') return any;
+    if (*s != '"') return false;
+    for (++s; *s != '"'; ++s) {
+      // The character a backslash escapes is in the contents too.
+      char c = *s == '\\' ? *++s : *s;
+      if (c == '\0' || c == '?' || c == '%') return false;
+    }
+    ++s;
+    any = true;
+  }
+}
+
 // C99 replaces trigraphs before anything else, inside string literals too,
 // so "??/" becomes a backslash that escapes the closing quote. Says which
 // is the first trigraph in `s`, what C99 reads and, for the text of string
@@ -233,102 +252,322 @@ FileNames output_names(const std::string& arg, const LintSettings& s) {
   return file_names(arg, s.rundir ? s.rundir->c_str() : nullptr);
 }
 
-// FNV-1a of a NUL-terminated name.
-std::size_t name_hash(const char* name) {
+// For what a few lines of millions take: kept out of the loop over lines,
+// whose registers and code it would crowd.
+#if defined(__GNUC__) || defined(__clang__)
+#define RARE __attribute__((cold, noinline))
+#else
+#define RARE
+#endif
+
+// What the checks of a code line's NUL-terminated name want of each of its
+// characters, in one pass over them.
+struct NameScan {
+  std::uint32_t hash;    // FNV-1a, folded to 32 bits
+  bool identifier_tail;  // each character may follow an identifier's start
+};
+
+NameScan scan_name(const char* name) {
   std::uint64_t h = 14695981039346656037ULL;
-  for (; *name != '\0'; ++name)
+  bool tail = true;
+  for (; *name != '\0'; ++name) {
     h = (h ^ static_cast<unsigned char>(*name)) * 1099511628211ULL;
-  return static_cast<std::size_t>(h ^ (h >> 29));
+    tail &= identifier_class(*name) != 0;
+  }
+  return {static_cast<std::uint32_t>(h ^ (h >> 29)), tail};
 }
 
 constexpr std::size_t kBlockBits = 512;
 constexpr std::size_t kWordsPerBlock = kBlockBits / 64;
 
 // The names of one facility's code lines seen so far, as offsets of their
-// NUL-terminated names into the kept text: a flat open-addressed table, as a
-// facility may be given millions of lines. Each slot holds the offset plus
-// one (0 is free) in its low bits and as many bits of the name's hash as
-// the text's size leaves in the high ones, so that most probes compare no
-// text. Offsets of a text past 4 GiB take slots of 64 bits.
-template <class Slot>
+// NUL-terminated names into the kept text: a flat open-addressed table
+// whose slots hold the low half of each name's hash, so that a probe reads
+// the text only for a name of the same hash, and a growth not at all.
+// Offsets of a text past 4 GiB take 64 bits. It grows only as far as the
+// cache holds it: a larger facility's names go to NameBuckets.
+template <class Off>
 class NameTable {
  public:
-  explicit NameTable(std::size_t text_size) {
-    while (offset_bits_ < sizeof(Slot) * 8 &&
-           (Slot{1} << offset_bits_) <= text_size + 1)
-      ++offset_bits_;
-    clear();
+  // 256 KiB of slots of 32-bit offsets: within the second-level cache of a
+  // core.
+  static constexpr std::size_t kMaxSlots = std::size_t{1} << 15;
+
+  NameTable() { clear(); }
+
+  // Whether one more name would make the table larger than kMaxSlots.
+  bool full() const {
+    return slots_.size() >= kMaxSlots && 4 * (count_ + 1) > 3 * slots_.size();
   }
 
   // The offset of the name already there, or none with `offset` added.
-  // Where the search for a name of that hash starts.
-  const void* slot_address(std::size_t hash) const {
-    return slots_.data() + (hash & (slots_.size() - 1));
-  }
-
-  // `hash` is name_hash of the name at `offset`.
+  // `hash` is that of the name at `offset`.
   std::optional<std::size_t> insert(const KeptText& text, std::size_t offset,
-                                    std::size_t hash) {
-    if (4 * (count_ + 1) > 3 * slots_.size()) grow(text);
+                                    std::uint32_t hash) {
+    if (4 * (count_ + 1) > 3 * slots_.size()) grow();
     const char* name = text.at(offset);
-    Slot tag = tag_of(hash);
     std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-      Slot s = slots_[i];
-      if (s == 0) {
-        slots_[i] = tag | static_cast<Slot>(offset + 1);
+      Slot& s = slots_[i];
+      if (s.offset == 0) {
+        s = Slot{hash, static_cast<Off>(offset + 1)};
         ++count_;
         return std::nullopt;
       }
-      if ((s & ~offset_mask()) == tag) {
-        std::size_t there = static_cast<std::size_t>(s & offset_mask()) - 1;
-        if (std::strcmp(text.at(there), name) == 0) return there;
-      }
+      if (s.hash == hash && std::strcmp(text.at(s.offset - 1), name) == 0)
+        return static_cast<std::size_t>(s.offset - 1);
     }
+  }
+
+  // Calls `f` with the offset and hash of each name, in no particular
+  // order.
+  template <class F>
+  void for_each(F&& f) const {
+    for (const Slot& s : slots_)
+      if (s.offset != 0) f(static_cast<std::size_t>(s.offset - 1), s.hash);
   }
 
   // Back to a small table: a facility's names are no guide to the next's.
   void clear() {
-    slots_.assign(16, 0);
+    slots_.assign(16, Slot{0, 0});
     count_ = 0;
   }
 
  private:
-  Slot offset_mask() const {
-    return offset_bits_ >= sizeof(Slot) * 8 ? ~Slot{0}
-                                            : (Slot{1} << offset_bits_) - 1;
-  }
-  // The hash's top bits, which the slot's index does not use.
-  Slot tag_of(std::size_t hash) const {
-    if (offset_bits_ >= sizeof(Slot) * 8) return 0;
-    return static_cast<Slot>(static_cast<std::uint64_t>(hash) >> 40
-                             << offset_bits_) &
-           ~offset_mask();
-  }
+  struct Slot {
+    std::uint32_t hash;
+    Off offset;  // plus one; 0 for a free slot
+  };
 
-  void grow(const KeptText& text) {
-    std::vector<Slot> old(slots_.size() * 2, 0);
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2, Slot{0, 0});
     old.swap(slots_);
     std::size_t mask = slots_.size() - 1;
-    constexpr std::size_t kLead = 8;
-    for (std::size_t j = 0; j < old.size(); ++j) {
-      if (j + kLead < old.size() && old[j + kLead] != 0)
-        prefetch(text.at(static_cast<std::size_t>(old[j + kLead] & offset_mask()) - 1));
-      Slot s = old[j];
-      if (s == 0) continue;
-      std::size_t there = static_cast<std::size_t>(s & offset_mask()) - 1;
-      std::size_t i = name_hash(text.at(there)) & mask;
-      while (slots_[i] != 0) i = (i + 1) & mask;
+    for (const Slot& s : old) {
+      if (s.offset == 0) continue;
+      std::size_t i = s.hash & mask;
+      while (slots_[i].offset != 0) i = (i + 1) & mask;
       slots_[i] = s;
     }
   }
 
   std::vector<Slot> slots_;
   std::size_t count_ = 0;
-  unsigned offset_bits_ = 1;
 };
 
-// The table whose slots fit the text.
+// The names of a facility too large for a NameTable in the cache. A table
+// of millions of names is visited at random, a miss of the cache and of the
+// TLB on every line; here each name is only written, in file order, to the
+// end of one of a few thousand buckets by the top bits of its hash, and
+// each bucket is searched for repeats in a table of its own that fits the
+// cache: when it has grown to twice what its last search kept, so that
+// repeats take no more memory than the names they repeat, and at the
+// facility's end. A bucket keeps its names in the order they came, and a search
+// keeps only the first of each, so the first of a name that a search meets is
+// its first definition.
+template <class Off>
+class NameBuckets {
+ public:
+  // As many buckets as make one of a facility the size of the text a few
+  // thousand names.
+  void start(std::size_t text_size) {
+    unsigned bits = kMinBits;
+    while (bits < kMaxBits && (text_size >> (bits + kBytesPerBucketBits)) > 0)
+      ++bits;
+    shift_ = 32 - bits;
+    first_search_ = std::max(kChunk, text_size / 4 * 3 / sizeof(Entry) >> bits);
+    tails_.assign(std::size_t{1} << bits, Tail{});
+    chunks_.assign(std::size_t{1} << bits, {});
+    searched_.assign(std::size_t{1} << bits, 0);
+  }
+
+  bool started() const { return !tails_.empty(); }
+
+  // `repeat` as for find_repeats, for what a search on the way finds.
+  template <class F>
+  void add(const KeptText& text, std::uint32_t hash, std::size_t offset,
+           F& repeat) {
+    std::size_t b = bucket_of(hash);
+    Tail& t = tails_[b];
+    if (t.next == t.end) make_room(text, b, repeat);
+    *t.next++ = Entry{hash, static_cast<Off>(offset)};
+  }
+
+  // Calls `repeat(again, first)` with the offsets of every name not yet
+  // searched that repeats one before it and of that name's first
+  // definition, bucket by bucket.
+  template <class F>
+  void find_repeats(const KeptText& text, F& repeat) {
+    for (std::size_t b = 0; b < tails_.size(); ++b)
+      if (!chunks_[b].empty()) search(text, b, repeat, false);
+  }
+
+  // The chunks stay for the next large facility.
+  void clear() {
+    for (std::vector<Entry*>& chunks : chunks_)
+      spare_.insert(spare_.end(), chunks.begin(), chunks.end());
+    tails_.clear();
+    chunks_.clear();
+    searched_.clear();
+  }
+
+ private:
+  // The low bits of the name's hash and its offset; in a bucket's search
+  // table the offset plus one, 0 for a free slot.
+  struct Entry {
+    std::uint32_t hash;
+    Off offset;
+  };
+  struct Tail {
+    Entry* next = nullptr;
+    Entry* end = nullptr;
+  };
+  static constexpr std::size_t kChunk = 256;
+  static constexpr unsigned kMinBits = 6;
+  static constexpr unsigned kMaxBits = 12;
+  static constexpr unsigned kBytesPerBucketBits = 15;
+
+  // The high bits of the hash's product with 2^32 / phi, which all its bits
+  // make: the high bits of the hash alone spread names that differ in their
+  // last characters unevenly, and its low bits are the slots'.
+  std::size_t bucket_of(std::uint32_t hash) const {
+    return static_cast<std::uint32_t>(hash * 2654435769U) >> shift_;
+  }
+
+  std::size_t size(std::size_t b) const {
+    const std::vector<Entry*>& chunks = chunks_[b];
+    return chunks.empty()
+               ? 0
+               : (chunks.size() - 1) * kChunk +
+                     static_cast<std::size_t>(tails_[b].next - chunks.back());
+  }
+
+  // A full bucket that has grown to twice what its last search kept, and
+  // past its share of three quarters of the text, is searched again first,
+  // which may leave room in its last chunk. Until then a search would most
+  // likely find nothing: most files repeat few names.
+  template <class F>
+  RARE void make_room(const KeptText& text, std::size_t b, F& repeat) {
+    if (size(b) >= 2 * searched_[b] + first_search_)
+      search(text, b, repeat, true);
+    Tail& t = tails_[b];
+    if (t.next != t.end) return;
+    Entry* chunk = nullptr;
+    if (spare_.empty()) {
+      // Left unset: every entry is written before it is read.
+      owned_.push_back(std::unique_ptr<Entry[]>(new Entry[kChunk]));
+      chunk = owned_.back().get();
+    } else {
+      chunk = spare_.back();
+      spare_.pop_back();
+    }
+    chunks_[b].push_back(chunk);
+    t = Tail{chunk, chunk + kChunk};
+  }
+
+  // Reports the repeats in bucket `b`; with `keep`, keeps the first of each
+  // name alone, in order, and hands the chunks left empty back.
+  template <class F>
+  void search(const KeptText& text, std::size_t b, F& repeat, bool keep) {
+    std::vector<Entry*>& chunks = chunks_[b];
+    std::size_t count = size(b);
+    unsigned bits = 4;
+    while ((std::size_t{1} << bits) < 2 * count) ++bits;
+    std::size_t slots = std::size_t{1} << bits;
+    if (seen_.size() < slots) seen_.resize(slots);
+    std::fill_n(seen_.begin(), slots, Entry{0, 0});
+    std::size_t kept = 0;
+    Entry* out = chunks.front();
+    for (std::size_t c = 0; c < chunks.size(); ++c) {
+      const Entry* end =
+          c + 1 < chunks.size() ? chunks[c] + kChunk : tails_[b].next;
+      for (const Entry* e = chunks[c]; e != end; ++e) {
+        if (std::optional<std::size_t> first = place(text, bits, *e)) {
+          repeat(static_cast<std::size_t>(e->offset), *first);
+          continue;
+        }
+        if (!keep) continue;
+        if (kept > 0 && kept % kChunk == 0) out = chunks[kept / kChunk];
+        *out++ = *e;
+        ++kept;
+      }
+    }
+    if (!keep) return;
+    std::size_t used = (kept + kChunk - 1) / kChunk;
+    spare_.insert(spare_.end(), chunks.begin() + used, chunks.end());
+    chunks.resize(used);
+    tails_[b] = used == 0 ? Tail{}
+                          : Tail{chunks.back() + (kept - (used - 1) * kChunk),
+                                 chunks.back() + kChunk};
+    searched_[b] = kept;
+  }
+
+  // The first of the name of `e` in the 2^bits slots of seen_, or none with
+  // `e` added.
+  std::optional<std::size_t> place(const KeptText& text, unsigned bits,
+                                   const Entry& e) {
+    std::size_t mask = (std::size_t{1} << bits) - 1;
+    for (std::size_t i = e.hash & mask;; i = (i + 1) & mask) {
+      Entry& s = seen_[i];
+      if (s.offset == 0) {
+        s = Entry{e.hash, static_cast<Off>(e.offset + 1)};
+        return std::nullopt;
+      }
+      if (s.hash == e.hash &&
+          std::strcmp(text.at(s.offset - 1), text.at(e.offset)) == 0)
+        return static_cast<std::size_t>(s.offset - 1);
+    }
+  }
+
+  unsigned shift_ = 32;
+  std::size_t first_search_ = 0;
+  std::vector<Tail> tails_;
+  std::vector<std::vector<Entry*>> chunks_;
+  std::vector<std::size_t> searched_;  // what each bucket's last search kept
+  std::vector<Entry> seen_;
+  std::vector<std::unique_ptr<Entry[]>> owned_;
+  std::vector<Entry*> spare_;
+};
+
+// One facility's names: in a NameTable, whose repeats are known at once,
+// until it would outgrow the cache, then in NameBuckets, whose repeats are
+// known later. `repeat(again, first)` is given those.
+template <class Off>
+class NameSet {
+ public:
+  explicit NameSet(std::size_t text_size) : text_size_(text_size) {}
+
+  // The offset of the first definition of the name at `offset` when it is
+  // known now; none when the name is new or its repeat is known later.
+  template <class F>
+  std::optional<std::size_t> insert(const KeptText& text, std::size_t offset,
+                                    std::uint32_t hash, F& repeat) {
+    if (!buckets_.started()) {
+      if (!table_.full()) return table_.insert(text, offset, hash);
+      buckets_.start(text_size_);
+      table_.for_each([&](std::size_t there, std::uint32_t there_hash) {
+        buckets_.add(text, there_hash, there, repeat);
+      });
+    }
+    buckets_.add(text, hash, offset, repeat);
+    return std::nullopt;
+  }
+
+  // The repeats not yet known, then the facility's names are forgotten.
+  template <class F>
+  void finish(const KeptText& text, F& repeat) {
+    if (buckets_.started()) buckets_.find_repeats(text, repeat);
+    buckets_.clear();
+    table_.clear();
+  }
+
+ private:
+  NameTable<Off> table_;
+  NameBuckets<Off> buckets_;
+  std::size_t text_size_;
+};
+
+// The names whose offsets fit the text.
 class Names {
  public:
   explicit Names(std::size_t text_size) {
@@ -337,58 +576,76 @@ class Names {
     else
       large_.emplace(text_size);
   }
+  template <class F>
   std::optional<std::size_t> insert(const KeptText& text, std::size_t offset,
-                                    std::size_t hash) {
-    return small_ ? small_->insert(text, offset, hash)
-                  : large_->insert(text, offset, hash);
+                                    std::uint32_t hash, F& repeat) {
+    return small_ ? small_->insert(text, offset, hash, repeat)
+                  : large_->insert(text, offset, hash, repeat);
   }
-  const void* slot_address(std::size_t hash) const {
-    return small_ ? small_->slot_address(hash) : large_->slot_address(hash);
-  }
-  void clear() {
+  template <class F>
+  void finish(const KeptText& text, F& repeat) {
     if (small_)
-      small_->clear();
+      small_->finish(text, repeat);
     else
-      large_->clear();
+      large_->finish(text, repeat);
   }
 
  private:
-  // Exactly one is set: slots of 32-bit offsets where the text allows.
-  std::optional<NameTable<std::uint32_t>> small_;
-  std::optional<NameTable<std::uint64_t>> large_;
+  // Exactly one is set: 32-bit offsets where the text allows.
+  std::optional<NameSet<std::uint32_t>> small_;
+  std::optional<NameSet<std::uint64_t>> large_;
 };
 
 }  // namespace
 
 KeptText::KeptText(std::string text)
     : size_(text.size()),
-      newlines_((text.size() + 63) / 64, 0),
-      block_counts_(text.size() / kBlockBits + 1, 0),
-      lines_(std::string()) {
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  for (const char* p = begin;
-       (p = static_cast<const char*>(std::memchr(p, '\n', end - p)));
-       ++p) {
-    auto i = static_cast<std::size_t>(p - begin);
-    newlines_[i / 64] |= std::uint64_t{1} << (i % 64);
-  }
-  LineNo seen = 0;
-  for (std::size_t w = 0; w < newlines_.size(); ++w) {
-    if (w % kWordsPerBlock == 0) block_counts_[w / kWordsPerBlock] = seen;
-    seen += static_cast<LineNo>(std::bitset<64>(newlines_[w]).count());
-  }
-  lines_ = LineReader(std::move(text));
+      breaks_((text.size() + 63) / 64, 0),
+      lines_(std::move(text)) {
+  block_counts_.reserve(size_ / kBlockBits + 1);
 }
 
+// The reader counts each newline it skips after a line, and a line's own
+// newline among them: there are at least as many bytes between a line's
+// end and the next one's start as breaks.
+void KeptText::line_read(const char* start, LineNo line) {
+  if (line == 1) base_ = start;
+  std::size_t bit = offset(start);
+  for (; last_line_ < line; ++last_line_) {
+    --bit;
+    breaks_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  }
+}
+
+namespace {
+
+LineNo bits_in(std::uint64_t word) {
+  return static_cast<LineNo>(std::bitset<64>(word).count());
+}
+
+}  // namespace
+
+// A line asked about has been read, and so has every line before its
+// block: their counts are final.
 LineNo KeptText::line_of(std::size_t offset) const {
+  std::size_t block = offset / kBlockBits;
+  while (block_counts_.size() <= block) {
+    std::size_t next = block_counts_.size();
+    LineNo before = 0;
+    if (next > 0) {
+      before = block_counts_.back();
+      for (std::size_t w = (next - 1) * kWordsPerBlock;
+           w < next * kWordsPerBlock && w < breaks_.size(); ++w)
+        before += bits_in(breaks_[w]);
+    }
+    block_counts_.push_back(before);
+  }
   std::size_t word = offset / 64;
-  LineNo before = block_counts_[offset / kBlockBits];
-  for (std::size_t w = word - word % kWordsPerBlock; w < word; ++w)
-    before += static_cast<LineNo>(std::bitset<64>(newlines_[w]).count());
+  LineNo before = block_counts_[block];
+  for (std::size_t w = block * kWordsPerBlock; w < word; ++w)
+    before += bits_in(breaks_[w]);
   std::uint64_t below = (std::uint64_t{1} << (offset % 64)) - 1;
-  if (word < newlines_.size())
-    before += static_cast<LineNo>(std::bitset<64>(newlines_[word] & below).count());
+  if (word < breaks_.size()) before += bits_in(breaks_[word] & below);
   return before + 1;
 }
 
@@ -402,61 +659,28 @@ class DefinitionChecker {
         sink_(sink),
         facility_sink_(facilities) {}
 
-  // Lines are read and code lines cut a few lines ahead of their checks,
-  // and the slot of each name is fetched then: the checks go in file order
-  // as before, without waiting on memory for the names table of a large
-  // facility.
   void check(KeptText& text) {
     text_ = &text;
     names_.emplace(text.size());
     LineReader& lines = text.lines();
-    std::array<Ahead, kAhead> ring{};
-    std::size_t head = 0;
-    std::size_t filled = 0;
-    for (;;) {
-      for (; filled < kAhead && !lines.eof(); ++filled)
-        read_ahead(lines, ring[(head + filled) % kAhead]);
-      if (filled == 0) break;
-      const Ahead& a = ring[head];
-      line_ = a.line;
-      if (a.kind == LineKind::kDirective)
-        directive(a.buf);
-      else if (a.kind == LineKind::kCode)
-        code_line(a);
-      head = (head + 1) % kAhead;
-      --filled;
+    while (!lines.eof()) {
+      char* buf = lines.next();
+      line_ = lines.lineno();
+      text.line_read(buf, line_);
+      LineKind kind = line_kind(buf);
+      if (kind == LineKind::kDirective)
+        directive(buf);
+      else if (kind == LineKind::kCode)
+        code_line(buf);
     }
     finish();
   }
 
  private:
-  // A line read ahead; a code line's pieces are cut already, its first
-  // character kept from before the cut.
-  struct Ahead {
-    char* buf;
-    LineNo line;
-    LineKind kind;
-    char first;
-    CodeLine cl;
-    std::size_t hash;
-  };
-  static constexpr std::size_t kAhead = 16;
-
-  void read_ahead(LineReader& lines, Ahead& a) {
-    a.buf = lines.next();
-    a.line = lines.lineno();
-    if (a.line == 1) text_->set_base(a.buf);
-    a.kind = line_kind(a.buf);
-    if (a.kind != LineKind::kCode) return;
-    a.first = a.buf[0];
-    a.cl = split_code_line(a.buf);
-    a.hash = name_hash(a.cl.name);
-    prefetch(names_->slot_address(a.hash));
-  }
-
   Place here() const { return {file_, line_}; }
 
   void finish() {
+    finish_names();
     if (!saw_facility_)
       report.add({file_, 1}, Rule::no_facility,
                  "no '.facility' directive: tarvex refuses the file");
@@ -481,7 +705,8 @@ class DefinitionChecker {
   void facility() {
     saw_facility_ = true;
     in_severity_ = false;
-    if (names_) names_->clear();
+    finish_names();
+    names_mark_ = report.mark();
     count_ = 0;
     code_lines_ = 0;
     facility_at_ = here();
@@ -602,11 +827,11 @@ class DefinitionChecker {
     report.add(here(), Rule::unknown_severity, text);
   }
 
-  void code_line(const Ahead& a) {
+  void code_line(char* buf) {
     ++code_lines_;
     if (!in_severity_) {
       report.add(here(), Rule::code_line_before_severity,
-                 a.first == '\0' || is_space(a.first)
+                 buf[0] == '\0' || is_space(buf[0])
                      ? "blank or indented first line is a code line before "
                        "any '.severity'"
                      : "code line before any '.severity' of its facility");
@@ -616,36 +841,64 @@ class DefinitionChecker {
       report.add(here(), Rule::too_many_codes,
                  "facility " + in_quotes(longname_) + " has more than " +
                      std::to_string(MAX_CODES) + " errors");
-    const CodeLine& cl = a.cl;
-    check_name(cl.name, a.hash);
-    check_text(cl, check_args(cl.args));
+    const CodeLine cl = split_code_line(buf);
+    check_name(cl.name, scan_name(cl.name));
+    // Most lines have no argument word and a plain text: nothing to check.
+    if (cl.args[0] != '\0' || !plain_literals(cl.text))
+      check_text(cl, check_args(cl.args));
     if (sink_ && shortname_)
-      sink_({longname_, count_ - 1, *shortname_, severity_, cl, here(),
-             text_});
+      sink_({longname_, count_ - 1, *shortname_, severity_, cl, here(), text_});
   }
 
   // The short name makes identifiers, so the macro is one when the name
   // is made of identifier characters alone.
-  void check_name(const char* name, std::size_t hash) {
-    std::optional<std::size_t> first =
-        names_->insert(*text_, text_->offset(name), hash);
-    if (first) {
-      Diagnostic& d =
-          report.add(here(), Rule::error_name_repeated,
-                     report.keeps(here()) ? "error name " + in_quotes(name) +
-                                                " is defined again"
-                                          : std::string());
-      if (!d.text.empty())
-        d.notes.push_back({{file_, text_->line_of(*first)},
-                           "the first definition is here"});
-    }
-    if (shortname_ && makes_identifiers_ && !is_identifier_tail(name)) {
+  void check_name(const char* name, const NameScan& scan) {
+    auto late = [this](std::size_t again, std::size_t first) {
+      late_repeat(again, first);
+    };
+    if (std::optional<std::size_t> first =
+            names_->insert(*text_, text_->offset(name), scan.hash, late))
+      name_repeated(here(), name, *first, std::nullopt);
+    if (shortname_ && makes_identifiers_ && !scan.identifier_tail) {
       std::string macro = *shortname_ + name;
       report.add(here(), Rule::error_name_not_identifier,
                  "macro " + in_quotes(macro) +
                      " is not a C identifier: its '#define' defines " +
                      in_quotes(identifier_prefix(macro)) + " instead");
     }
+  }
+
+  // `as_of` is the mark of a repeat found after its line was checked.
+  void name_repeated(Place at, const char* name, std::size_t first,
+                     std::optional<std::size_t> as_of) {
+    bool keep = as_of ? report.keeps_as_of(*as_of, at) : report.keeps(at);
+    std::string text =
+        keep ? "error name " + in_quotes(name) + " is defined again"
+             : std::string();
+    Rule rule = Rule::error_name_repeated;
+    Diagnostic& d = as_of ? report.add_as_of(*as_of, at, rule, text)
+                          : report.add(at, rule, text);
+    if (!d.text.empty())
+      d.notes.push_back(
+          {{file_, text_->line_of(first)}, "the first definition is here"});
+  }
+
+  // The repeats of a large facility are found after their lines; they
+  // sort on their lines as if found there. Nothing else those lines report
+  // comes before the name's check but the facility's one too_many_codes,
+  // and the table holds more names than that line's: it is checked in turn.
+  static_assert(NameTable<std::uint32_t>::kMaxSlots / 4 * 3 > MAX_CODES + 1,
+                "the line past MAX_CODES must be checked before deferring");
+  void late_repeat(std::size_t again, std::size_t first) {
+    name_repeated({file_, text_->line_of(again)}, text_->at(again), first,
+                  names_mark_);
+  }
+
+  void finish_names() {
+    auto late = [this](std::size_t again, std::size_t first) {
+      late_repeat(again, first);
+    };
+    names_->finish(*text_, late);
   }
 
   // False when the argument word is broken already.
@@ -722,11 +975,12 @@ class DefinitionChecker {
   bool makes_identifiers_ = false;  // the short name, as a macro's start
   KeptText* text_ = nullptr;
   std::optional<Names> names_;
-  std::string content_;  // the text's literal, kept for its buffer
+  std::size_t names_mark_ = 0;  // the report's when the facility began
+  std::string content_;         // the text's literal, kept for its buffer
 };
 
-void DefinitionRun::check_outputs(const std::string& arg,
-                                  const FileNames& out, int file) {
+void DefinitionRun::check_outputs(const std::string& arg, const FileNames& out,
+                                  int file) {
   Place at{file, 1};
   auto [it, fresh] = outputs_.emplace(out.hfile, at);
   if (!fresh)
@@ -772,8 +1026,7 @@ void DefinitionRun::lint(const std::string& arg, const RecordSink& sink,
   if (!text) return;
   auto kept = std::make_unique<KeptText>(std::move(*text));
   report.mute(settings_.quiet);
-  DefinitionChecker(*this, file, names.basename, sink, facilities)
-      .check(*kept);
+  DefinitionChecker(*this, file, names.basename, sink, facilities).check(*kept);
   report.mute(false);
   if (keep_texts_) kept_.push_back(std::move(kept));
 }

@@ -90,7 +90,7 @@ struct Diagnostic {
   Rule rule;  // which says how grave it is
   std::string text;
   std::vector<Note> notes;
-  std::size_t seq;
+  std::size_t seq;  // orders the diagnostics of one line
 };
 
 // Where a report goes, in one of the formats below.
@@ -116,6 +116,14 @@ class Report {
   // False when a diagnostic at `at` would be dropped: then add() may be
   // given an empty text, which saves making it where millions are found.
   bool keeps(Place at) const;
+  // A check that finds its diagnostics later than their lines are read
+  // takes a mark when it starts; what it adds with that mark sorts on its
+  // line after whatever was added before the mark and before whatever was
+  // added after it, as if it had been found then.
+  std::size_t mark() const { return added_; }
+  Diagnostic& add_as_of(std::size_t mark, Place at, Rule rule,
+                        std::string text);
+  bool keeps_as_of(std::size_t mark, Place at) const;
   void set_limit(std::size_t limit) { limit_ = limit; }
   // While muted, diagnostics are counted nowhere and dropped.
   void mute(bool muted) { muted_ = muted; }
@@ -131,7 +139,14 @@ class Report {
     // Once trimmed, whatever sorts after the last kept one goes at once.
     bool full = false;
     LineNo cutoff = 0;
+    std::size_t cutoff_seq = 0;
   };
+  // The order of diagnostics on one line: odd for those added in turn,
+  // even for those added as of a mark, between the two sides of it.
+  static std::size_t seq_now(std::size_t added) { return 2 * added + 1; }
+  static std::size_t seq_as_of(std::size_t mark) { return 2 * mark; }
+  bool keeps_seq(Place at, std::size_t seq) const;
+  Diagnostic& add_seq(Place at, Rule rule, std::string text, std::size_t seq);
   void trim(FileDiagnostics& d) const;
   void print_file(int file, DiagnosticWriter& out);
 
@@ -139,7 +154,7 @@ class Report {
   std::unordered_map<std::string, int> index_;
   std::vector<FileDiagnostics> files_;
   std::size_t limit_ = 0;
-  std::size_t seq_ = 0;
+  std::size_t added_ = 0;
   std::size_t errors_ = 0;
   std::size_t warnings_ = 0;
   bool muted_ = false;
@@ -158,8 +173,22 @@ std::string in_quotes(std::string_view s);
 // none does.
 std::size_t utf8_sequence(std::string_view s, std::size_t i);
 bool is_identifier(std::string_view s);
-// Whether every character of `s` may follow the start of an identifier.
-bool is_identifier_tail(const char* s);
+
+// Which bytes C takes in an identifier: 1 for a digit, 2 for one that may
+// also start it; a test a byte on every name of a large file.
+struct IdentifierClasses {
+  unsigned char of[256] = {};
+  constexpr IdentifierClasses() {
+    for (int c = '0'; c <= '9'; ++c) of[c] = 1;
+    for (int c = 'a'; c <= 'z'; ++c) of[c] = 2;
+    for (int c = 'A'; c <= 'Z'; ++c) of[c] = 2;
+    of[static_cast<unsigned char>('_')] = 2;
+  }
+};
+inline constexpr IdentifierClasses kIdentifier;
+inline unsigned char identifier_class(char c) {
+  return kIdentifier.of[static_cast<unsigned char>(c)];
+}
 
 // The whole file, or nothing after an error at its line 1 saying why.
 std::optional<std::string> read_file(const std::string& path);
@@ -217,29 +246,34 @@ Registry read_registry(const std::string& dir, bool quiet);
 // A definition file's text while and after its lines are checked: the
 // reader cuts the lines in place in it, and whatever views them (the names
 // already defined, a catalogue's records) holds offsets into it rather than
-// copies. Where each line starts is kept as one bit a byte, so that the line
-// of an offset is found only when a message needs it.
+// copies. The line breaks before each line read are kept as one bit a byte,
+// so that the line of an offset is found only when a message needs it.
 class KeptText {
  public:
   explicit KeptText(std::string text);
   LineReader& lines() { return lines_; }
-  // Valid once the first line has been read: it starts the text.
+  // The reader gave out `start` as line `line`: told of every line read, in
+  // order. The first line starts the text.
+  void line_read(const char* start, LineNo line);
+  // Valid once the first line has been read.
   std::size_t offset(const char* p) const {
     return static_cast<std::size_t>(p - base_);
   }
   const char* at(std::size_t offset) const { return base_ + offset; }
-  // Where the reader's first line is, as the reader gives it out.
-  void set_base(const char* first_line) { base_ = first_line; }
   std::size_t size() const { return size_; }
-  // The line of the text that holds the byte at `offset`, from 1.
+  // The line that holds the byte at `offset` of a line read, from 1.
   LineNo line_of(std::size_t offset) const;
 
  private:
   std::size_t size_;
-  // Bit i of the newlines of the text as read; before each block of 512
-  // bits, how many newlines come before it.
-  std::vector<std::uint64_t> newlines_;
-  std::vector<LineNo> block_counts_;
+  // As many bits as there are line breaks before a line read, set in the
+  // bytes the reader skipped right before it, which hold every one of
+  // those breaks; before each block of 512 bits, how many come before it,
+  // counted up to where a question asks and no further, as the lines after
+  // it may not have been read yet.
+  std::vector<std::uint64_t> breaks_;
+  mutable std::vector<LineNo> block_counts_;
+  LineNo last_line_ = 1;
   LineReader lines_;
   const char* base_ = nullptr;
 };

@@ -96,27 +96,47 @@ void Report::trim(FileDiagnostics& d) const {
   d.kept.resize(limit_);
   d.full = true;
   d.cutoff = d.kept.back().at.line;
+  d.cutoff_seq = d.kept.back().seq;
 }
 
-bool Report::keeps(Place at) const {
+// Whatever sorts after the last one kept by a trim would be trimmed again:
+// the first `limit_` of all are kept, in whatever order they come.
+bool Report::keeps_seq(Place at, std::size_t seq) const {
   const FileDiagnostics& d = files_[at.file];
-  return !muted_ && !(d.full && at.line >= d.cutoff);
+  if (muted_) return false;
+  return !d.full || at.line < d.cutoff ||
+         (at.line == d.cutoff && seq < d.cutoff_seq);
+}
+
+bool Report::keeps(Place at) const { return keeps_seq(at, seq_now(added_)); }
+
+bool Report::keeps_as_of(std::size_t mark, Place at) const {
+  return keeps_seq(at, seq_as_of(mark));
 }
 
 Diagnostic& Report::add(Place at, Rule rule, std::string text) {
+  std::size_t seq = seq_now(added_++);
+  return add_seq(at, rule, std::move(text), seq);
+}
+
+Diagnostic& Report::add_as_of(std::size_t mark, Place at, Rule rule,
+                              std::string text) {
+  return add_seq(at, rule, std::move(text), seq_as_of(mark));
+}
+
+Diagnostic& Report::add_seq(Place at, Rule rule, std::string text,
+                            std::size_t seq) {
   Kind kind = rule_info(rule).kind;
   if (!muted_ && kind == Kind::error) ++errors_;
   if (!muted_ && kind == Kind::warning) ++warnings_;
   FileDiagnostics& d = files_[at.file];
-  if (!keeps(at)) {
+  if (!keeps_seq(at, seq)) {
     if (!muted_) ++d.dropped;
     scratch_ = Diagnostic{at, rule, {}, {}, 0};
     return scratch_;
   }
-  // A later diagnostic has a larger seq, so after a trim it sorts after the
-  // last one kept on its line too.
   if (limit_ > 0 && d.kept.size() >= 2 * limit_) trim(d);
-  d.kept.push_back({at, rule, std::move(text), {}, seq_++});
+  d.kept.push_back({at, rule, std::move(text), {}, seq});
   return d.kept.back();
 }
 
@@ -161,37 +181,10 @@ std::size_t utf8_sequence(std::string_view s, std::size_t i) {
 }
 
 
-namespace {
-
-// Which bytes C takes in an identifier: 1 for a digit, 2 for one that may
-// also start it; a test a byte on every name of a large file.
-struct IdentifierClasses {
-  unsigned char of[256] = {};
-  constexpr IdentifierClasses() {
-    for (int c = '0'; c <= '9'; ++c) of[c] = 1;
-    for (int c = 'a'; c <= 'z'; ++c) of[c] = 2;
-    for (int c = 'A'; c <= 'Z'; ++c) of[c] = 2;
-    of[static_cast<unsigned char>('_')] = 2;
-  }
-};
-constexpr IdentifierClasses kIdentifier;
-
-unsigned char identifier_class(char c) {
-  return kIdentifier.of[static_cast<unsigned char>(c)];
-}
-
-}  // namespace
-
 bool is_identifier(std::string_view s) {
   if (s.empty() || identifier_class(s[0]) != 2) return false;
   return std::all_of(s.begin() + 1, s.end(),
                      [](char c) { return identifier_class(c) != 0; });
-}
-
-bool is_identifier_tail(const char* s) {
-  for (; *s != '\0'; ++s)
-    if (identifier_class(*s) == 0) return false;
-  return true;
 }
 
 // As in the generator, a read that fails is not taken for the end of the
