@@ -125,6 +125,9 @@ void facility_directive() {
           std::to_string(code) + " in the registry\n");
   reader.errfacility = std::make_unique<ErrorFacility>(longname, shortname,
                                                        code, cycle.basename);
+  // Room for every line left at once: the list then grows at most once a
+  // facility, not a dozen times with a copy of the records each time.
+  reader.errfacility->resize(std::min(MAX_CODES, reader.lines->lines_left()));
   if (with_names) reader.errfacility->errnames.emplace();
   const ErrorFacility& fac = *reader.errfacility;
   fac.h_init(cycle.hstrm->stream());

@@ -280,6 +280,9 @@ class LineReader {
   char* next();
   // The number of the line next() returned last, counting from 1.
   LineNo lineno() const { return lineno_; }
+  // At most how many lines that are not blank are still to come: each but
+  // the last takes a byte and its newline.
+  std::size_t lines_left() const { return (text_.size() - pos_) / 2 + 1; }
 
  private:
   std::string text_;
