@@ -3,15 +3,17 @@
  * whole, writes a header and a source of the sizes tarvex writes, and one
  * trace line to standard error.
  *
- *   floor DEFINITION REGISTRY HEADER HSIZE SOURCE CSIZE
- *   floor -l LIST
+ *   floor [-r] DEFINITION REGISTRY HEADER HSIZE SOURCE CSIZE
+ *   floor [-r] -l LIST
  *
  * A LIST holds one job per line, the same six fields separated by spaces;
  * all its jobs run in one process, as tarvex runs all its files. A registry
  * named by the job before is not read again, and "-" reads none.
  *
  * Each output is truncated and written in place, which is the least that
- * writing the bytes can cost. */
+ * writing the bytes can cost. With -r each is written to a new file beside
+ * it and renamed over it instead, as a writer that never leaves a cut-short
+ * output must: the least that replacing the file whole costs. */
 #define _POSIX_C_SOURCE 200809L
 #include <fcntl.h>
 #include <stdio.h>
@@ -19,6 +21,8 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+static int renaming;
 
 static void die(const char* what, const char* path) {
   fprintf(stderr, "floor: %s %s\n", what, path);
@@ -58,10 +62,15 @@ static void write_file(const char* path, size_t size, const char* in,
     memcpy(*buf + done, in, n);
     done += n;
   }
-  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) die("cannot create", path);
+  char temp[4096];
+  if (snprintf(temp, sizeof temp, "%s.floor-new", path) >= (int)sizeof temp)
+    die("path too long:", path);
+  const char* to = renaming ? temp : path;
+  int fd = open(to, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0) die("cannot create", to);
   if (write(fd, *buf, size) != (ssize_t)size || close(fd) != 0)
-    die("cannot write", path);
+    die("cannot write", to);
+  if (renaming && rename(temp, path) != 0) die("cannot rename", temp);
 }
 
 struct buffers {
@@ -107,11 +116,16 @@ int main(int argc, char** argv) {
   static struct buffers b;
   /* Standard error is line-buffered, as in tarvex. */
   setvbuf(stderr, NULL, _IOLBF, BUFSIZ);
+  if (argc > 1 && strcmp(argv[1], "-r") == 0) {
+    renaming = 1;
+    --argc;
+    ++argv;
+  }
   if (argc == 3 && strcmp(argv[1], "-l") == 0)
     run_list(argv[2], &b);
   else if (argc == 7)
     run_job(argv + 1, &b);
   else
-    die("usage:", "floor DEF REG H HSIZE C CSIZE | floor -l LIST");
+    die("usage:", "floor [-r] DEF REG H HSIZE C CSIZE | floor [-r] -l LIST");
   return 0;
 }
