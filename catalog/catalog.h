@@ -155,8 +155,8 @@ class Document {
   explicit Document(int fd) : fd_(fd), buf_(kSize) {}
   void put(std::string_view s) {
     if (s.size() > room()) return put_long(s);
-    std::memcpy(buf_.data() + used_, s.data(), s.size());
-    used_ += s.size();
+    // An empty view may hold no pointer, which memcpy must not be given.
+    used_ += s.copy(buf_.data() + used_, s.size());
   }
   void put(char c) {
     if (used_ == buf_.size()) flush();
