@@ -69,6 +69,15 @@ class CatalogFacility {
   }
   // Parts of the code line of index i, for whoever needs no more of it.
   LineNo line(std::size_t i) const;
+  // The line of code line j, given that code line i < j is on line `at`:
+  // from the steps between them where they are few, as they are for the
+  // uses of a text walked in order.
+  LineNo line_after(std::size_t i, LineNo at, std::size_t j) const;
+  // The text as the file writes it, which gives the same decoded text as
+  // any other line that writes it the same.
+  std::string_view as_written(std::size_t i) const {
+    return text_->at(offsets(i).written);
+  }
   std::string_view line_name(std::size_t i) const;
   std::string_view args(std::size_t i) const;
   std::optional<std::string_view> text(std::size_t i,

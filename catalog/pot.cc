@@ -55,10 +55,14 @@ class UseNumbers {
   }
   std::size_t total() const { return total_; }
   std::pair<const CatalogFacility*, std::size_t> at(std::size_t use) const {
-    auto k = static_cast<std::size_t>(
-        std::upper_bound(starts_.begin(), starts_.end(), use) - starts_.begin() - 1);
+    std::size_t k = facility_of(use);
     return {facs_[k], use - starts_[k]};
   }
+  std::size_t facility_of(std::size_t use) const {
+    return static_cast<std::size_t>(
+        std::upper_bound(starts_.begin(), starts_.end(), use) - starts_.begin() - 1);
+  }
+  const CatalogFacility& facility(std::size_t k) const { return *facs_[k]; }
   std::size_t start(std::size_t facility) const { return starts_[facility]; }
 
  private:
@@ -174,6 +178,42 @@ class TextUses {
   std::vector<bool> first_;
 };
 
+// The uses of one text in order, each with its facility and, on asking,
+// its line, found from the use before while it is in the same facility:
+// millions of uses of a text would otherwise each search the facilities and
+// count the line breaks before their line, all over memory.
+class UseWalk {
+ public:
+  explicit UseWalk(const UseNumbers& numbers) : numbers_(numbers) {}
+  void to(std::size_t use) {
+    if (fac_ && use >= start_ && use < start_ + fac_->size()) {
+      std::size_t i = use - start_;
+      if (line_ != 0) line_ = fac_->line_after(i_, line_, i);
+      i_ = i;
+      return;
+    }
+    std::size_t k = numbers_.facility_of(use);
+    fac_ = &numbers_.facility(k);
+    start_ = numbers_.start(k);
+    i_ = use - start_;
+    line_ = 0;
+  }
+  const CatalogFacility& facility() const { return *fac_; }
+  std::size_t index() const { return i_; }
+  // Once asked for, the lines of the uses after are followed as well.
+  LineNo line() {
+    if (line_ == 0) line_ = fac_->line(i_);
+    return line_;
+  }
+
+ private:
+  const UseNumbers& numbers_;
+  const CatalogFacility* fac_ = nullptr;
+  std::size_t start_ = 0;
+  std::size_t i_ = 0;
+  LineNo line_ = 0;  // not yet known
+};
+
 void put_po_string(Document& out, std::string_view s) {
   out.put('"');
   for (char c : s) {
@@ -199,9 +239,10 @@ template <class Uses, class Index>
 const char* format_flag(const std::string& text, const Uses& uses,
                         const UseNumbers& numbers, Index first) {
   if (text.find('%') == std::string::npos) return nullptr;
+  UseWalk walk(numbers);
   for (Index use = first; use != Uses::kNone; use = uses.next(use)) {
-    auto [fac, i] = numbers.at(use);
-    std::string args(fac->args(i));
+    walk.to(use);
+    std::string args(walk.facility().args(walk.index()));
     if (errfac_fits(text.c_str(), args.c_str()) != 0) return "c-format";
   }
   return "no-c-format";
@@ -213,21 +254,24 @@ void put_entry(Document& out, const Uses& uses, const UseNumbers& numbers,
   std::string scratch;
   std::string text(*uses.text(first, scratch));
   out.put("\n");
+  UseWalk walk(numbers);
   for (Index use = first; use != Uses::kNone; use = uses.next(use)) {
-    auto [fac, i] = numbers.at(use);
+    walk.to(use);
+    const CatalogFacility& fac = walk.facility();
     out.put("#. ");
-    out.put(fac->prefix);
-    out.put(fac->line_name(i));
+    out.put(fac.prefix);
+    out.put(fac.line_name(walk.index()));
     out.put(", argument word \"");
-    out.put(fac->args(i));
+    out.put(fac.args(walk.index()));
     out.put("\"\n");
   }
+  UseWalk lines(numbers);
   for (Index use = first; use != Uses::kNone; use = uses.next(use)) {
-    auto [fac, i] = numbers.at(use);
+    lines.to(use);
     out.put("#: ");
-    out.put(fac->file);
+    out.put(lines.facility().file);
     out.put(':');
-    out.put_number(fac->line(i));
+    out.put_number(lines.line());
     out.put('\n');
   }
   if (const char* flag = format_flag(text, uses, numbers, first)) {

@@ -196,6 +196,18 @@ LineNo CatalogFacility::line(std::size_t i) const {
   return text_->line_of(offsets(i).name);
 }
 
+LineNo CatalogFacility::line_after(std::size_t i, LineNo at,
+                                   std::size_t j) const {
+  // Beyond this the count of the breaks before the line is cheaper.
+  constexpr std::size_t kWalkMost = 64;
+  if (j - i > kWalkMost) return line(j);
+  for (std::size_t k = i + 1; k <= j; ++k) {
+    if (steps_[k].line == kFarStep) return line(j);
+    at += steps_[k].line;
+  }
+  return at;
+}
+
 std::string_view CatalogFacility::line_name(std::size_t i) const {
   return text_->at(offsets(i).name);
 }
