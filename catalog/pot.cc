@@ -84,14 +84,26 @@ class TextUses {
       : numbers_(numbers), next_(numbers.total(), kNone), first_(numbers.total()) {
     Table table(*this, numbers.total());
     std::string scratch;
+    // A text written as the line before wrote it is the same text, in the
+    // same slot: runs of lines of one text are common, and need not be
+    // decoded, hashed and compared again.
+    std::string_view last_written;
+    bool last_translatable = false;
     // Backwards, so that each use is chained to the one after it.
     for (std::size_t k = catalog.facilities.size(); k-- > 0;) {
       const CatalogFacility& f = catalog.facilities[k];
       for (std::size_t i = f.size(); i-- > 0;) {
-        std::optional<std::string_view> said = f.text(i, scratch);
-        if (!translatable(said)) continue;
+        std::string_view written = f.as_written(i);
+        bool again = written == last_written && !last_written.empty();
+        std::optional<std::string_view> said;
+        if (!again) {
+          said = literal_text(written, scratch);
+          last_written = written;
+          last_translatable = translatable(said);
+        }
+        if (!last_translatable) continue;
         auto use = static_cast<Index>(numbers.start(k) + i);
-        Index later = table.replace(*said, use);
+        Index later = again ? table.replace_last(use) : table.replace(*said, use);
         next_[use] = later;
         first_[use] = true;
         if (later != kNone) first_[later] = false;
@@ -125,10 +137,21 @@ class TextUses {
       std::size_t slot = find(text, hash);
       Index before = slots_[slot];
       slots_[slot] = tagged(use, hash);
+      last_slot_ = slot;
+      last_hash_ = hash;
       if (before == kNone) {
-        if (++count_ * 4 >= slots_.size() * 3) grow();
+        if (++count_ * 4 >= slots_.size() * 3) {
+          grow();
+          last_slot_ = find(text, hash);
+        }
         return kNone;
       }
+      return use_of(before);
+    }
+    // The same for the text of the last replace().
+    Index replace_last(Index use) {
+      Index before = slots_[last_slot_];
+      slots_[last_slot_] = tagged(use, last_hash_);
       return use_of(before);
     }
 
@@ -167,6 +190,8 @@ class TextUses {
     const TextUses& uses_;
     std::vector<Index> slots_;
     std::size_t count_ = 0;
+    std::size_t last_slot_ = 0;
+    std::size_t last_hash_ = 0;
     int use_bits_ = 0;
     int tag_bits_ = 0;
     std::hash<std::string_view> hash_;
