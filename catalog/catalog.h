@@ -55,16 +55,19 @@ class CatalogFacility {
   // The code line of index i; a text that must be decoded is decoded into
   // `scratch`, which the error then views.
   CatalogError error(std::size_t i, std::string& scratch) const {
-    return make(i, line(i), scratch);
+    return make(i, line(i), scratch, nullptr);
   }
   // Each code line in order, as error() makes it, to visit(const
-  // CatalogError&); the line of each is found from the one before.
+  // CatalogError&), which leaves `scratch` alone; the line of each is found
+  // from the one before, and so is a text written as the one before.
   template <class Visit>
   void each(std::string& scratch, Visit visit) const {
     LineNo at = first_line_;
+    std::optional<CatalogError> before;
     for (std::size_t i = 0; i < size(); ++i) {
       if (i > 0) at = steps_[i].line == kFarStep ? line(i) : at + steps_[i].line;
-      visit(make(i, at, scratch));
+      before = make(i, at, scratch, before ? &*before : nullptr);
+      visit(*before);
     }
   }
   // Parts of the code line of index i, for whoever needs no more of it.
@@ -105,7 +108,9 @@ class CatalogFacility {
     std::size_t written;
   };
   FarRecord offsets(std::size_t i) const;
-  CatalogError make(std::size_t i, LineNo line, std::string& scratch) const;
+  // The text as `before` has it where it is written the same.
+  CatalogError make(std::size_t i, LineNo line, std::string& scratch,
+                    const CatalogError* before) const;
   struct SeverityRun;
   const SeverityRun& severity_of(std::size_t i) const;
 

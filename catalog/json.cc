@@ -142,10 +142,18 @@ class ErrorLines {
     else
       put_string(out, e.args);
     out.put(", \"text\": ");
-    if (e.text)
-      put_string(out, *e.text);
-    else
+    if (!e.text)
       out.put("null");
+    else if (e.text->size() > kKeptMost)
+      put_string(out, *e.text);
+    else {
+      if (!kept_ || e.written != written_) {
+        kept_ = true;
+        written_ = e.written;
+        text_ = quoted(*e.text);
+      }
+      out.put(text_);
+    }
     out.put(", \"line\": ");
     out.put_number(e.line);
     out.put('}');
@@ -177,6 +185,12 @@ class ErrorLines {
   std::string macro_;
   std::string_view severity_of_;
   std::string severity_;
+  // A text is escaped once for a run of lines that write it the same,
+  // unless it is too long to keep escaped.
+  static constexpr std::size_t kKeptMost = 4096;
+  bool kept_ = false;
+  std::string_view written_;
+  std::string text_;
 };
 
 void put_errors(Document& out, const CatalogFacility& f) {

@@ -231,10 +231,16 @@ const CatalogFacility::SeverityRun& CatalogFacility::severity_of(
 }
 
 CatalogError CatalogFacility::make(std::size_t i, LineNo line,
-                                   std::string& scratch) const {
+                                   std::string& scratch,
+                                   const CatalogError* before) const {
   FarRecord at = offsets(i);
   const SeverityRun& severity = severity_of(i);
   std::string_view written = text_->at(at.written);
+  std::optional<std::string_view> said;
+  if (before != nullptr && before->written == written)
+    said = before->text;
+  else
+    said = literal_text(written, scratch);
   return {prefix,
           text_->at(at.name),
           code * (1L << FAC_SHIFT) + static_cast<long>(i),
@@ -243,7 +249,7 @@ CatalogError CatalogFacility::make(std::size_t i, LineNo line,
           severity.named,
           at.args == SIZE_MAX ? std::string_view() : text_->at(at.args),
           written,
-          literal_text(written, scratch),
+          said,
           line};
 }
 
