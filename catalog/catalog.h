@@ -220,6 +220,51 @@ class Document {
   std::size_t used_ = 0;
 };
 
+// The decimal digits of a number that is most often a little more than the
+// one before, as the codes and lines of a facility's code lines are: carried
+// on from the digits before rather than made again.
+class RisingNumber {
+ public:
+  template <class Number>
+  std::string_view digits(Number n) {
+    auto v = static_cast<long long>(n);
+    if (known_ && last_ >= 0 && v >= last_ && v - last_ <= kStepMost) {
+      add(static_cast<unsigned>(v - last_));
+    } else {
+      char made[kWidth];
+      std::size_t len = static_cast<std::size_t>(
+          std::to_chars(made, made + kWidth, v).ptr - made);
+      std::memcpy(digits_ + kWidth - len, made, len);
+      count_ = len;
+    }
+    known_ = true;
+    last_ = v;
+    return {digits_ + kWidth - count_, count_};
+  }
+
+ private:
+  static constexpr long long kStepMost = 1000;
+  // More than the digits and sign of any long long.
+  static constexpr std::size_t kWidth = 24;
+  // The number is not negative, and stays below 10^19 with the step.
+  void add(unsigned step) {
+    for (std::size_t pos = kWidth; step > 0;) {
+      --pos;
+      if (pos < kWidth - count_) {
+        digits_[pos] = '0';
+        count_ = kWidth - pos;
+      }
+      unsigned d = static_cast<unsigned>(digits_[pos] - '0') + step;
+      digits_[pos] = static_cast<char>('0' + d % 10);
+      step = d / 10;
+    }
+  }
+  char digits_[kWidth] = {};
+  std::size_t count_ = 0;  // the digits are the last count_ of digits_
+  bool known_ = false;
+  long long last_ = 0;
+};
+
 void write_pot(Document& out, const Catalog& catalog);
 void write_json(Document& out, const Catalog& catalog);
 void write_markdown(Document& out, const Catalog& catalog);

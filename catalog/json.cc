@@ -128,7 +128,7 @@ class ErrorLines {
     out.put("        {\"name\": ");
     put_name(out, e);
     out.put(", \"code\": ");
-    out.put_number(e.code);
+    out.put(code_.digits(e.code));
     out.put(", \"severity\": ");
     if (e.severity_word.data() != severity_of_.data()) {
       severity_of_ = e.severity_word;
@@ -155,7 +155,7 @@ class ErrorLines {
       out.put(text_);
     }
     out.put(", \"line\": ");
-    out.put_number(e.line);
+    out.put(line_.digits(e.line));
     out.put('}');
   }
 
@@ -181,6 +181,8 @@ class ErrorLines {
     out.put('"');
   }
   bool whole_names_;
+  RisingNumber code_;
+  RisingNumber line_;
   std::string prefix_;  // opening quote included
   std::string macro_;
   std::string_view severity_of_;

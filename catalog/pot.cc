@@ -291,12 +291,13 @@ void put_entry(Document& out, const Uses& uses, const UseNumbers& numbers,
     out.put("\"\n");
   }
   UseWalk lines(numbers);
+  RisingNumber line;
   for (Index use = first; use != Uses::kNone; use = uses.next(use)) {
     lines.to(use);
     out.put("#: ");
     out.put(lines.facility().file);
     out.put(':');
-    out.put_number(lines.line());
+    out.put(line.digits(lines.line()));
     out.put('\n');
   }
   if (const char* flag = format_flag(text, uses, numbers, first)) {
