@@ -55,20 +55,32 @@ class CatalogFacility {
   // The code line of index i; a text that must be decoded is decoded into
   // `scratch`, which the error then views.
   CatalogError error(std::size_t i, std::string& scratch) const {
-    return make(i, line(i), scratch);
+    return make(i, line(i), scratch, nullptr);
   }
   // Each code line in order, as error() makes it, to visit(const
-  // CatalogError&); the line of each is found from the one before.
+  // CatalogError&), which leaves `scratch` alone; the line of each is found
+  // from the one before, and so is a text written as the one before.
   template <class Visit>
   void each(std::string& scratch, Visit visit) const {
     LineNo at = first_line_;
+    std::optional<CatalogError> before;
     for (std::size_t i = 0; i < size(); ++i) {
       if (i > 0) at = steps_[i].line == kFarStep ? line(i) : at + steps_[i].line;
-      visit(make(i, at, scratch));
+      before = make(i, at, scratch, before ? &*before : nullptr);
+      visit(*before);
     }
   }
   // Parts of the code line of index i, for whoever needs no more of it.
   LineNo line(std::size_t i) const;
+  // The line of code line j, given that code line i < j is on line `at`:
+  // from the steps between them where they are few, as they are for the
+  // uses of a text walked in order.
+  LineNo line_after(std::size_t i, LineNo at, std::size_t j) const;
+  // The text as the file writes it, which gives the same decoded text as
+  // any other line that writes it the same.
+  std::string_view as_written(std::size_t i) const {
+    return text_->at(offsets(i).written);
+  }
   std::string_view line_name(std::size_t i) const;
   std::string_view args(std::size_t i) const;
   std::optional<std::string_view> text(std::size_t i,
@@ -96,7 +108,9 @@ class CatalogFacility {
     std::size_t written;
   };
   FarRecord offsets(std::size_t i) const;
-  CatalogError make(std::size_t i, LineNo line, std::string& scratch) const;
+  // The text as `before` has it where it is written the same.
+  CatalogError make(std::size_t i, LineNo line, std::string& scratch,
+                    const CatalogError* before) const;
   struct SeverityRun;
   const SeverityRun& severity_of(std::size_t i) const;
 
@@ -204,6 +218,51 @@ class Document {
   int fd_;
   std::vector<char> buf_;
   std::size_t used_ = 0;
+};
+
+// The decimal digits of a number that is most often a little more than the
+// one before, as the codes and lines of a facility's code lines are: carried
+// on from the digits before rather than made again.
+class RisingNumber {
+ public:
+  template <class Number>
+  std::string_view digits(Number n) {
+    auto v = static_cast<long long>(n);
+    if (known_ && last_ >= 0 && v >= last_ && v - last_ <= kStepMost) {
+      add(static_cast<unsigned>(v - last_));
+    } else {
+      char made[kWidth];
+      std::size_t len = static_cast<std::size_t>(
+          std::to_chars(made, made + kWidth, v).ptr - made);
+      std::memcpy(digits_ + kWidth - len, made, len);
+      count_ = len;
+    }
+    known_ = true;
+    last_ = v;
+    return {digits_ + kWidth - count_, count_};
+  }
+
+ private:
+  static constexpr long long kStepMost = 1000;
+  // More than the digits and sign of any long long.
+  static constexpr std::size_t kWidth = 24;
+  // The number is not negative, and stays below 10^19 with the step.
+  void add(unsigned step) {
+    for (std::size_t pos = kWidth; step > 0;) {
+      --pos;
+      if (pos < kWidth - count_) {
+        digits_[pos] = '0';
+        count_ = kWidth - pos;
+      }
+      unsigned d = static_cast<unsigned>(digits_[pos] - '0') + step;
+      digits_[pos] = static_cast<char>('0' + d % 10);
+      step = d / 10;
+    }
+  }
+  char digits_[kWidth] = {};
+  std::size_t count_ = 0;  // the digits are the last count_ of digits_
+  bool known_ = false;
+  long long last_ = 0;
 };
 
 void write_pot(Document& out, const Catalog& catalog);

@@ -128,7 +128,7 @@ class ErrorLines {
     out.put("        {\"name\": ");
     put_name(out, e);
     out.put(", \"code\": ");
-    out.put_number(e.code);
+    out.put(code_.digits(e.code));
     out.put(", \"severity\": ");
     if (e.severity_word.data() != severity_of_.data()) {
       severity_of_ = e.severity_word;
@@ -142,12 +142,20 @@ class ErrorLines {
     else
       put_string(out, e.args);
     out.put(", \"text\": ");
-    if (e.text)
-      put_string(out, *e.text);
-    else
+    if (!e.text)
       out.put("null");
+    else if (e.text->size() > kKeptMost)
+      put_string(out, *e.text);
+    else {
+      if (!kept_ || e.written != written_) {
+        kept_ = true;
+        written_ = e.written;
+        text_ = quoted(*e.text);
+      }
+      out.put(text_);
+    }
     out.put(", \"line\": ");
-    out.put_number(e.line);
+    out.put(line_.digits(e.line));
     out.put('}');
   }
 
@@ -173,10 +181,18 @@ class ErrorLines {
     out.put('"');
   }
   bool whole_names_;
+  RisingNumber code_;
+  RisingNumber line_;
   std::string prefix_;  // opening quote included
   std::string macro_;
   std::string_view severity_of_;
   std::string severity_;
+  // A text is escaped once for a run of lines that write it the same,
+  // unless it is too long to keep escaped.
+  static constexpr std::size_t kKeptMost = 4096;
+  bool kept_ = false;
+  std::string_view written_;
+  std::string text_;
 };
 
 void put_errors(Document& out, const CatalogFacility& f) {

@@ -87,9 +87,9 @@ void put_code(Document& out, std::string_view s, std::string_view more = {}) {
   out.put(ticks ? " ``" : "`");
 }
 
-void put_row(Document& out, const CatalogError& e) {
+void put_row(Document& out, const CatalogError& e, RisingNumber& code) {
   out.put("| ");
-  out.put_number(e.code);
+  out.put(code.digits(e.code));
   out.put(" | ");
   put_code(out, e.prefix, e.name);
   out.put(" | ");
@@ -116,7 +116,8 @@ void put_facility(Document& out, const CatalogFacility& f) {
   out.put("| Code | Name | Severity | Message |\n");
   out.put("| ---: | --- | --- | --- |\n");
   std::string scratch;
-  f.each(scratch, [&](const CatalogError& e) { put_row(out, e); });
+  RisingNumber code;
+  f.each(scratch, [&](const CatalogError& e) { put_row(out, e, code); });
 }
 
 }  // namespace

@@ -55,10 +55,14 @@ class UseNumbers {
   }
   std::size_t total() const { return total_; }
   std::pair<const CatalogFacility*, std::size_t> at(std::size_t use) const {
-    auto k = static_cast<std::size_t>(
-        std::upper_bound(starts_.begin(), starts_.end(), use) - starts_.begin() - 1);
+    std::size_t k = facility_of(use);
     return {facs_[k], use - starts_[k]};
   }
+  std::size_t facility_of(std::size_t use) const {
+    return static_cast<std::size_t>(
+        std::upper_bound(starts_.begin(), starts_.end(), use) - starts_.begin() - 1);
+  }
+  const CatalogFacility& facility(std::size_t k) const { return *facs_[k]; }
   std::size_t start(std::size_t facility) const { return starts_[facility]; }
 
  private:
@@ -80,14 +84,26 @@ class TextUses {
       : numbers_(numbers), next_(numbers.total(), kNone), first_(numbers.total()) {
     Table table(*this, numbers.total());
     std::string scratch;
+    // A text written as the line before wrote it is the same text, in the
+    // same slot: runs of lines of one text are common, and need not be
+    // decoded, hashed and compared again.
+    std::string_view last_written;
+    bool last_translatable = false;
     // Backwards, so that each use is chained to the one after it.
     for (std::size_t k = catalog.facilities.size(); k-- > 0;) {
       const CatalogFacility& f = catalog.facilities[k];
       for (std::size_t i = f.size(); i-- > 0;) {
-        std::optional<std::string_view> said = f.text(i, scratch);
-        if (!translatable(said)) continue;
+        std::string_view written = f.as_written(i);
+        bool again = written == last_written && !last_written.empty();
+        std::optional<std::string_view> said;
+        if (!again) {
+          said = literal_text(written, scratch);
+          last_written = written;
+          last_translatable = translatable(said);
+        }
+        if (!last_translatable) continue;
         auto use = static_cast<Index>(numbers.start(k) + i);
-        Index later = table.replace(*said, use);
+        Index later = again ? table.replace_last(use) : table.replace(*said, use);
         next_[use] = later;
         first_[use] = true;
         if (later != kNone) first_[later] = false;
@@ -121,10 +137,21 @@ class TextUses {
       std::size_t slot = find(text, hash);
       Index before = slots_[slot];
       slots_[slot] = tagged(use, hash);
+      last_slot_ = slot;
+      last_hash_ = hash;
       if (before == kNone) {
-        if (++count_ * 4 >= slots_.size() * 3) grow();
+        if (++count_ * 4 >= slots_.size() * 3) {
+          grow();
+          last_slot_ = find(text, hash);
+        }
         return kNone;
       }
+      return use_of(before);
+    }
+    // The same for the text of the last replace().
+    Index replace_last(Index use) {
+      Index before = slots_[last_slot_];
+      slots_[last_slot_] = tagged(use, last_hash_);
       return use_of(before);
     }
 
@@ -163,6 +190,8 @@ class TextUses {
     const TextUses& uses_;
     std::vector<Index> slots_;
     std::size_t count_ = 0;
+    std::size_t last_slot_ = 0;
+    std::size_t last_hash_ = 0;
     int use_bits_ = 0;
     int tag_bits_ = 0;
     std::hash<std::string_view> hash_;
@@ -172,6 +201,42 @@ class TextUses {
   const UseNumbers& numbers_;
   std::vector<Index> next_;
   std::vector<bool> first_;
+};
+
+// The uses of one text in order, each with its facility and, on asking,
+// its line, found from the use before while it is in the same facility:
+// millions of uses of a text would otherwise each search the facilities and
+// count the line breaks before their line, all over memory.
+class UseWalk {
+ public:
+  explicit UseWalk(const UseNumbers& numbers) : numbers_(numbers) {}
+  void to(std::size_t use) {
+    if (fac_ && use >= start_ && use < start_ + fac_->size()) {
+      std::size_t i = use - start_;
+      if (line_ != 0) line_ = fac_->line_after(i_, line_, i);
+      i_ = i;
+      return;
+    }
+    std::size_t k = numbers_.facility_of(use);
+    fac_ = &numbers_.facility(k);
+    start_ = numbers_.start(k);
+    i_ = use - start_;
+    line_ = 0;
+  }
+  const CatalogFacility& facility() const { return *fac_; }
+  std::size_t index() const { return i_; }
+  // Once asked for, the lines of the uses after are followed as well.
+  LineNo line() {
+    if (line_ == 0) line_ = fac_->line(i_);
+    return line_;
+  }
+
+ private:
+  const UseNumbers& numbers_;
+  const CatalogFacility* fac_ = nullptr;
+  std::size_t start_ = 0;
+  std::size_t i_ = 0;
+  LineNo line_ = 0;  // not yet known
 };
 
 void put_po_string(Document& out, std::string_view s) {
@@ -199,9 +264,10 @@ template <class Uses, class Index>
 const char* format_flag(const std::string& text, const Uses& uses,
                         const UseNumbers& numbers, Index first) {
   if (text.find('%') == std::string::npos) return nullptr;
+  UseWalk walk(numbers);
   for (Index use = first; use != Uses::kNone; use = uses.next(use)) {
-    auto [fac, i] = numbers.at(use);
-    std::string args(fac->args(i));
+    walk.to(use);
+    std::string args(walk.facility().args(walk.index()));
     if (errfac_fits(text.c_str(), args.c_str()) != 0) return "c-format";
   }
   return "no-c-format";
@@ -213,21 +279,25 @@ void put_entry(Document& out, const Uses& uses, const UseNumbers& numbers,
   std::string scratch;
   std::string text(*uses.text(first, scratch));
   out.put("\n");
+  UseWalk walk(numbers);
   for (Index use = first; use != Uses::kNone; use = uses.next(use)) {
-    auto [fac, i] = numbers.at(use);
+    walk.to(use);
+    const CatalogFacility& fac = walk.facility();
     out.put("#. ");
-    out.put(fac->prefix);
-    out.put(fac->line_name(i));
+    out.put(fac.prefix);
+    out.put(fac.line_name(walk.index()));
     out.put(", argument word \"");
-    out.put(fac->args(i));
+    out.put(fac.args(walk.index()));
     out.put("\"\n");
   }
+  UseWalk lines(numbers);
+  RisingNumber line;
   for (Index use = first; use != Uses::kNone; use = uses.next(use)) {
-    auto [fac, i] = numbers.at(use);
+    lines.to(use);
     out.put("#: ");
-    out.put(fac->file);
+    out.put(lines.facility().file);
     out.put(':');
-    out.put_number(fac->line(i));
+    out.put(line.digits(lines.line()));
     out.put('\n');
   }
   if (const char* flag = format_flag(text, uses, numbers, first)) {

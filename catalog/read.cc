@@ -196,6 +196,18 @@ LineNo CatalogFacility::line(std::size_t i) const {
   return text_->line_of(offsets(i).name);
 }
 
+LineNo CatalogFacility::line_after(std::size_t i, LineNo at,
+                                   std::size_t j) const {
+  // Beyond this the count of the breaks before the line is cheaper.
+  constexpr std::size_t kWalkMost = 64;
+  if (j - i > kWalkMost) return line(j);
+  for (std::size_t k = i + 1; k <= j; ++k) {
+    if (steps_[k].line == kFarStep) return line(j);
+    at += steps_[k].line;
+  }
+  return at;
+}
+
 std::string_view CatalogFacility::line_name(std::size_t i) const {
   return text_->at(offsets(i).name);
 }
@@ -219,10 +231,16 @@ const CatalogFacility::SeverityRun& CatalogFacility::severity_of(
 }
 
 CatalogError CatalogFacility::make(std::size_t i, LineNo line,
-                                   std::string& scratch) const {
+                                   std::string& scratch,
+                                   const CatalogError* before) const {
   FarRecord at = offsets(i);
   const SeverityRun& severity = severity_of(i);
   std::string_view written = text_->at(at.written);
+  std::optional<std::string_view> said;
+  if (before != nullptr && before->written == written)
+    said = before->text;
+  else
+    said = literal_text(written, scratch);
   return {prefix,
           text_->at(at.name),
           code * (1L << FAC_SHIFT) + static_cast<long>(i),
@@ -231,7 +249,7 @@ CatalogError CatalogFacility::make(std::size_t i, LineNo line,
           severity.named,
           at.args == SIZE_MAX ? std::string_view() : text_->at(at.args),
           written,
-          literal_text(written, scratch),
+          said,
           line};
 }
 

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -83,3 +85,19 @@ TEST(CEscapeLetter, IsTheInverseOfTheDecoding) {
 }
 
 }  // namespace
+
+// Each number of a sequence as to_chars writes it, whether it is carried on
+// from the one before or made afresh: carries through nines, steps at the
+// largest carried, one past it, falls, negatives and the ends of the type.
+TEST(RisingNumber, WritesEveryNumberAsToCharsDoes) {
+  const long long kMax = std::numeric_limits<long long>::max();
+  const long long kMin = std::numeric_limits<long long>::min();
+  const std::vector<long long> sequence = {
+      0,    1,    9,    10,   99,   100,  998,  1003, 1999, 2999, 4000,
+      4000, 3,    -5,   -4,   7,    999,  1999, 3000, 99999999, 100000000,
+      kMax - 1000, kMax, kMin, kMin + 1, 0, 5000, 5001};
+  RisingNumber number;
+  for (long long v : sequence) {
+    EXPECT_EQ(number.digits(v), std::to_string(v)) << v;
+  }
+}
