@@ -1,6 +1,7 @@
 // --format=pot: a gettext template of the message texts, for translators.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -211,19 +212,22 @@ class UseWalk {
  public:
   explicit UseWalk(const UseNumbers& numbers) : numbers_(numbers) {}
   void to(std::size_t use) {
-    if (fac_ && use >= start_ && use < start_ + fac_->size()) {
+    if (use >= start_ && use < end_) {
       std::size_t i = use - start_;
       if (line_ != 0) line_ = fac_->line_after(i_, line_, i);
       i_ = i;
       return;
     }
-    std::size_t k = numbers_.facility_of(use);
-    fac_ = &numbers_.facility(k);
-    start_ = numbers_.start(k);
+    k_ = numbers_.facility_of(use);
+    fac_ = &numbers_.facility(k_);
+    start_ = numbers_.start(k_);
+    end_ = start_ + fac_->size();
     i_ = use - start_;
     line_ = 0;
   }
   const CatalogFacility& facility() const { return *fac_; }
+  // The facility's place in the catalogue.
+  std::size_t facility_number() const { return k_; }
   std::size_t index() const { return i_; }
   // Once asked for, the lines of the uses after are followed as well.
   LineNo line() {
@@ -234,10 +238,93 @@ class UseWalk {
  private:
   const UseNumbers& numbers_;
   const CatalogFacility* fac_ = nullptr;
+  std::size_t k_ = 0;
+  // The uses of the facility; none before the first to().
   std::size_t start_ = 0;
+  std::size_t end_ = 0;
   std::size_t i_ = 0;
   LineNo line_ = 0;  // not yet known
 };
+
+// The bytes of a short piece, as most of a comment line's are, copied
+// without a call: the two ends of it overlap in the middle.
+inline char* copy_piece(char* to, std::string_view s) {
+  std::size_t n = s.size();
+  const char* from = s.data();
+  if (n >= 8 && n <= 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n > 16) {
+    std::memcpy(to, from, n);
+  } else {
+    for (std::size_t k = 0; k < n; ++k) to[k] = from[k];
+  }
+  return to + n;
+}
+
+template <std::size_t N>
+char* copy_literal(char* to, const char (&s)[N]) {
+  std::memcpy(to, s, N - 1);
+  return to + N - 1;
+}
+
+// What a facility's comment lines start with: "#. " and its short name for
+// a use's macro, "#: ", its file and ':' for its place.
+struct CommentHeads {
+  std::string use;
+  std::string place;
+};
+
+std::vector<CommentHeads> comment_heads(const Catalog& catalog) {
+  std::vector<CommentHeads> heads(catalog.facilities.size());
+  std::transform(catalog.facilities.begin(), catalog.facilities.end(),
+                 heads.begin(), [](const CatalogFacility& f) {
+                   return CommentHeads{"#. " + f.prefix, "#: " + f.file + ":"};
+                 });
+  return heads;
+}
+
+// One use's "#. MACRO, argument word "ARGS"" line, put as one piece.
+inline void put_use_line(Document& out, std::string_view head, std::string_view name,
+                  std::string_view args) {
+  static const char kWord[] = ", argument word \"";
+  std::size_t n = head.size() + name.size() + (sizeof kWord - 1) + args.size() + 2;
+  if (n > Document::kReserveMost) {
+    out.put(head);
+    out.put(name);
+    out.put(kWord);
+    out.put(args);
+    out.put("\"\n");
+    return;
+  }
+  char* at = out.reserve(n);
+  at = copy_piece(at, head);
+  at = copy_piece(at, name);
+  at = copy_literal(at, kWord);
+  at = copy_piece(at, args);
+  at = copy_literal(at, "\"\n");
+  out.commit(at);
+}
+
+// One use's "#: FILE:LINE" line, put as one piece.
+inline void put_place_line(Document& out, std::string_view head,
+                    std::string_view digits) {
+  std::size_t n = head.size() + digits.size() + 1;
+  if (n > Document::kReserveMost) {
+    out.put(head);
+    out.put(digits);
+    out.put('\n');
+    return;
+  }
+  char* at = out.reserve(n);
+  at = copy_piece(at, head);
+  at = copy_piece(at, digits);
+  *at++ = '\n';
+  out.commit(at);
+}
 
 void put_po_string(Document& out, std::string_view s) {
   out.put('"');
@@ -275,7 +362,7 @@ const char* format_flag(const std::string& text, const Uses& uses,
 
 template <class Uses, class Index>
 void put_entry(Document& out, const Uses& uses, const UseNumbers& numbers,
-               Index first) {
+               const std::vector<CommentHeads>& heads, Index first) {
   std::string scratch;
   std::string text(*uses.text(first, scratch));
   out.put("\n");
@@ -283,22 +370,15 @@ void put_entry(Document& out, const Uses& uses, const UseNumbers& numbers,
   for (Index use = first; use != Uses::kNone; use = uses.next(use)) {
     walk.to(use);
     const CatalogFacility& fac = walk.facility();
-    out.put("#. ");
-    out.put(fac.prefix);
-    out.put(fac.line_name(walk.index()));
-    out.put(", argument word \"");
-    out.put(fac.args(walk.index()));
-    out.put("\"\n");
+    put_use_line(out, heads[walk.facility_number()].use,
+                 fac.line_name(walk.index()), fac.args(walk.index()));
   }
   UseWalk lines(numbers);
   RisingNumber line;
   for (Index use = first; use != Uses::kNone; use = uses.next(use)) {
     lines.to(use);
-    out.put("#: ");
-    out.put(lines.facility().file);
-    out.put(':');
-    out.put(line.digits(lines.line()));
-    out.put('\n');
+    put_place_line(out, heads[lines.facility_number()].place,
+                   line.digits(lines.line()));
   }
   if (const char* flag = format_flag(text, uses, numbers, first)) {
     out.put("#, ");
@@ -315,8 +395,10 @@ template <class Index>
 void put_entries(Document& out, const Catalog& catalog,
                  const UseNumbers& numbers) {
   TextUses<Index> uses(catalog, numbers);
+  std::vector<CommentHeads> heads = comment_heads(catalog);
   for (std::size_t use = 0; use < uses.total(); ++use)
-    if (uses.first(use)) put_entry(out, uses, numbers, static_cast<Index>(use));
+    if (uses.first(use))
+      put_entry(out, uses, numbers, heads, static_cast<Index>(use));
 }
 
 }  // namespace
