@@ -1,8 +1,10 @@
 // --format=pot: a gettext template of the message texts, for translators.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,17 +74,41 @@ class UseNumbers {
   std::size_t total_ = 0;
 };
 
+// Two texts as written, compared here rather than by the library's call, as
+// most are a few bytes.
+bool same_bytes(std::string_view a, std::string_view b) {
+  std::size_t n = a.size();
+  if (n != b.size()) return false;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x = 0;
+    std::uint64_t y = 0;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 // Every translatable use chained to the next use of its text, and the first
 // use of each text marked: a few bytes a use, as a catalogue may hold
 // millions of code lines of one text. The texts are looked up in a table of
-// the uses that stand for them, made while the chains are and let go after.
+// the uses that stand for them, made while the chains are and let go after;
+// as the uses are taken from the last, what stands for a text at the end is
+// its first use.
 template <class Index>
 class TextUses {
  public:
   static constexpr Index kNone = ~Index{0};
 
   TextUses(const Catalog& catalog, const UseNumbers& numbers)
-      : numbers_(numbers), next_(numbers.total(), kNone), first_(numbers.total()) {
+      : numbers_(numbers),
+        total_(numbers.total()),
+        // Only the translatable uses are read, and each is set.
+        next_(new Index[total_]),
+        firsts_((total_ + 63) / 64) {
     Table table(*this, numbers.total());
     std::string scratch;
     // A text written as the line before wrote it is the same text, in the
@@ -95,7 +121,7 @@ class TextUses {
       const CatalogFacility& f = catalog.facilities[k];
       for (std::size_t i = f.size(); i-- > 0;) {
         std::string_view written = f.as_written(i);
-        bool again = written == last_written && !last_written.empty();
+        bool again = !last_written.empty() && same_bytes(written, last_written);
         std::optional<std::string_view> said;
         if (!again) {
           said = literal_text(written, scratch);
@@ -106,13 +132,19 @@ class TextUses {
         auto use = static_cast<Index>(numbers.start(k) + i);
         Index later = again ? table.replace_last(use) : table.replace(*said, use);
         next_[use] = later;
-        first_[use] = true;
-        if (later != kNone) first_[later] = false;
       }
     }
+    table.each([this](Index use) { firsts_[use / 64] |= std::uint64_t{1} << (use % 64); });
   }
-  std::size_t total() const { return next_.size(); }
-  bool first(std::size_t use) const { return first_[use]; }
+  // The first uses in order, each to first(Index).
+  template <class Visit>
+  void each_first(Visit first) const {
+    for (std::size_t w = 0; w < firsts_.size(); ++w) {
+      std::size_t use = w * 64;
+      for (std::uint64_t bits = firsts_[w]; bits != 0; bits >>= 1, ++use)
+        if ((bits & 1) != 0) first(static_cast<Index>(use));
+    }
+  }
   Index next(Index use) const { return next_[use]; }
   std::optional<std::string_view> text(std::size_t use,
                                        std::string& scratch) const {
@@ -148,6 +180,12 @@ class TextUses {
         return kNone;
       }
       return use_of(before);
+    }
+    // Each use that stands for a text.
+    template <class Visit>
+    void each(Visit visit) const {
+      for (Index at : slots_)
+        if (at != kNone) visit(use_of(at));
     }
     // The same for the text of the last replace().
     Index replace_last(Index use) {
@@ -200,8 +238,9 @@ class TextUses {
   };
 
   const UseNumbers& numbers_;
-  std::vector<Index> next_;
-  std::vector<bool> first_;
+  std::size_t total_;
+  std::unique_ptr<Index[]> next_;
+  std::vector<std::uint64_t> firsts_;  // a bit a use
 };
 
 // The uses of one text in order, each with its facility and, on asking,
@@ -396,9 +435,8 @@ void put_entries(Document& out, const Catalog& catalog,
                  const UseNumbers& numbers) {
   TextUses<Index> uses(catalog, numbers);
   std::vector<CommentHeads> heads = comment_heads(catalog);
-  for (std::size_t use = 0; use < uses.total(); ++use)
-    if (uses.first(use))
-      put_entry(out, uses, numbers, heads, static_cast<Index>(use));
+  uses.each_first(
+      [&](Index first) { put_entry(out, uses, numbers, heads, first); });
 }
 
 }  // namespace
