@@ -79,17 +79,23 @@ class UseNumbers {
 bool same_bytes(std::string_view a, std::string_view b) {
   std::size_t n = a.size();
   if (n != b.size()) return false;
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t x = 0;
-    std::uint64_t y = 0;
-    std::memcpy(&x, a.data() + i, 8);
-    std::memcpy(&y, b.data() + i, 8);
-    if (x != y) return false;
+  auto word = [](const char* p, auto w) {
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  const char* x = a.data();
+  const char* y = b.data();
+  if (n < 4) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (x[i] != y[i]) return false;
+    return true;
   }
-  for (; i < n; ++i)
-    if (a[i] != b[i]) return false;
-  return true;
+  if (n < 8)  // the two ends overlap in the middle
+    return word(x, std::uint32_t{}) == word(y, std::uint32_t{}) &&
+           word(x + n - 4, std::uint32_t{}) == word(y + n - 4, std::uint32_t{});
+  for (std::size_t i = 0; i + 8 < n; i += 8)
+    if (word(x + i, std::uint64_t{}) != word(y + i, std::uint64_t{})) return false;
+  return word(x + n - 8, std::uint64_t{}) == word(y + n - 8, std::uint64_t{});
 }
 
 // Every translatable use chained to the next use of its text, and the first
@@ -114,26 +120,36 @@ class TextUses {
     // A text written as the line before wrote it is the same text, in the
     // same slot: runs of lines of one text are common, and need not be
     // decoded, hashed and compared again.
+    // The table learns the run's last use, which is its first in the file,
+    // when the run ends.
     std::string_view last_written;
     bool last_translatable = false;
+    Index run = kNone;
     // Backwards, so that each use is chained to the one after it.
     for (std::size_t k = catalog.facilities.size(); k-- > 0;) {
       const CatalogFacility& f = catalog.facilities[k];
+      auto start = static_cast<Index>(numbers.start(k));
       for (std::size_t i = f.size(); i-- > 0;) {
         std::string_view written = f.as_written(i);
-        bool again = !last_written.empty() && same_bytes(written, last_written);
-        std::optional<std::string_view> said;
-        if (!again) {
-          said = literal_text(written, scratch);
-          last_written = written;
-          last_translatable = translatable(said);
+        auto use = static_cast<Index>(start + i);
+        if (!last_written.empty() && same_bytes(written, last_written)) {
+          if (last_translatable) {
+            next_[use] = run;
+            run = use;
+          }
+          continue;
         }
+        if (run != kNone) table.stand_last(run);
+        run = kNone;
+        std::optional<std::string_view> said = literal_text(written, scratch);
+        last_written = written;
+        last_translatable = translatable(said);
         if (!last_translatable) continue;
-        auto use = static_cast<Index>(numbers.start(k) + i);
-        Index later = again ? table.replace_last(use) : table.replace(*said, use);
-        next_[use] = later;
+        next_[use] = table.replace(*said, use);
+        run = use;
       }
     }
+    if (run != kNone) table.stand_last(run);
     table.each([this](Index use) { firsts_[use / 64] |= std::uint64_t{1} << (use % 64); });
   }
   // The first uses in order, each to first(Index).
@@ -187,12 +203,8 @@ class TextUses {
       for (Index at : slots_)
         if (at != kNone) visit(use_of(at));
     }
-    // The same for the text of the last replace().
-    Index replace_last(Index use) {
-      Index before = slots_[last_slot_];
-      slots_[last_slot_] = tagged(use, last_hash_);
-      return use_of(before);
-    }
+    // `use` stands for the text of the last replace() now.
+    void stand_last(Index use) { slots_[last_slot_] = tagged(use, last_hash_); }
 
    private:
     static constexpr int kBits = sizeof(Index) * 8;
