@@ -1,5 +1,6 @@
 // --format=pot: a gettext template of the message texts, for translators.
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -360,6 +361,45 @@ inline void put_use_line(Document& out, std::string_view head, std::string_view 
   out.commit(at);
 }
 
+// The decimal digits of the lines of a text's uses, which in a facility
+// rise by a few at a time: the last digit counted up, and a carry taken on
+// where it passes 9, without a division.
+class LineDigits {
+ public:
+  std::string_view digits(LineNo line) {
+    if (count_ != 0 && line > last_ && line - last_ < 10) {
+      auto carry = static_cast<unsigned>(line - last_);
+      for (std::size_t pos = kWidth - 1;; --pos) {
+        if (pos < kWidth - count_) {
+          // A new first digit: the count is below 10^19 with the step.
+          digits_[pos] = '0';
+          ++count_;
+        }
+        unsigned d = static_cast<unsigned>(digits_[pos] - '0') + carry;
+        if (d < 10) {
+          digits_[pos] = static_cast<char>('0' + d);
+          break;
+        }
+        digits_[pos] = static_cast<char>('0' + d - 10);
+        carry = 1;
+      }
+    } else if (line != last_ || count_ == 0) {
+      char made[kWidth];
+      char* end = std::to_chars(made, made + kWidth, line).ptr;
+      count_ = static_cast<std::size_t>(end - made);
+      std::memcpy(digits_ + kWidth - count_, made, count_);
+    }
+    last_ = line;
+    return {digits_ + kWidth - count_, count_};
+  }
+
+ private:
+  static constexpr std::size_t kWidth = 24;  // more than any LineNo's
+  char digits_[kWidth] = {};
+  std::size_t count_ = 0;  // the digits are the last count_ of digits_
+  LineNo last_ = 0;
+};
+
 // One use's "#: FILE:LINE" line, put as one piece.
 inline void put_place_line(Document& out, std::string_view head,
                     std::string_view digits) {
@@ -425,7 +465,7 @@ void put_entry(Document& out, const Uses& uses, const UseNumbers& numbers,
                  fac.line_name(walk.index()), fac.args(walk.index()));
   }
   UseWalk lines(numbers);
-  RisingNumber line;
+  LineDigits line;
   for (Index use = first; use != Uses::kNone; use = uses.next(use)) {
     lines.to(use);
     put_place_line(out, heads[lines.facility_number()].place,
