@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalog.h"
@@ -323,10 +324,33 @@ char* copy_literal(char* to, const char (&s)[N]) {
   return to + N - 1;
 }
 
+// A piece of the program's own, followed by bytes to spare, so that it is
+// copied in whole blocks of a fixed size, which need no call.
+class Padded {
+ public:
+  static constexpr std::size_t kBlock = 32;
+  Padded() = default;
+  explicit Padded(std::string s) : bytes_(std::move(s)), size_(bytes_.size()) {
+    bytes_.resize(size_ + kBlock);
+  }
+  std::size_t size() const { return size_; }
+  std::string_view view() const { return {bytes_.data(), size_}; }
+  // Where the piece ends at `to`, which has kBlock bytes to spare past it.
+  char* copy_to(char* to) const {
+    for (std::size_t k = 0; k < size_; k += kBlock)
+      std::memcpy(to + k, bytes_.data() + k, kBlock);
+    return to + size_;
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t size_ = 0;
+};
+
 // What a facility's comment lines start with: "#. " and its short name for
 // a use's macro, "#: ", its file and ':' for its place.
 struct CommentHeads {
-  std::string use;
+  Padded use;
   std::string place;
 };
 
@@ -334,88 +358,91 @@ std::vector<CommentHeads> comment_heads(const Catalog& catalog) {
   std::vector<CommentHeads> heads(catalog.facilities.size());
   std::transform(catalog.facilities.begin(), catalog.facilities.end(),
                  heads.begin(), [](const CatalogFacility& f) {
-                   return CommentHeads{"#. " + f.prefix, "#: " + f.file + ":"};
+                   return CommentHeads{Padded("#. " + f.prefix),
+                                       "#: " + f.file + ":"};
                  });
   return heads;
 }
 
 // One use's "#. MACRO, argument word "ARGS"" line, put as one piece.
-inline void put_use_line(Document& out, std::string_view head, std::string_view name,
-                  std::string_view args) {
+inline void put_use_line(Document& out, const Padded& head,
+                         std::string_view name, std::string_view args) {
   static const char kWord[] = ", argument word \"";
-  std::size_t n = head.size() + name.size() + (sizeof kWord - 1) + args.size() + 2;
-  if (n > Document::kReserveMost) {
-    out.put(head);
+  static const char kNoWord[] = ", argument word \"\"\n";
+  std::size_t n = head.size() + name.size() + (sizeof kNoWord - 1) + args.size();
+  if (n + Padded::kBlock > Document::kReserveMost) {
+    out.put(head.view());
     out.put(name);
     out.put(kWord);
     out.put(args);
     out.put("\"\n");
     return;
   }
-  char* at = out.reserve(n);
-  at = copy_piece(at, head);
+  char* at = head.copy_to(out.reserve(n + Padded::kBlock));
   at = copy_piece(at, name);
-  at = copy_literal(at, kWord);
-  at = copy_piece(at, args);
-  at = copy_literal(at, "\"\n");
+  if (args.empty()) {
+    at = copy_literal(at, kNoWord);
+  } else {
+    at = copy_literal(at, kWord);
+    at = copy_piece(at, args);
+    at = copy_literal(at, "\"\n");
+  }
   out.commit(at);
 }
 
-// The decimal digits of the lines of a text's uses, which in a facility
-// rise by a few at a time: the last digit counted up, and a carry taken on
-// where it passes 9, without a division.
-class LineDigits {
+// A use's "#: FILE:LINE" line, kept whole and padded for the next use in the
+// same facility: its line is most often a few past, and the last digit is
+// counted up in place, a carry taken on where it passes 9.
+class PlaceLine {
  public:
-  std::string_view digits(LineNo line) {
-    if (count_ != 0 && line > last_ && line - last_ < 10) {
-      auto carry = static_cast<unsigned>(line - last_);
-      for (std::size_t pos = kWidth - 1;; --pos) {
-        if (pos < kWidth - count_) {
-          // A new first digit: the count is below 10^19 with the step.
-          digits_[pos] = '0';
-          ++count_;
-        }
-        unsigned d = static_cast<unsigned>(digits_[pos] - '0') + carry;
+  // The facility's head, and the line of its first use here.
+  void start(const std::string& head, LineNo line) {
+    bytes_ = head;
+    digits_ = head.size();
+    set(line);
+  }
+  void to(LineNo line) {
+    if (line > line_ && line - line_ < 10) {
+      auto carry = static_cast<unsigned>(line - line_);
+      for (std::size_t pos = size_ - 1; pos-- > digits_;) {
+        unsigned d = static_cast<unsigned>(bytes_[pos] - '0') + carry;
         if (d < 10) {
-          digits_[pos] = static_cast<char>('0' + d);
-          break;
+          bytes_[pos] = static_cast<char>('0' + d);
+          line_ = line;
+          return;
         }
-        digits_[pos] = static_cast<char>('0' + d - 10);
+        bytes_[pos] = static_cast<char>('0' + d - 10);
         carry = 1;
       }
-    } else if (line != last_ || count_ == 0) {
-      char made[kWidth];
-      char* end = std::to_chars(made, made + kWidth, line).ptr;
-      count_ = static_cast<std::size_t>(end - made);
-      std::memcpy(digits_ + kWidth - count_, made, count_);
+      // One digit more.
     }
-    last_ = line;
-    return {digits_ + kWidth - count_, count_};
+    if (line != line_) set(line);
+  }
+  void put(Document& out) const {
+    if (size_ + Padded::kBlock > Document::kReserveMost)
+      return out.put(std::string_view(bytes_.data(), size_));
+    char* at = out.reserve(size_ + Padded::kBlock);
+    for (std::size_t k = 0; k < size_; k += Padded::kBlock)
+      std::memcpy(at + k, bytes_.data() + k, Padded::kBlock);
+    out.commit(at + size_);
   }
 
  private:
-  static constexpr std::size_t kWidth = 24;  // more than any LineNo's
-  char digits_[kWidth] = {};
-  std::size_t count_ = 0;  // the digits are the last count_ of digits_
-  LineNo last_ = 0;
-};
-
-// One use's "#: FILE:LINE" line, put as one piece.
-inline void put_place_line(Document& out, std::string_view head,
-                    std::string_view digits) {
-  std::size_t n = head.size() + digits.size() + 1;
-  if (n > Document::kReserveMost) {
-    out.put(head);
-    out.put(digits);
-    out.put('\n');
-    return;
+  void set(LineNo line) {
+    char made[24];  // more than any LineNo's digits
+    char* end = std::to_chars(made, made + sizeof made, line).ptr;
+    bytes_.resize(digits_);
+    bytes_.append(made, end);
+    bytes_ += '\n';
+    size_ = bytes_.size();
+    bytes_.resize(size_ + Padded::kBlock);
+    line_ = line;
   }
-  char* at = out.reserve(n);
-  at = copy_piece(at, head);
-  at = copy_piece(at, digits);
-  *at++ = '\n';
-  out.commit(at);
-}
+  std::string bytes_;       // the line, then bytes to spare
+  std::size_t digits_ = 0;  // where the line's number starts
+  std::size_t size_ = 0;    // to its '\n'
+  LineNo line_ = 0;
+};
 
 void put_po_string(Document& out, std::string_view s) {
   out.put('"');
@@ -465,11 +492,17 @@ void put_entry(Document& out, const Uses& uses, const UseNumbers& numbers,
                  fac.line_name(walk.index()), fac.args(walk.index()));
   }
   UseWalk lines(numbers);
-  LineDigits line;
+  PlaceLine place;
+  const CatalogFacility* in = nullptr;
   for (Index use = first; use != Uses::kNone; use = uses.next(use)) {
     lines.to(use);
-    put_place_line(out, heads[lines.facility_number()].place,
-                   line.digits(lines.line()));
+    if (&lines.facility() == in) {
+      place.to(lines.line());
+    } else {
+      in = &lines.facility();
+      place.start(heads[lines.facility_number()].place, lines.line());
+    }
+    place.put(out);
   }
   if (const char* flag = format_flag(text, uses, numbers, first)) {
     out.put("#, ");
