@@ -78,7 +78,7 @@ class UseNumbers {
 
 // Two texts as written, compared here rather than by the library's call, as
 // most are a few bytes.
-bool same_bytes(std::string_view a, std::string_view b) {
+inline bool same_bytes(std::string_view a, std::string_view b) {
   std::size_t n = a.size();
   if (n != b.size()) return false;
   auto word = [](const char* p, auto w) {
@@ -329,17 +329,20 @@ char* copy_literal(char* to, const char (&s)[N]) {
 class Padded {
  public:
   static constexpr std::size_t kBlock = 32;
-  Padded() = default;
+  Padded() : Padded(std::string()) {}
   explicit Padded(std::string s) : bytes_(std::move(s)), size_(bytes_.size()) {
     bytes_.resize(size_ + kBlock);
   }
   std::size_t size() const { return size_; }
   std::string_view view() const { return {bytes_.data(), size_}; }
   // Where the piece ends at `to`, which has kBlock bytes to spare past it.
-  char* copy_to(char* to) const {
-    for (std::size_t k = 0; k < size_; k += kBlock)
-      std::memcpy(to + k, bytes_.data() + k, kBlock);
-    return to + size_;
+  char* copy_to(char* to) const { return copy_blocks(to, bytes_.data(), size_); }
+  // The same for `n` bytes at `from` with kBlock to spare after them.
+  static char* copy_blocks(char* to, const char* from, std::size_t n) {
+    std::memcpy(to, from, kBlock);
+    for (std::size_t k = kBlock; k < n; k += kBlock)
+      std::memcpy(to + k, from + k, kBlock);
+    return to + n;
   }
 
  private:
@@ -421,10 +424,8 @@ class PlaceLine {
   void put(Document& out) const {
     if (size_ + Padded::kBlock > Document::kReserveMost)
       return out.put(std::string_view(bytes_.data(), size_));
-    char* at = out.reserve(size_ + Padded::kBlock);
-    for (std::size_t k = 0; k < size_; k += Padded::kBlock)
-      std::memcpy(at + k, bytes_.data() + k, Padded::kBlock);
-    out.commit(at + size_);
+    out.commit(Padded::copy_blocks(out.reserve(size_ + Padded::kBlock),
+                                   bytes_.data(), size_));
   }
 
  private:
