@@ -485,25 +485,37 @@ void put_entry(Document& out, const Uses& uses, const UseNumbers& numbers,
   std::string scratch;
   std::string text(*uses.text(first, scratch));
   out.put("\n");
-  UseWalk walk(numbers);
-  for (Index use = first; use != Uses::kNone; use = uses.next(use)) {
-    walk.to(use);
-    const CatalogFacility& fac = walk.facility();
-    put_use_line(out, heads[walk.facility_number()].use,
-                 fac.line_name(walk.index()), fac.args(walk.index()));
+  // The uses rise along the chain, and none is past the last: each
+  // facility's are taken in a loop of their own.
+  for (Index use = first; use != Uses::kNone;) {
+    std::size_t k = numbers.facility_of(use);
+    const CatalogFacility& fac = numbers.facility(k);
+    const Padded& head = heads[k].use;
+    std::size_t start = numbers.start(k);
+    std::size_t end = start + fac.size();
+    do {
+      std::size_t i = use - start;
+      put_use_line(out, head, fac.line_name(i), fac.args(i));
+      use = uses.next(use);
+    } while (use < end);
   }
-  UseWalk lines(numbers);
   PlaceLine place;
-  const CatalogFacility* in = nullptr;
-  for (Index use = first; use != Uses::kNone; use = uses.next(use)) {
-    lines.to(use);
-    if (&lines.facility() == in) {
-      place.to(lines.line());
-    } else {
-      in = &lines.facility();
-      place.start(heads[lines.facility_number()].place, lines.line());
-    }
+  for (Index use = first; use != Uses::kNone;) {
+    std::size_t k = numbers.facility_of(use);
+    const CatalogFacility& fac = numbers.facility(k);
+    std::size_t start = numbers.start(k);
+    std::size_t end = start + fac.size();
+    std::size_t i = use - start;
+    LineNo line = fac.line(i);
+    place.start(heads[k].place, line);
     place.put(out);
+    for (use = uses.next(use); use < end; use = uses.next(use)) {
+      std::size_t j = use - start;
+      line = fac.line_after(i, line, j);
+      i = j;
+      place.to(line);
+      place.put(out);
+    }
   }
   if (const char* flag = format_flag(text, uses, numbers, first)) {
     out.put("#, ");
