@@ -400,7 +400,9 @@ class PlaceLine {
  public:
   // The facility's head, and the line of its first use here.
   void start(const std::string& head, LineNo line) {
-    bytes_ = head;
+    std::size_t need = head.size() + kDigitsMost + 1 + Padded::kBlock;
+    if (bytes_.size() < need) bytes_.resize(need);
+    head.copy(bytes_.data(), head.size());
     digits_ = head.size();
     set(line);
   }
@@ -429,25 +431,38 @@ class PlaceLine {
   }
 
  private:
+  // More than any LineNo's digits.
+  static constexpr std::size_t kDigitsMost = 24;
   void set(LineNo line) {
-    char made[24];  // more than any LineNo's digits
-    char* end = std::to_chars(made, made + sizeof made, line).ptr;
-    bytes_.resize(digits_);
-    bytes_.append(made, end);
-    bytes_ += '\n';
-    size_ = bytes_.size();
-    bytes_.resize(size_ + Padded::kBlock);
+    char* at = bytes_.data() + digits_;
+    char* end = std::to_chars(at, at + kDigitsMost, line).ptr;
+    *end = '\n';
+    size_ = static_cast<std::size_t>(end + 1 - bytes_.data());
     line_ = line;
   }
-  std::string bytes_;       // the line, then bytes to spare
+  // The line, then room for the longest number and bytes to spare.
+  std::string bytes_;
   std::size_t digits_ = 0;  // where the line's number starts
   std::size_t size_ = 0;    // to its '\n'
   LineNo line_ = 0;
 };
 
+// The bytes of a msgid that stand for themselves, which most are: runs of
+// them go out whole.
+bool po_plain(char c) {
+  auto byte = static_cast<unsigned char>(c);
+  return byte >= 0x20 && byte != 0x7F && c != '"' && c != '\\';
+}
+
 void put_po_string(Document& out, std::string_view s) {
   out.put('"');
-  for (char c : s) {
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t run = i;
+    while (run < s.size() && po_plain(s[run])) ++run;
+    out.put(s.substr(i, run - i));
+    if (run == s.size()) break;
+    i = run + 1;
+    char c = s[run];
     auto byte = static_cast<unsigned char>(c);
     if (char letter = c_escape_letter(c)) {
       out.put('\\');
