@@ -67,6 +67,22 @@ class UseNumbers {
     return static_cast<std::size_t>(
         std::upper_bound(starts_.begin(), starts_.end(), use) - starts_.begin() - 1);
   }
+  // The same for a use in facility k or after it: a text's uses rise, and
+  // its next facility is most often the next or one a few after.
+  std::size_t facility_from(std::size_t use, std::size_t k) const {
+    std::size_t low = k;  // its start is not past the use
+    std::size_t high = k + 1;
+    for (std::size_t step = 1; high < starts_.size() && starts_[high] <= use;
+         step *= 2) {
+      low = high;
+      high = low + step * 2;
+    }
+    high = std::min(high, starts_.size());
+    return static_cast<std::size_t>(
+        std::upper_bound(starts_.begin() + static_cast<std::ptrdiff_t>(low),
+                         starts_.begin() + static_cast<std::ptrdiff_t>(high), use) -
+        starts_.begin() - 1);
+  }
   const CatalogFacility& facility(std::size_t k) const { return *facs_[k]; }
   std::size_t start(std::size_t facility) const { return starts_[facility]; }
 
@@ -402,7 +418,7 @@ class PlaceLine {
   void start(const std::string& head, LineNo line) {
     std::size_t need = head.size() + kDigitsMost + 1 + Padded::kBlock;
     if (bytes_.size() < need) bytes_.resize(need);
-    head.copy(bytes_.data(), head.size());
+    std::memcpy(&bytes_[0], head.data(), head.size());
     digits_ = head.size();
     set(line);
   }
@@ -496,14 +512,16 @@ const char* format_flag(const std::string& text, const Uses& uses,
 
 template <class Uses, class Index>
 void put_entry(Document& out, const Uses& uses, const UseNumbers& numbers,
-               const std::vector<CommentHeads>& heads, Index first) {
+               const std::vector<CommentHeads>& heads, PlaceLine& place,
+               Index first) {
   std::string scratch;
   std::string text(*uses.text(first, scratch));
   out.put("\n");
   // The uses rise along the chain, and none is past the last: each
   // facility's are taken in a loop of their own.
+  std::size_t k = numbers.facility_of(first);
   for (Index use = first; use != Uses::kNone;) {
-    std::size_t k = numbers.facility_of(use);
+    k = numbers.facility_from(use, k);
     const CatalogFacility& fac = numbers.facility(k);
     const Padded& head = heads[k].use;
     std::size_t start = numbers.start(k);
@@ -514,9 +532,9 @@ void put_entry(Document& out, const Uses& uses, const UseNumbers& numbers,
       use = uses.next(use);
     } while (use < end);
   }
-  PlaceLine place;
+  k = numbers.facility_of(first);
   for (Index use = first; use != Uses::kNone;) {
-    std::size_t k = numbers.facility_of(use);
+    k = numbers.facility_from(use, k);
     const CatalogFacility& fac = numbers.facility(k);
     std::size_t start = numbers.start(k);
     std::size_t end = start + fac.size();
@@ -548,8 +566,9 @@ void put_entries(Document& out, const Catalog& catalog,
                  const UseNumbers& numbers) {
   TextUses<Index> uses(catalog, numbers);
   std::vector<CommentHeads> heads = comment_heads(catalog);
+  PlaceLine place;
   uses.each_first(
-      [&](Index first) { put_entry(out, uses, numbers, heads, first); });
+      [&](Index first) { put_entry(out, uses, numbers, heads, place, first); });
 }
 
 }  // namespace
