@@ -163,7 +163,7 @@ class TextUses {
         last_written = written;
         last_translatable = translatable(said);
         if (!last_translatable) continue;
-        next_[use] = table.replace(*said, use);
+        next_[use] = table.replace(*said, written, use);
         run = use;
       }
     }
@@ -198,10 +198,11 @@ class TextUses {
       while (use_bits_ < kBits && (Index{1} << use_bits_) - 1 < total) ++use_bits_;
       tag_bits_ = kBits - use_bits_;
     }
-    // The use that stood for `text`, or kNone; `use` stands for it now.
-    Index replace(std::string_view text, Index use) {
+    // The use that stood for `text`, written as `written`, or kNone; `use`
+    // stands for it now.
+    Index replace(std::string_view text, std::string_view written, Index use) {
       std::size_t hash = hash_(text);
-      std::size_t slot = find(text, hash);
+      std::size_t slot = find(text, written, hash);
       Index before = slots_[slot];
       slots_[slot] = tagged(use, hash);
       last_slot_ = slot;
@@ -209,7 +210,7 @@ class TextUses {
       if (before == kNone) {
         if (++count_ * 4 >= slots_.size() * 3) {
           grow();
-          last_slot_ = find(text, hash);
+          last_slot_ = find(text, written, hash);
         }
         return kNone;
       }
@@ -235,13 +236,18 @@ class TextUses {
     Index use_of(Index slot) const {
       return tag_bits_ == 0 ? slot : slot & ((Index{1} << use_bits_) - 1);
     }
-    std::size_t find(std::string_view text, std::size_t hash) {
+    // A use whose text is written alike has the same text, which then
+    // need not be decoded to be compared.
+    std::size_t find(std::string_view text, std::string_view written,
+                     std::size_t hash) {
       std::size_t mask = slots_.size() - 1;
       Index tag = tagged(0, hash);
       for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         Index at = slots_[slot];
         if (at == kNone) return slot;
-        if ((at ^ tag) == use_of(at) && *uses_.text(use_of(at), scratch_) == text)
+        if ((at ^ tag) != use_of(at)) continue;
+        auto [fac, i] = uses_.numbers_.at(use_of(at));
+        if (same_bytes(fac->as_written(i), written) || *fac->text(i, scratch_) == text)
           return slot;
       }
     }
@@ -510,15 +516,11 @@ const char* format_flag(const std::string& text, const Uses& uses,
   return "no-c-format";
 }
 
+// The "#." lines of a text's uses. They rise along the chain, and none is
+// past the last: each facility's are taken in a loop of their own.
 template <class Uses, class Index>
-void put_entry(Document& out, const Uses& uses, const UseNumbers& numbers,
-               const std::vector<CommentHeads>& heads, PlaceLine& place,
-               Index first) {
-  std::string scratch;
-  std::string text(*uses.text(first, scratch));
-  out.put("\n");
-  // The uses rise along the chain, and none is past the last: each
-  // facility's are taken in a loop of their own.
+void put_use_lines(Document& out, const Uses& uses, const UseNumbers& numbers,
+                   const std::vector<CommentHeads>& heads, Index first) {
   std::size_t k = numbers.facility_of(first);
   for (Index use = first; use != Uses::kNone;) {
     k = numbers.facility_from(use, k);
@@ -532,7 +534,15 @@ void put_entry(Document& out, const Uses& uses, const UseNumbers& numbers,
       use = uses.next(use);
     } while (use < end);
   }
-  k = numbers.facility_of(first);
+}
+
+// The "#:" lines of the same uses, each line followed from the one before
+// in the same facility.
+template <class Uses, class Index>
+void put_place_lines(Document& out, const Uses& uses, const UseNumbers& numbers,
+                     const std::vector<CommentHeads>& heads, PlaceLine& place,
+                     Index first) {
+  std::size_t k = numbers.facility_of(first);
   for (Index use = first; use != Uses::kNone;) {
     k = numbers.facility_from(use, k);
     const CatalogFacility& fac = numbers.facility(k);
@@ -550,6 +560,17 @@ void put_entry(Document& out, const Uses& uses, const UseNumbers& numbers,
       place.put(out);
     }
   }
+}
+
+template <class Uses, class Index>
+void put_entry(Document& out, const Uses& uses, const UseNumbers& numbers,
+               const std::vector<CommentHeads>& heads, PlaceLine& place,
+               Index first) {
+  std::string scratch;
+  std::string text(*uses.text(first, scratch));
+  out.put("\n");
+  put_use_lines(out, uses, numbers, heads, first);
+  put_place_lines(out, uses, numbers, heads, place, first);
   if (const char* flag = format_flag(text, uses, numbers, first)) {
     out.put("#, ");
     out.put(flag);
