@@ -116,6 +116,42 @@ inline bool same_bytes(std::string_view a, std::string_view b) {
   return word(x + n - 8, std::uint64_t{}) == word(y + n - 8, std::uint64_t{});
 }
 
+// A hash of a text taken a word at a time, inline: most texts are short,
+// and the library's hash is a call that takes them a byte at a time at the
+// end. Its top bits are a slot's tag, so the words are mixed to the end.
+std::size_t text_hash(std::string_view s) {
+  constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ULL;
+  auto mix = [](std::uint64_t h, std::uint64_t w) {
+    h = (h ^ w) * kOdd;
+    return h ^ (h >> 32);
+  };
+  const char* p = s.data();
+  std::size_t n = s.size();
+  std::uint64_t h = mix(0, n);
+  std::uint64_t w = 0;
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      std::memcpy(&w, p + i, 8);
+      h = mix(h, w);
+    }
+    std::memcpy(&w, p + n - 8, 8);  // overlaps the word before
+  } else if (n >= 4) {
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + n - 4, 4);
+    w = low | std::uint64_t{high} << 32;
+  } else {
+    for (std::size_t i = 0; i < n; ++i)
+      w |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+  }
+  h = mix(h, w);
+  // The end of splitmix64, so that every bit of the words moves the top.
+  h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  h = (h ^ (h >> 27)) * 0x94D049BB133111EBULL;
+  return static_cast<std::size_t>(h ^ (h >> 31));
+}
+
 // Every translatable use chained to the next use of its text, and the first
 // use of each text marked: a few bytes a use, as a catalogue may hold
 // millions of code lines of one text. The texts are looked up in a table of
@@ -201,7 +237,7 @@ class TextUses {
     // The use that stood for `text`, written as `written`, or kNone; `use`
     // stands for it now.
     Index replace(std::string_view text, std::string_view written, Index use) {
-      std::size_t hash = hash_(text);
+      std::size_t hash = text_hash(text);
       std::size_t slot = find(text, written, hash);
       Index before = slots_[slot];
       slots_[slot] = tagged(use, hash);
@@ -257,7 +293,7 @@ class TextUses {
       std::size_t mask = slots_.size() - 1;
       for (Index at : old)
         if (at != kNone) {
-          std::size_t slot = hash_(*uses_.text(use_of(at), scratch_)) & mask;
+          std::size_t slot = text_hash(*uses_.text(use_of(at), scratch_)) & mask;
           while (slots_[slot] != kNone) slot = (slot + 1) & mask;
           slots_[slot] = at;
         }
@@ -269,7 +305,6 @@ class TextUses {
     std::size_t last_hash_ = 0;
     int use_bits_ = 0;
     int tag_bits_ = 0;
-    std::hash<std::string_view> hash_;
     std::string scratch_;
   };
 
