@@ -31,12 +31,18 @@ const char* const kHeader =
     "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
     "\"Content-Transfer-Encoding: 8bit\\n\"\n";
 
+// Most texts are ASCII, which is looked at eight bytes at a time.
 bool is_utf8(std::string_view s) {
-  for (std::size_t i = 0, len = 0; i < s.size(); i += len)
-    if (static_cast<unsigned char>(s[i]) < 0x80)
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  for (std::size_t i = 0, len = 0; i < s.size(); i += len) {
+    std::uint64_t word = 0;
+    if (i + 8 <= s.size() && (std::memcpy(&word, s.data() + i, 8), word & kHigh) == 0)
+      len = 8;
+    else if (static_cast<unsigned char>(s[i]) < 0x80)
       len = 1;
     else if ((len = utf8_sequence(s, i)) == 0)
       return false;
+  }
   return true;
 }
 
@@ -57,15 +63,28 @@ class UseNumbers {
       starts_.push_back(total_);
       total_ += f.size();
     }
+    // The facility of the first use of every block, and one past the last.
+    for (std::size_t k = 0, block = 0; block <= total_ >> kBlockBits; ++block) {
+      std::size_t use = block << kBlockBits;
+      while (k + 1 < starts_.size() && starts_[k + 1] <= use) ++k;
+      block_facility_.push_back(k);
+    }
+    block_facility_.push_back(starts_.empty() ? 0 : starts_.size() - 1);
   }
   std::size_t total() const { return total_; }
   std::pair<const CatalogFacility*, std::size_t> at(std::size_t use) const {
     std::size_t k = facility_of(use);
     return {facs_[k], use - starts_[k]};
   }
+  // Searched among the facilities of the use's block, which are one or a
+  // few where facilities are not small.
   std::size_t facility_of(std::size_t use) const {
+    std::size_t block = use >> kBlockBits;
+    auto low = static_cast<std::ptrdiff_t>(block_facility_[block]);
+    auto high = static_cast<std::ptrdiff_t>(block_facility_[block + 1]) + 1;
     return static_cast<std::size_t>(
-        std::upper_bound(starts_.begin(), starts_.end(), use) - starts_.begin() - 1);
+        std::upper_bound(starts_.begin() + low, starts_.begin() + high, use) -
+        starts_.begin() - 1);
   }
   // The same for a use in facility k or after it: a text's uses rise, and
   // its next facility is most often the next or one a few after.
@@ -87,9 +106,11 @@ class UseNumbers {
   std::size_t start(std::size_t facility) const { return starts_[facility]; }
 
  private:
+  static constexpr int kBlockBits = 10;
   std::vector<const CatalogFacility*> facs_;
   std::vector<std::size_t> starts_;
   std::size_t total_ = 0;
+  std::vector<std::size_t> block_facility_;
 };
 
 // Two texts as written, compared here rather than by the library's call, as
