@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -31,14 +30,17 @@ const char* const kHeader =
     "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
     "\"Content-Transfer-Encoding: 8bit\\n\"\n";
 
-// Most texts are ASCII, which is looked at eight bytes at a time.
+// ASCII, which most texts are, is passed eight bytes at a time.
 bool is_utf8(std::string_view s) {
   constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
   for (std::size_t i = 0, len = 0; i < s.size(); i += len) {
-    std::uint64_t word = 0;
-    if (i + 8 <= s.size() && (std::memcpy(&word, s.data() + i, 8), word & kHigh) == 0)
+    if (i + 8 <= s.size()) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, s.data() + i, 8);
       len = 8;
-    else if (static_cast<unsigned char>(s[i]) < 0x80)
+      if ((word & kHigh) == 0) continue;
+    }
+    if (static_cast<unsigned char>(s[i]) < 0x80)
       len = 1;
     else if ((len = utf8_sequence(s, i)) == 0)
       return false;
@@ -63,7 +65,8 @@ class UseNumbers {
       starts_.push_back(total_);
       total_ += f.size();
     }
-    // The facility of the first use of every block, and one past the last.
+    // The facility of the first use of every block of 2^kBlockBits uses,
+    // up to the block that holds the end, and after it the last facility.
     for (std::size_t k = 0, block = 0; block <= total_ >> kBlockBits; ++block) {
       std::size_t use = block << kBlockBits;
       while (k + 1 < starts_.size() && starts_[k + 1] <= use) ++k;
@@ -193,10 +196,9 @@ class TextUses {
     Table table(*this, numbers.total());
     std::string scratch;
     // A text written as the line before wrote it is the same text, in the
-    // same slot: runs of lines of one text are common, and need not be
-    // decoded, hashed and compared again.
-    // The table learns the run's last use, which is its first in the file,
-    // when the run ends.
+    // same slot: runs of lines of one text are common, and are chained
+    // without being decoded, hashed and looked up again. The table learns
+    // the run's last use, which is its first in the file, where it ends.
     std::string_view last_written;
     bool last_translatable = false;
     Index run = kNone;
@@ -333,48 +335,6 @@ class TextUses {
   std::size_t total_;
   std::unique_ptr<Index[]> next_;
   std::vector<std::uint64_t> firsts_;  // a bit a use
-};
-
-// The uses of one text in order, each with its facility and, on asking,
-// its line, found from the use before while it is in the same facility:
-// millions of uses of a text would otherwise each search the facilities and
-// count the line breaks before their line, all over memory.
-class UseWalk {
- public:
-  explicit UseWalk(const UseNumbers& numbers) : numbers_(numbers) {}
-  void to(std::size_t use) {
-    if (use >= start_ && use < end_) {
-      std::size_t i = use - start_;
-      if (line_ != 0) line_ = fac_->line_after(i_, line_, i);
-      i_ = i;
-      return;
-    }
-    k_ = numbers_.facility_of(use);
-    fac_ = &numbers_.facility(k_);
-    start_ = numbers_.start(k_);
-    end_ = start_ + fac_->size();
-    i_ = use - start_;
-    line_ = 0;
-  }
-  const CatalogFacility& facility() const { return *fac_; }
-  // The facility's place in the catalogue.
-  std::size_t facility_number() const { return k_; }
-  std::size_t index() const { return i_; }
-  // Once asked for, the lines of the uses after are followed as well.
-  LineNo line() {
-    if (line_ == 0) line_ = fac_->line(i_);
-    return line_;
-  }
-
- private:
-  const UseNumbers& numbers_;
-  const CatalogFacility* fac_ = nullptr;
-  std::size_t k_ = 0;
-  // The uses of the facility; none before the first to().
-  std::size_t start_ = 0;
-  std::size_t end_ = 0;
-  std::size_t i_ = 0;
-  LineNo line_ = 0;  // not yet known
 };
 
 // The bytes of a short piece, as most of a comment line's are, copied
@@ -563,10 +523,10 @@ template <class Uses, class Index>
 const char* format_flag(const std::string& text, const Uses& uses,
                         const UseNumbers& numbers, Index first) {
   if (text.find('%') == std::string::npos) return nullptr;
-  UseWalk walk(numbers);
+  std::size_t k = numbers.facility_of(first);
   for (Index use = first; use != Uses::kNone; use = uses.next(use)) {
-    walk.to(use);
-    std::string args(walk.facility().args(walk.index()));
+    k = numbers.facility_from(use, k);
+    std::string args(numbers.facility(k).args(use - numbers.start(k)));
     if (errfac_fits(text.c_str(), args.c_str()) != 0) return "c-format";
   }
   return "no-c-format";
