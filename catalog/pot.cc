@@ -405,13 +405,47 @@ std::vector<CommentHeads> comment_heads(const Catalog& catalog) {
   return heads;
 }
 
+// A stretch of the document reserved for many lines at once, so that a
+// line is written with no look at the document's room; what the lines
+// wrote is committed where the stretch ends, before any other piece.
+class Stretch {
+ public:
+  explicit Stretch(Document& out) : out_(out) {}
+  Stretch(const Stretch&) = delete;
+  Stretch& operator=(const Stretch&) = delete;
+  ~Stretch() { end(); }
+  // Where n bytes may be written, n at most Document::kReserveMost.
+  char* room(std::size_t n) {
+    if (static_cast<std::size_t>(limit_ - at_) < n) {
+      end();
+      at_ = out_.reserve(Document::kReserveMost);
+      limit_ = at_ + Document::kReserveMost;
+    }
+    return at_;
+  }
+  // The lines written so far end at `to`.
+  void wrote(char* to) { at_ = to; }
+  // The document with what the lines wrote, for a piece put otherwise.
+  Document& end() {
+    if (at_ != nullptr) out_.commit(at_);
+    at_ = limit_ = nullptr;
+    return out_;
+  }
+
+ private:
+  Document& out_;
+  char* at_ = nullptr;
+  char* limit_ = nullptr;
+};
+
 // One use's "#. MACRO, argument word "ARGS"" line, put as one piece.
-inline void put_use_line(Document& out, const Padded& head,
+inline void put_use_line(Stretch& lines, const Padded& head,
                          std::string_view name, std::string_view args) {
   static const char kWord[] = ", argument word \"";
   static const char kNoWord[] = ", argument word \"\"\n";
   std::size_t n = head.size() + name.size() + (sizeof kNoWord - 1) + args.size();
   if (n + Padded::kBlock > Document::kReserveMost) {
+    Document& out = lines.end();
     out.put(head.view());
     out.put(name);
     out.put(kWord);
@@ -419,7 +453,7 @@ inline void put_use_line(Document& out, const Padded& head,
     out.put("\"\n");
     return;
   }
-  char* at = head.copy_to(out.reserve(n + Padded::kBlock));
+  char* at = head.copy_to(lines.room(n + Padded::kBlock));
   at = copy_piece(at, name);
   if (args.empty()) {
     at = copy_literal(at, kNoWord);
@@ -428,7 +462,7 @@ inline void put_use_line(Document& out, const Padded& head,
     at = copy_piece(at, args);
     at = copy_literal(at, "\"\n");
   }
-  out.commit(at);
+  lines.wrote(at);
 }
 
 // A use's "#: FILE:LINE" line, kept whole and padded for the next use in the
@@ -461,11 +495,11 @@ class PlaceLine {
     }
     if (line != line_) set(line);
   }
-  void put(Document& out) const {
+  void put(Stretch& lines) const {
     if (size_ + Padded::kBlock > Document::kReserveMost)
-      return out.put(std::string_view(bytes_.data(), size_));
-    out.commit(Padded::copy_blocks(out.reserve(size_ + Padded::kBlock),
-                                   bytes_.data(), size_));
+      return lines.end().put(std::string_view(bytes_.data(), size_));
+    lines.wrote(Padded::copy_blocks(lines.room(size_ + Padded::kBlock),
+                                    bytes_.data(), size_));
   }
 
  private:
@@ -537,6 +571,7 @@ const char* format_flag(const std::string& text, const Uses& uses,
 template <class Uses, class Index>
 void put_use_lines(Document& out, const Uses& uses, const UseNumbers& numbers,
                    const std::vector<CommentHeads>& heads, Index first) {
+  Stretch lines(out);
   std::size_t k = numbers.facility_of(first);
   for (Index use = first; use != Uses::kNone;) {
     k = numbers.facility_from(use, k);
@@ -546,7 +581,7 @@ void put_use_lines(Document& out, const Uses& uses, const UseNumbers& numbers,
     std::size_t end = start + fac.size();
     do {
       std::size_t i = use - start;
-      put_use_line(out, head, fac.line_name(i), fac.args(i));
+      put_use_line(lines, head, fac.line_name(i), fac.args(i));
       use = uses.next(use);
     } while (use < end);
   }
@@ -558,6 +593,7 @@ template <class Uses, class Index>
 void put_place_lines(Document& out, const Uses& uses, const UseNumbers& numbers,
                      const std::vector<CommentHeads>& heads, PlaceLine& place,
                      Index first) {
+  Stretch lines(out);
   std::size_t k = numbers.facility_of(first);
   for (Index use = first; use != Uses::kNone;) {
     k = numbers.facility_from(use, k);
@@ -567,13 +603,13 @@ void put_place_lines(Document& out, const Uses& uses, const UseNumbers& numbers,
     std::size_t i = use - start;
     LineNo line = fac.line(i);
     place.start(heads[k].place, line);
-    place.put(out);
+    place.put(lines);
     for (use = uses.next(use); use < end; use = uses.next(use)) {
       std::size_t j = use - start;
       line = fac.line_after(i, line, j);
       i = j;
       place.to(line);
-      place.put(out);
+      place.put(lines);
     }
   }
 }
