@@ -1,8 +1,12 @@
 // --format=pot: a gettext template of the message texts, for translators.
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
-#include <functional>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalog.h"
@@ -26,12 +30,21 @@ const char* const kHeader =
     "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
     "\"Content-Transfer-Encoding: 8bit\\n\"\n";
 
+// ASCII, which most texts are, is passed eight bytes at a time.
 bool is_utf8(std::string_view s) {
-  for (std::size_t i = 0, len = 0; i < s.size(); i += len)
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  for (std::size_t i = 0, len = 0; i < s.size(); i += len) {
+    if (i + 8 <= s.size()) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, s.data() + i, 8);
+      len = 8;
+      if ((word & kHigh) == 0) continue;
+    }
     if (static_cast<unsigned char>(s[i]) < 0x80)
       len = 1;
     else if ((len = utf8_sequence(s, i)) == 0)
       return false;
+  }
   return true;
 }
 
@@ -52,66 +65,179 @@ class UseNumbers {
       starts_.push_back(total_);
       total_ += f.size();
     }
+    // The facility of the first use of every block of 2^kBlockBits uses,
+    // up to the block that holds the end, and after it the last facility.
+    for (std::size_t k = 0, block = 0; block <= total_ >> kBlockBits; ++block) {
+      std::size_t use = block << kBlockBits;
+      while (k + 1 < starts_.size() && starts_[k + 1] <= use) ++k;
+      block_facility_.push_back(k);
+    }
+    block_facility_.push_back(starts_.empty() ? 0 : starts_.size() - 1);
   }
   std::size_t total() const { return total_; }
   std::pair<const CatalogFacility*, std::size_t> at(std::size_t use) const {
     std::size_t k = facility_of(use);
     return {facs_[k], use - starts_[k]};
   }
+  // Searched among the facilities of the use's block, which are one or a
+  // few where facilities are not small.
   std::size_t facility_of(std::size_t use) const {
+    std::size_t block = use >> kBlockBits;
+    auto low = static_cast<std::ptrdiff_t>(block_facility_[block]);
+    auto high = static_cast<std::ptrdiff_t>(block_facility_[block + 1]) + 1;
     return static_cast<std::size_t>(
-        std::upper_bound(starts_.begin(), starts_.end(), use) - starts_.begin() - 1);
+        std::upper_bound(starts_.begin() + low, starts_.begin() + high, use) -
+        starts_.begin() - 1);
+  }
+  // The same for a use in facility k or after it: a text's uses rise, and
+  // its next facility is most often the next or one a few after.
+  std::size_t facility_from(std::size_t use, std::size_t k) const {
+    std::size_t low = k;  // its start is not past the use
+    std::size_t high = k + 1;
+    for (std::size_t step = 1; high < starts_.size() && starts_[high] <= use;
+         step *= 2) {
+      low = high;
+      high = low + step * 2;
+    }
+    high = std::min(high, starts_.size());
+    return static_cast<std::size_t>(
+        std::upper_bound(starts_.begin() + static_cast<std::ptrdiff_t>(low),
+                         starts_.begin() + static_cast<std::ptrdiff_t>(high), use) -
+        starts_.begin() - 1);
   }
   const CatalogFacility& facility(std::size_t k) const { return *facs_[k]; }
   std::size_t start(std::size_t facility) const { return starts_[facility]; }
 
  private:
+  static constexpr int kBlockBits = 10;
   std::vector<const CatalogFacility*> facs_;
   std::vector<std::size_t> starts_;
   std::size_t total_ = 0;
+  std::vector<std::size_t> block_facility_;
 };
+
+// Two texts as written, compared here rather than by the library's call, as
+// most are a few bytes.
+inline bool same_bytes(std::string_view a, std::string_view b) {
+  std::size_t n = a.size();
+  if (n != b.size()) return false;
+  auto word = [](const char* p, auto w) {
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  const char* x = a.data();
+  const char* y = b.data();
+  if (n < 4) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (x[i] != y[i]) return false;
+    return true;
+  }
+  if (n < 8)  // the two ends overlap in the middle
+    return word(x, std::uint32_t{}) == word(y, std::uint32_t{}) &&
+           word(x + n - 4, std::uint32_t{}) == word(y + n - 4, std::uint32_t{});
+  for (std::size_t i = 0; i + 8 < n; i += 8)
+    if (word(x + i, std::uint64_t{}) != word(y + i, std::uint64_t{})) return false;
+  return word(x + n - 8, std::uint64_t{}) == word(y + n - 8, std::uint64_t{});
+}
+
+// A hash of a text taken a word at a time, inline: most texts are short,
+// and the library's hash is a call that takes them a byte at a time at the
+// end. Its top bits are a slot's tag, so the words are mixed to the end.
+std::size_t text_hash(std::string_view s) {
+  constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ULL;
+  auto mix = [](std::uint64_t h, std::uint64_t w) {
+    h = (h ^ w) * kOdd;
+    return h ^ (h >> 32);
+  };
+  const char* p = s.data();
+  std::size_t n = s.size();
+  std::uint64_t h = mix(0, n);
+  std::uint64_t w = 0;
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      std::memcpy(&w, p + i, 8);
+      h = mix(h, w);
+    }
+    std::memcpy(&w, p + n - 8, 8);  // overlaps the word before
+  } else if (n >= 4) {
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + n - 4, 4);
+    w = low | std::uint64_t{high} << 32;
+  } else {
+    for (std::size_t i = 0; i < n; ++i)
+      w |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+  }
+  h = mix(h, w);
+  // The end of splitmix64, so that every bit of the words moves the top.
+  h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  h = (h ^ (h >> 27)) * 0x94D049BB133111EBULL;
+  return static_cast<std::size_t>(h ^ (h >> 31));
+}
 
 // Every translatable use chained to the next use of its text, and the first
 // use of each text marked: a few bytes a use, as a catalogue may hold
 // millions of code lines of one text. The texts are looked up in a table of
-// the uses that stand for them, made while the chains are and let go after.
+// the uses that stand for them, made while the chains are and let go after;
+// as the uses are taken from the last, what stands for a text at the end is
+// its first use.
 template <class Index>
 class TextUses {
  public:
   static constexpr Index kNone = ~Index{0};
 
   TextUses(const Catalog& catalog, const UseNumbers& numbers)
-      : numbers_(numbers), next_(numbers.total(), kNone), first_(numbers.total()) {
+      : numbers_(numbers),
+        total_(numbers.total()),
+        // Only the translatable uses are read, and each is set.
+        next_(new Index[total_]),
+        firsts_((total_ + 63) / 64) {
     Table table(*this, numbers.total());
     std::string scratch;
     // A text written as the line before wrote it is the same text, in the
-    // same slot: runs of lines of one text are common, and need not be
-    // decoded, hashed and compared again.
+    // same slot: runs of lines of one text are common, and are chained
+    // without being decoded, hashed and looked up again. The table learns
+    // the run's last use, which is its first in the file, where it ends.
     std::string_view last_written;
     bool last_translatable = false;
+    Index run = kNone;
     // Backwards, so that each use is chained to the one after it.
     for (std::size_t k = catalog.facilities.size(); k-- > 0;) {
       const CatalogFacility& f = catalog.facilities[k];
+      auto start = static_cast<Index>(numbers.start(k));
       for (std::size_t i = f.size(); i-- > 0;) {
         std::string_view written = f.as_written(i);
-        bool again = written == last_written && !last_written.empty();
-        std::optional<std::string_view> said;
-        if (!again) {
-          said = literal_text(written, scratch);
-          last_written = written;
-          last_translatable = translatable(said);
+        auto use = static_cast<Index>(start + i);
+        if (!last_written.empty() && same_bytes(written, last_written)) {
+          if (last_translatable) {
+            next_[use] = run;
+            run = use;
+          }
+          continue;
         }
+        if (run != kNone) table.stand_last(run);
+        run = kNone;
+        std::optional<std::string_view> said = literal_text(written, scratch);
+        last_written = written;
+        last_translatable = translatable(said);
         if (!last_translatable) continue;
-        auto use = static_cast<Index>(numbers.start(k) + i);
-        Index later = again ? table.replace_last(use) : table.replace(*said, use);
-        next_[use] = later;
-        first_[use] = true;
-        if (later != kNone) first_[later] = false;
+        next_[use] = table.replace(*said, written, use);
+        run = use;
       }
     }
+    if (run != kNone) table.stand_last(run);
+    table.each([this](Index use) { firsts_[use / 64] |= std::uint64_t{1} << (use % 64); });
   }
-  std::size_t total() const { return next_.size(); }
-  bool first(std::size_t use) const { return first_[use]; }
+  // The first uses in order, each to first(Index).
+  template <class Visit>
+  void each_first(Visit first) const {
+    for (std::size_t w = 0; w < firsts_.size(); ++w) {
+      std::size_t use = w * 64;
+      for (std::uint64_t bits = firsts_[w]; bits != 0; bits >>= 1, ++use)
+        if ((bits & 1) != 0) first(static_cast<Index>(use));
+    }
+  }
   Index next(Index use) const { return next_[use]; }
   std::optional<std::string_view> text(std::size_t use,
                                        std::string& scratch) const {
@@ -131,10 +257,11 @@ class TextUses {
       while (use_bits_ < kBits && (Index{1} << use_bits_) - 1 < total) ++use_bits_;
       tag_bits_ = kBits - use_bits_;
     }
-    // The use that stood for `text`, or kNone; `use` stands for it now.
-    Index replace(std::string_view text, Index use) {
-      std::size_t hash = hash_(text);
-      std::size_t slot = find(text, hash);
+    // The use that stood for `text`, written as `written`, or kNone; `use`
+    // stands for it now.
+    Index replace(std::string_view text, std::string_view written, Index use) {
+      std::size_t hash = text_hash(text);
+      std::size_t slot = find(text, written, hash);
       Index before = slots_[slot];
       slots_[slot] = tagged(use, hash);
       last_slot_ = slot;
@@ -142,18 +269,20 @@ class TextUses {
       if (before == kNone) {
         if (++count_ * 4 >= slots_.size() * 3) {
           grow();
-          last_slot_ = find(text, hash);
+          last_slot_ = find(text, written, hash);
         }
         return kNone;
       }
       return use_of(before);
     }
-    // The same for the text of the last replace().
-    Index replace_last(Index use) {
-      Index before = slots_[last_slot_];
-      slots_[last_slot_] = tagged(use, last_hash_);
-      return use_of(before);
+    // Each use that stands for a text.
+    template <class Visit>
+    void each(Visit visit) const {
+      for (Index at : slots_)
+        if (at != kNone) visit(use_of(at));
     }
+    // `use` stands for the text of the last replace() now.
+    void stand_last(Index use) { slots_[last_slot_] = tagged(use, last_hash_); }
 
    private:
     static constexpr int kBits = sizeof(Index) * 8;
@@ -166,13 +295,18 @@ class TextUses {
     Index use_of(Index slot) const {
       return tag_bits_ == 0 ? slot : slot & ((Index{1} << use_bits_) - 1);
     }
-    std::size_t find(std::string_view text, std::size_t hash) {
+    // A use whose text is written alike has the same text, which then
+    // need not be decoded to be compared.
+    std::size_t find(std::string_view text, std::string_view written,
+                     std::size_t hash) {
       std::size_t mask = slots_.size() - 1;
       Index tag = tagged(0, hash);
       for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         Index at = slots_[slot];
         if (at == kNone) return slot;
-        if ((at ^ tag) == use_of(at) && *uses_.text(use_of(at), scratch_) == text)
+        if ((at ^ tag) != use_of(at)) continue;
+        auto [fac, i] = uses_.numbers_.at(use_of(at));
+        if (same_bytes(fac->as_written(i), written) || *fac->text(i, scratch_) == text)
           return slot;
       }
     }
@@ -182,7 +316,7 @@ class TextUses {
       std::size_t mask = slots_.size() - 1;
       for (Index at : old)
         if (at != kNone) {
-          std::size_t slot = hash_(*uses_.text(use_of(at), scratch_)) & mask;
+          std::size_t slot = text_hash(*uses_.text(use_of(at), scratch_)) & mask;
           while (slots_[slot] != kNone) slot = (slot + 1) & mask;
           slots_[slot] = at;
         }
@@ -194,54 +328,213 @@ class TextUses {
     std::size_t last_hash_ = 0;
     int use_bits_ = 0;
     int tag_bits_ = 0;
-    std::hash<std::string_view> hash_;
     std::string scratch_;
   };
 
   const UseNumbers& numbers_;
-  std::vector<Index> next_;
-  std::vector<bool> first_;
+  std::size_t total_;
+  std::unique_ptr<Index[]> next_;
+  std::vector<std::uint64_t> firsts_;  // a bit a use
 };
 
-// The uses of one text in order, each with its facility and, on asking,
-// its line, found from the use before while it is in the same facility:
-// millions of uses of a text would otherwise each search the facilities and
-// count the line breaks before their line, all over memory.
-class UseWalk {
- public:
-  explicit UseWalk(const UseNumbers& numbers) : numbers_(numbers) {}
-  void to(std::size_t use) {
-    if (fac_ && use >= start_ && use < start_ + fac_->size()) {
-      std::size_t i = use - start_;
-      if (line_ != 0) line_ = fac_->line_after(i_, line_, i);
-      i_ = i;
-      return;
-    }
-    std::size_t k = numbers_.facility_of(use);
-    fac_ = &numbers_.facility(k);
-    start_ = numbers_.start(k);
-    i_ = use - start_;
-    line_ = 0;
+// The bytes of a short piece, as most of a comment line's are, copied
+// without a call: the two ends of it overlap in the middle.
+inline char* copy_piece(char* to, std::string_view s) {
+  std::size_t n = s.size();
+  const char* from = s.data();
+  if (n >= 8 && n <= 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n > 16) {
+    std::memcpy(to, from, n);
+  } else {
+    for (std::size_t k = 0; k < n; ++k) to[k] = from[k];
   }
-  const CatalogFacility& facility() const { return *fac_; }
-  std::size_t index() const { return i_; }
-  // Once asked for, the lines of the uses after are followed as well.
-  LineNo line() {
-    if (line_ == 0) line_ = fac_->line(i_);
-    return line_;
+  return to + n;
+}
+
+template <std::size_t N>
+char* copy_literal(char* to, const char (&s)[N]) {
+  std::memcpy(to, s, N - 1);
+  return to + N - 1;
+}
+
+// A piece of the program's own, followed by bytes to spare, so that it is
+// copied in whole blocks of a fixed size, which need no call.
+class Padded {
+ public:
+  static constexpr std::size_t kBlock = 32;
+  Padded() : Padded(std::string()) {}
+  explicit Padded(std::string s) : bytes_(std::move(s)), size_(bytes_.size()) {
+    bytes_.resize(size_ + kBlock);
+  }
+  std::size_t size() const { return size_; }
+  std::string_view view() const { return {bytes_.data(), size_}; }
+  // Where the piece ends at `to`, which has kBlock bytes to spare past it.
+  char* copy_to(char* to) const { return copy_blocks(to, bytes_.data(), size_); }
+  // The same for `n` bytes at `from` with kBlock to spare after them.
+  static char* copy_blocks(char* to, const char* from, std::size_t n) {
+    std::memcpy(to, from, kBlock);
+    for (std::size_t k = kBlock; k < n; k += kBlock)
+      std::memcpy(to + k, from + k, kBlock);
+    return to + n;
   }
 
  private:
-  const UseNumbers& numbers_;
-  const CatalogFacility* fac_ = nullptr;
-  std::size_t start_ = 0;
-  std::size_t i_ = 0;
-  LineNo line_ = 0;  // not yet known
+  std::string bytes_;
+  std::size_t size_ = 0;
 };
+
+// What a facility's comment lines start with: "#. " and its short name for
+// a use's macro, "#: ", its file and ':' for its place.
+struct CommentHeads {
+  Padded use;
+  std::string place;
+};
+
+std::vector<CommentHeads> comment_heads(const Catalog& catalog) {
+  std::vector<CommentHeads> heads(catalog.facilities.size());
+  std::transform(catalog.facilities.begin(), catalog.facilities.end(),
+                 heads.begin(), [](const CatalogFacility& f) {
+                   return CommentHeads{Padded("#. " + f.prefix),
+                                       "#: " + f.file + ":"};
+                 });
+  return heads;
+}
+
+// A stretch of the document reserved for many lines at once, so that a
+// line is written with no look at the document's room; what the lines
+// wrote is committed where the stretch ends, before any other piece.
+class Stretch {
+ public:
+  explicit Stretch(Document& out) : out_(out) {}
+  Stretch(const Stretch&) = delete;
+  Stretch& operator=(const Stretch&) = delete;
+  ~Stretch() { end(); }
+  // Where n bytes may be written, n at most Document::kReserveMost.
+  char* room(std::size_t n) {
+    if (static_cast<std::size_t>(limit_ - at_) < n) {
+      end();
+      at_ = out_.reserve(Document::kReserveMost);
+      limit_ = at_ + Document::kReserveMost;
+    }
+    return at_;
+  }
+  // The lines written so far end at `to`.
+  void wrote(char* to) { at_ = to; }
+  // The document with what the lines wrote, for a piece put otherwise.
+  Document& end() {
+    if (at_ != nullptr) out_.commit(at_);
+    at_ = limit_ = nullptr;
+    return out_;
+  }
+
+ private:
+  Document& out_;
+  char* at_ = nullptr;
+  char* limit_ = nullptr;
+};
+
+// One use's "#. MACRO, argument word "ARGS"" line, put as one piece.
+inline void put_use_line(Stretch& lines, const Padded& head,
+                         std::string_view name, std::string_view args) {
+  static const char kWord[] = ", argument word \"";
+  static const char kNoWord[] = ", argument word \"\"\n";
+  std::size_t n = head.size() + name.size() + (sizeof kNoWord - 1) + args.size();
+  if (n + Padded::kBlock > Document::kReserveMost) {
+    Document& out = lines.end();
+    out.put(head.view());
+    out.put(name);
+    out.put(kWord);
+    out.put(args);
+    out.put("\"\n");
+    return;
+  }
+  char* at = head.copy_to(lines.room(n + Padded::kBlock));
+  at = copy_piece(at, name);
+  if (args.empty()) {
+    at = copy_literal(at, kNoWord);
+  } else {
+    at = copy_literal(at, kWord);
+    at = copy_piece(at, args);
+    at = copy_literal(at, "\"\n");
+  }
+  lines.wrote(at);
+}
+
+// A use's "#: FILE:LINE" line, kept whole and padded for the next use in the
+// same facility: its line is most often a few past, and the last digit is
+// counted up in place, a carry taken on where it passes 9.
+class PlaceLine {
+ public:
+  // The facility's head, and the line of its first use here.
+  void start(const std::string& head, LineNo line) {
+    std::size_t need = head.size() + kDigitsMost + 1 + Padded::kBlock;
+    if (bytes_.size() < need) bytes_.resize(need);
+    std::memcpy(&bytes_[0], head.data(), head.size());
+    digits_ = head.size();
+    set(line);
+  }
+  void to(LineNo line) {
+    if (line > line_ && line - line_ < 10) {
+      auto carry = static_cast<unsigned>(line - line_);
+      for (std::size_t pos = size_ - 1; pos-- > digits_;) {
+        unsigned d = static_cast<unsigned>(bytes_[pos] - '0') + carry;
+        if (d < 10) {
+          bytes_[pos] = static_cast<char>('0' + d);
+          line_ = line;
+          return;
+        }
+        bytes_[pos] = static_cast<char>('0' + d - 10);
+        carry = 1;
+      }
+      // One digit more.
+    }
+    if (line != line_) set(line);
+  }
+  void put(Stretch& lines) const {
+    if (size_ + Padded::kBlock > Document::kReserveMost)
+      return lines.end().put(std::string_view(bytes_.data(), size_));
+    lines.wrote(Padded::copy_blocks(lines.room(size_ + Padded::kBlock),
+                                    bytes_.data(), size_));
+  }
+
+ private:
+  // More than any LineNo's digits.
+  static constexpr std::size_t kDigitsMost = 24;
+  void set(LineNo line) {
+    char* at = bytes_.data() + digits_;
+    char* end = std::to_chars(at, at + kDigitsMost, line).ptr;
+    *end = '\n';
+    size_ = static_cast<std::size_t>(end + 1 - bytes_.data());
+    line_ = line;
+  }
+  // The line, then room for the longest number and bytes to spare.
+  std::string bytes_;
+  std::size_t digits_ = 0;  // where the line's number starts
+  std::size_t size_ = 0;    // to its '\n'
+  LineNo line_ = 0;
+};
+
+// The bytes of a msgid that stand for themselves, which most are: runs of
+// them go out whole.
+bool po_plain(char c) {
+  auto byte = static_cast<unsigned char>(c);
+  return byte >= 0x20 && byte != 0x7F && c != '"' && c != '\\';
+}
 
 void put_po_string(Document& out, std::string_view s) {
   out.put('"');
-  for (char c : s) {
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t run = i;
+    while (run < s.size() && po_plain(s[run])) ++run;
+    out.put(s.substr(i, run - i));
+    if (run == s.size()) break;
+    i = run + 1;
+    char c = s[run];
     auto byte = static_cast<unsigned char>(c);
     if (char letter = c_escape_letter(c)) {
       out.put('\\');
@@ -264,42 +557,72 @@ template <class Uses, class Index>
 const char* format_flag(const std::string& text, const Uses& uses,
                         const UseNumbers& numbers, Index first) {
   if (text.find('%') == std::string::npos) return nullptr;
-  UseWalk walk(numbers);
+  std::size_t k = numbers.facility_of(first);
   for (Index use = first; use != Uses::kNone; use = uses.next(use)) {
-    walk.to(use);
-    std::string args(walk.facility().args(walk.index()));
+    k = numbers.facility_from(use, k);
+    std::string args(numbers.facility(k).args(use - numbers.start(k)));
     if (errfac_fits(text.c_str(), args.c_str()) != 0) return "c-format";
   }
   return "no-c-format";
 }
 
+// The "#." lines of a text's uses. They rise along the chain, and none is
+// past the last: each facility's are taken in a loop of their own.
+template <class Uses, class Index>
+void put_use_lines(Document& out, const Uses& uses, const UseNumbers& numbers,
+                   const std::vector<CommentHeads>& heads, Index first) {
+  Stretch lines(out);
+  std::size_t k = numbers.facility_of(first);
+  for (Index use = first; use != Uses::kNone;) {
+    k = numbers.facility_from(use, k);
+    const CatalogFacility& fac = numbers.facility(k);
+    const Padded& head = heads[k].use;
+    std::size_t start = numbers.start(k);
+    std::size_t end = start + fac.size();
+    do {
+      std::size_t i = use - start;
+      put_use_line(lines, head, fac.line_name(i), fac.args(i));
+      use = uses.next(use);
+    } while (use < end);
+  }
+}
+
+// The "#:" lines of the same uses, each line followed from the one before
+// in the same facility.
+template <class Uses, class Index>
+void put_place_lines(Document& out, const Uses& uses, const UseNumbers& numbers,
+                     const std::vector<CommentHeads>& heads, PlaceLine& place,
+                     Index first) {
+  Stretch lines(out);
+  std::size_t k = numbers.facility_of(first);
+  for (Index use = first; use != Uses::kNone;) {
+    k = numbers.facility_from(use, k);
+    const CatalogFacility& fac = numbers.facility(k);
+    std::size_t start = numbers.start(k);
+    std::size_t end = start + fac.size();
+    std::size_t i = use - start;
+    LineNo line = fac.line(i);
+    place.start(heads[k].place, line);
+    place.put(lines);
+    for (use = uses.next(use); use < end; use = uses.next(use)) {
+      std::size_t j = use - start;
+      line = fac.line_after(i, line, j);
+      i = j;
+      place.to(line);
+      place.put(lines);
+    }
+  }
+}
+
 template <class Uses, class Index>
 void put_entry(Document& out, const Uses& uses, const UseNumbers& numbers,
+               const std::vector<CommentHeads>& heads, PlaceLine& place,
                Index first) {
   std::string scratch;
   std::string text(*uses.text(first, scratch));
   out.put("\n");
-  UseWalk walk(numbers);
-  for (Index use = first; use != Uses::kNone; use = uses.next(use)) {
-    walk.to(use);
-    const CatalogFacility& fac = walk.facility();
-    out.put("#. ");
-    out.put(fac.prefix);
-    out.put(fac.line_name(walk.index()));
-    out.put(", argument word \"");
-    out.put(fac.args(walk.index()));
-    out.put("\"\n");
-  }
-  UseWalk lines(numbers);
-  RisingNumber line;
-  for (Index use = first; use != Uses::kNone; use = uses.next(use)) {
-    lines.to(use);
-    out.put("#: ");
-    out.put(lines.facility().file);
-    out.put(':');
-    out.put(line.digits(lines.line()));
-    out.put('\n');
-  }
+  put_use_lines(out, uses, numbers, heads, first);
+  put_place_lines(out, uses, numbers, heads, place, first);
   if (const char* flag = format_flag(text, uses, numbers, first)) {
     out.put("#, ");
     out.put(flag);
@@ -315,8 +638,10 @@ template <class Index>
 void put_entries(Document& out, const Catalog& catalog,
                  const UseNumbers& numbers) {
   TextUses<Index> uses(catalog, numbers);
-  for (std::size_t use = 0; use < uses.total(); ++use)
-    if (uses.first(use)) put_entry(out, uses, numbers, static_cast<Index>(use));
+  std::vector<CommentHeads> heads = comment_heads(catalog);
+  PlaceLine place;
+  uses.each_first(
+      [&](Index first) { put_entry(out, uses, numbers, heads, place, first); });
 }
 
 }  // namespace
