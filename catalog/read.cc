@@ -106,6 +106,53 @@ std::size_t blanks_end(std::string_view written, std::size_t i) {
   return i;
 }
 
+// Eight bytes of s from p on, the first in the lowest bits whatever the
+// machine's byte order; compilers make it one load.
+std::uint64_t load_eight(const char* p) {
+  auto byte = [p](int k) {
+    return std::uint64_t{static_cast<unsigned char>(p[k])} << (8 * k);
+  };
+  return byte(0) | byte(1) | byte(2) | byte(3) | byte(4) | byte(5) | byte(6) |
+         byte(7);
+}
+
+// The top bit of each byte of x that is a '"' or a '\\', exact from the
+// lowest such byte up to the next one (no borrow reaches below it).
+std::uint64_t quotes_and_backslashes(std::uint64_t x) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  auto zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  return zero_byte(x ^ ('"' * kOnes)) | zero_byte(x ^ ('\\' * kOnes));
+}
+
+// The number of the lowest byte whose top bit is set in a nonzero `marks`.
+std::size_t first_marked(std::uint64_t marks) {
+  std::uint64_t lowest = (marks & (~marks + 1)) >> 7;
+  return static_cast<std::size_t>((lowest * 0x0001020304050607) >> 56);
+}
+
+// The first '"' or '\\' of s from `from` on, or its size, eight bytes at a
+// time: a text is passed over whole at least once for each of its uses. The
+// few bytes after the last eight go as the last eight bytes of s, those
+// already passed left out.
+std::size_t quote_or_backslash(std::string_view s, std::size_t from) {
+  const char* p = s.data();
+  std::size_t n = s.size();
+  std::size_t i = from;
+  for (; n - i >= 8; i += 8)
+    if (std::uint64_t m = quotes_and_backslashes(load_eight(p + i)))
+      return i + first_marked(m);
+  if (i == n) return n;
+  if (n - from >= 8) {
+    std::size_t last = n - 8;
+    std::uint64_t m = quotes_and_backslashes(load_eight(p + last)) &
+                      (~std::uint64_t{0} << (8 * (i - last)));
+    return m ? last + first_marked(m) : n;
+  }
+  while (i < n && p[i] != '"' && p[i] != '\\') ++i;
+  return i;
+}
+
 }  // namespace
 
 // Each literal is decoded before they are joined, as in C, so "\x1" "2" is
@@ -116,8 +163,7 @@ std::optional<std::string_view> literal_text(std::string_view written,
   std::size_t i = blanks_end(written, 0);
   if (i == n || written[i] != '"') return std::nullopt;
   // Most texts are one literal without an escape: they denote what they hold.
-  std::size_t close = i + 1;
-  while (close < n && written[close] != '"' && written[close] != '\\') ++close;
+  std::size_t close = quote_or_backslash(written, i + 1);
   if (close < n && written[close] == '"' && blanks_end(written, close + 1) == n)
     return written.substr(i + 1, close - i - 1);
   scratch.clear();

@@ -44,6 +44,25 @@ TEST(LiteralText, DecodesAsACompilerDoes) {
     EXPECT_EQ(literal_text(c.written), c.text) << c.what;
 }
 
+// The search for the closing quote goes eight bytes at a time: an escape or
+// a stray quote is found at every place of texts on either side of a word.
+TEST(LiteralText, FindsEscapesAndQuotesAtEveryPlace) {
+  for (std::size_t len = 0; len <= 24; ++len) {
+    EXPECT_EQ(literal_text("\"" + std::string(len, 'a') + "\""),
+              std::string(len, 'a'))
+        << len;
+    for (std::size_t at = 0; at <= len; ++at) {
+      std::string before(at, 'a');
+      std::string after(len - at, 'b');
+      EXPECT_EQ(literal_text("\"" + before + "\\n" + after + "\""),
+                before + "\n" + after)
+          << len << " " << at;
+      EXPECT_EQ(literal_text("\"" + before + "\"" + after + "x\""), std::nullopt)
+          << len << " " << at;
+    }
+  }
+}
+
 TEST(Utf8Sequence, TakesOnlyWellFormedSequences) {
   const struct {
     const char* what;
