@@ -292,8 +292,9 @@ class NameTable {
   // 256 KiB of slots of 32-bit offsets: within the second-level cache of a
   // core.
   static constexpr std::size_t kMaxSlots = std::size_t{1} << 15;
+  static constexpr std::size_t kMinSlots = 16;
 
-  NameTable() { clear(); }
+  NameTable() { slots_.assign(kMinSlots, Slot{0, 0}); }
 
   // Whether one more name would make the table larger than kMaxSlots.
   bool full() const {
@@ -327,9 +328,13 @@ class NameTable {
       if (s.offset != 0) f(static_cast<std::size_t>(s.offset - 1), s.hash);
   }
 
-  // Back to a small table: a facility's names are no guide to the next's.
+  // Empty, as large as the names just forgotten needed: a file's
+  // facilities tend to be alike, so the next one seldom grows it again,
+  // and emptying it costs no more than filling it did.
   void clear() {
-    slots_.assign(16, Slot{0, 0});
+    std::size_t slots = kMinSlots;
+    while (4 * count_ > 3 * slots) slots *= 2;
+    slots_.assign(slots, Slot{0, 0});
     count_ = 0;
   }
 
