@@ -260,21 +260,80 @@ FileNames output_names(const std::string& arg, const LintSettings& s) {
 #define RARE
 #endif
 
-// What the checks of a code line's NUL-terminated name want of each of its
-// characters, in one pass over them.
+// What the checks of a code line's name want of each of its characters, in
+// one pass over them.
 struct NameScan {
-  std::uint32_t hash;    // FNV-1a, folded to 32 bits
+  std::uint32_t hash;
   bool identifier_tail;  // each character may follow an identifier's start
 };
 
-NameScan scan_name(const char* name) {
-  std::uint64_t h = 14695981039346656037ULL;
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+
+// The high bit of each of the eight bytes of `x`, all below 0x80, that is
+// from `lo` to `hi`: no sum carries into the next byte.
+constexpr std::uint64_t bytes_within(std::uint64_t x, unsigned lo,
+                                     unsigned hi) {
+  return (x + (0x80 - lo) * kOnes) & ~(x + (0x7F - hi) * kOnes) & kHighs;
+}
+
+// Whether each of the eight bytes may follow an identifier's start: a
+// letter of either case, a digit or '_'.
+constexpr bool identifier_bytes(std::uint64_t x) {
+  if ((x & kHighs) != 0) return false;
+  std::uint64_t letters = bytes_within(x | 0x20 * kOnes, 'a', 'z');
+  std::uint64_t digits = bytes_within(x, '0', '9');
+  std::uint64_t other = x ^ ('_' * kOnes);
+  std::uint64_t underscores = ~(((other & ~kHighs) + ~kHighs) | other) & kHighs;
+  return (letters | digits | underscores) == kHighs;
+}
+
+std::uint64_t load8(const char* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  return x;
+}
+
+// Eight bytes of 0xFF, then eight of 0: the eight from kKeep + 8 - n on keep
+// the first n bytes of a word loaded from memory, whatever the byte order.
+constexpr unsigned char kKeep[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                     0xFF, 0xFF, 0,    0,    0,    0,
+                                     0,    0,    0,    0};
+
+// The name is `size` bytes at `name`, in a text whose bytes may be read up
+// to and including `last`: it is taken eight bytes at a time, the last word
+// of a longer name overlapping the one before, and a shorter name is read
+// with the bytes after it, which do not count.
+NameScan scan_name(const char* name, std::size_t size, const char* last) {
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ULL;
+  std::uint64_t h = size;
   bool tail = true;
-  for (; *name != '\0'; ++name) {
-    h = (h ^ static_cast<unsigned char>(*name)) * 1099511628211ULL;
-    tail &= identifier_class(*name) != 0;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t x = load8(name + i);
+    tail = tail && identifier_bytes(x);
+    h = (h ^ x) * kMul;
   }
-  return {static_cast<std::uint32_t>(h ^ (h >> 29)), tail};
+  if (i < size) {
+    std::uint64_t x = 0;
+    std::uint64_t keep = 0;
+    if (size >= 8) {
+      x = load8(name + size - 8);
+      keep = ~std::uint64_t{0};
+    } else {
+      std::memcpy(&keep, kKeep + 8 - size, sizeof keep);
+      if (static_cast<std::size_t>(last - name) >= 7)
+        x = load8(name) & keep;
+      else
+        std::memcpy(&x, name, size);
+    }
+    tail = tail && identifier_bytes(x | ('a' * kOnes & ~keep));
+    h = (h ^ x) * kMul;
+  }
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ULL;
+  h ^= h >> 32;
+  return {static_cast<std::uint32_t>(h), tail};
 }
 
 constexpr std::size_t kBlockBits = 512;
@@ -847,7 +906,8 @@ class DefinitionChecker {
                  "facility " + in_quotes(longname_) + " has more than " +
                      std::to_string(MAX_CODES) + " errors");
     const CodeLine cl = split_code_line(buf);
-    check_name(cl.name, scan_name(cl.name));
+    check_name(cl.name,
+               scan_name(cl.name, cl.name_size, text_->at(text_->size())));
     // Most lines have no argument word and a plain text: nothing to check.
     if (cl.args[0] != '\0' || !plain_literals(cl.text))
       check_text(cl, check_args(cl.args));
