@@ -192,6 +192,13 @@ CatalogFacility::FarRecord CatalogFacility::offsets(std::size_t i) const {
   return {at, s.args == kNoArgs ? SIZE_MAX : at + s.args, at + s.written};
 }
 
+CatalogFacility::Pieces CatalogFacility::far_pieces(std::size_t i) const {
+  const FarRecord& at = far_.at(i);
+  return {text_->at(at.name),
+          at.args == SIZE_MAX ? nullptr : text_->at(at.args),
+          text_->at(at.written)};
+}
+
 LineNo CatalogFacility::line(std::size_t i) const {
   return text_->line_of(offsets(i).name);
 }
@@ -208,18 +215,9 @@ LineNo CatalogFacility::line_after(std::size_t i, LineNo at,
   return at;
 }
 
-std::string_view CatalogFacility::line_name(std::size_t i) const {
-  return text_->at(offsets(i).name);
-}
-
-std::string_view CatalogFacility::args(std::size_t i) const {
-  std::size_t at = offsets(i).args;
-  return at == SIZE_MAX ? std::string_view() : text_->at(at);
-}
-
 std::optional<std::string_view> CatalogFacility::text(
     std::size_t i, std::string& scratch) const {
-  return literal_text(text_->at(offsets(i).written), scratch);
+  return literal_text(as_written(i), scratch);
 }
 
 const CatalogFacility::SeverityRun& CatalogFacility::severity_of(
@@ -231,25 +229,19 @@ const CatalogFacility::SeverityRun& CatalogFacility::severity_of(
 }
 
 CatalogError CatalogFacility::make(std::size_t i, LineNo line,
-                                   std::string& scratch,
-                                   const CatalogError* before) const {
-  FarRecord at = offsets(i);
+                                   std::string& scratch) const {
+  Pieces p = pieces(i);
   const SeverityRun& severity = severity_of(i);
-  std::string_view written = text_->at(at.written);
-  std::optional<std::string_view> said;
-  if (before != nullptr && before->written == written)
-    said = before->text;
-  else
-    said = literal_text(written, scratch);
+  std::string_view written = as_written(i);
   return {prefix,
-          text_->at(at.name),
+          name_of(p),
           code * (1L << FAC_SHIFT) + static_cast<long>(i),
           severity.code,
           severity.word,
           severity.named,
-          at.args == SIZE_MAX ? std::string_view() : text_->at(at.args),
+          args_of(p),
           written,
-          said,
+          literal_text(written, scratch),
           line};
 }
 
