@@ -78,13 +78,15 @@ class CatalogFacility {
     std::size_t run = 0;       // the severity run that starts next
     std::size_t run_from = 0;  // and the code line it starts at
     for (std::size_t i = 0; i < size(); ++i) {
-      if (i > 0) at = steps_[i].line == kFarStep ? line(i) : at + steps_[i].line;
+      if (i > 0)
+        at = steps_[i].line == kFarStep ? line(i) : at + steps_[i].line;
       if (i == run_from) {
         const SeverityRun& s = severities_[run];
         e.severity = s.code;
         e.severity_word = s.word;
         e.severity_named = s.named;
-        run_from = ++run < severities_.size() ? severities_[run].from : SIZE_MAX;
+        run_from =
+            ++run < severities_.size() ? severities_[run].from : SIZE_MAX;
       }
       Pieces p = pieces(i);
       e.name = name_of(p);
@@ -180,8 +182,8 @@ class CatalogFacility {
     auto byte = [p](int i) {
       return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
     };
-    return byte(0) | byte(1) | byte(2) | byte(3) | byte(4) | byte(5) |
-           byte(6) | byte(7);
+    return byte(0) | byte(1) | byte(2) | byte(3) | byte(4) | byte(5) | byte(6) |
+           byte(7);
   }
   // The length of the NUL-terminated piece at `p`, in a text whose bytes
   // may be read up to its own NUL at `end`: eight bytes at a time, the first
@@ -225,6 +227,7 @@ class CatalogFacility {
   // what the word means, found once for all its lines.
   struct SeverityRun {
     std::size_t from;
+    LineNo line;  // of the directive
     std::string word;
     int code;
     bool named;

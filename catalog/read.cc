@@ -154,35 +154,41 @@ CatalogFacility::CatalogFacility(const FacilityRecord& f, const Registry& reg)
 
 void CatalogFacility::add(const CodeRecord& r) {
   text_ = r.text;
-  if (severities_.empty() || severities_.back().word != r.severity) {
+  if (severities_.empty() || severities_.back().line != r.severity_line) {
     std::string word(r.severity);
     int severity = severity_code(word);
     bool named = is_severity_name(word);
-    severities_.push_back({size(), std::move(word), severity, named});
+    severities_.push_back(
+        {size(), r.severity_line, std::move(word), severity, named});
   }
-  auto step = [](std::size_t n) {
-    return static_cast<std::uint8_t>(std::min<std::size_t>(n, kFarStep));
-  };
-  std::uint8_t line_step = 0;
+  std::size_t line_step = 0;
   if (size() == 0)
     first_line_ = r.at.line;
   else
-    line_step = step(r.at.line - last_line_);
+    line_step = r.at.line - last_line_;
   last_line_ = r.at.line;
-  FarRecord at{text_->offset(r.line.name),
-               r.line.args[0] == '\0' ? SIZE_MAX : text_->offset(r.line.args),
-               text_->offset(r.line.text)};
   // The argument word and the text come after the name and its NUL.
-  std::uint8_t args_step = at.args == SIZE_MAX ? kNoArgs : step(at.args - at.name);
-  std::uint8_t written_step = step(at.written - at.name);
-  if (at.name < kFar && args_step != kFarStep && written_step != kFarStep) {
-    names_.push_back(static_cast<std::uint32_t>(at.name));
-    steps_.push_back({args_step, written_step, line_step});
+  const char* start = r.line.name;
+  std::size_t at = text_->offset(start);
+  auto args_step = r.line.args[0] == '\0'
+                       ? std::size_t{kNoArgs}
+                       : static_cast<std::size_t>(r.line.args - start);
+  auto written_step = static_cast<std::size_t>(r.line.text - start);
+  if (at < kFar && args_step < kFarStep && written_step < kFarStep) {
+    names_.push_back(static_cast<std::uint32_t>(at));
+    steps_.push_back({static_cast<std::uint8_t>(args_step),
+                      static_cast<std::uint8_t>(written_step),
+                      static_cast<std::uint8_t>(
+                          std::min<std::size_t>(line_step, kFarStep))});
     return;
   }
-  far_.emplace(size(), at);
+  far_.emplace(size(),
+               FarRecord{at, args_step == kNoArgs ? SIZE_MAX : at + args_step,
+                         at + written_step});
   names_.push_back(kFar);
-  steps_.push_back({kFarStep, kFarStep, line_step});
+  steps_.push_back(
+      {kFarStep, kFarStep,
+       static_cast<std::uint8_t>(std::min<std::size_t>(line_step, kFarStep))});
 }
 
 CatalogFacility::FarRecord CatalogFacility::offsets(std::size_t i) const {

@@ -296,9 +296,8 @@ std::uint64_t load8(const char* p) {
 
 // Eight bytes of 0xFF, then eight of 0: the eight from kKeep + 8 - n on keep
 // the first n bytes of a word loaded from memory, whatever the byte order.
-constexpr unsigned char kKeep[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                     0xFF, 0xFF, 0,    0,    0,    0,
-                                     0,    0,    0,    0};
+constexpr unsigned char kKeep[16] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0};
 
 // The name is `size` bytes at `name`, in a text whose bytes may be read up
 // to and including `last`: it is taken eight bytes at a time, the last word
@@ -882,6 +881,7 @@ class DefinitionChecker {
       return;
     }
     in_severity_ = true;
+    severity_line_ = line_;
     severity_ = gettok(nullptr, WORD_DELIMS);
     if (is_severity_name(severity_)) return;
     std::string text =
@@ -912,7 +912,8 @@ class DefinitionChecker {
     if (cl.args[0] != '\0' || !plain_literals(cl.text))
       check_text(cl, check_args(cl.args));
     if (sink_ && shortname_)
-      sink_({longname_, count_ - 1, *shortname_, severity_, cl, here(), text_});
+      sink_({longname_, count_ - 1, *shortname_, severity_, severity_line_, cl,
+             here(), text_});
   }
 
   // The short name makes identifiers, so the macro is one when the name
@@ -1034,6 +1035,7 @@ class DefinitionChecker {
   std::size_t code_lines_ = 0;  // also those that tarvex refuses
   std::string longname_;
   std::string severity_;
+  LineNo severity_line_ = 0;
   std::optional<std::string> shortname_;
   Place facility_at_{};
   std::optional<Place> first_facility_;

@@ -286,6 +286,9 @@ struct CodeRecord {
   // The macro name is the facility's short name followed by the line's.
   std::string_view shortname;
   std::string_view severity;
+  // The line of the '.severity' directive the code line comes under: the
+  // same for every line that it holds for.
+  LineNo severity_line;
   CodeLine line;
   Place at;
   const KeptText* text;  // which the line's pieces point into
