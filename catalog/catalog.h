@@ -48,7 +48,8 @@ std::optional<std::string> literal_text(std::string_view written);
 std::optional<std::string_view> literal_text(std::string_view written,
                                              std::string& scratch);
 
-class CatalogFacility {
+// A facility and its code lines, which the reader adds as it reads them.
+class CatalogFacility : public CodeLines {
  public:
   std::string name;  // the long name
   std::string prefix;
@@ -58,8 +59,7 @@ class CatalogFacility {
   std::string file;  // the definition file, as read
 
   CatalogFacility(const FacilityRecord& f, const Registry& reg);
-  // The facility's code lines, in code order.
-  std::size_t size() const { return names_.size(); }
+  // size(): the facility's code lines, in code order.
   // The code line of index i; a text that must be decoded is decoded into
   // `scratch`, which the error then views.
   CatalogError error(std::size_t i, std::string& scratch) const {
@@ -116,30 +116,11 @@ class CatalogFacility {
   std::string_view args(std::size_t i) const { return args_of(pieces(i)); }
   std::optional<std::string_view> text(std::size_t i,
                                        std::string& scratch) const;
-  // The next code line; its pieces are in the text the record views.
-  void add(const CodeRecord& r);
 
  private:
-  // A few bytes a code line, as a catalogue may hold millions: the offset of
-  // its name in the kept text; how far past the name its argument word and
-  // its text start (kNoArgs for no argument word); how many lines it is past
-  // the code line before. Offsets that do not fit stand in far_ instead,
-  // with kFar for the name; a line too far is found in the text.
-  static constexpr std::uint32_t kFar = 0xFFFFFFFF;
-  static constexpr std::uint8_t kFarStep = 0xFF;
-  static constexpr std::uint8_t kNoArgs = 0;
-  struct Steps {
-    std::uint8_t args;
-    std::uint8_t written;
-    std::uint8_t line;
-  };
-  struct FarRecord {
-    std::size_t name;
-    std::size_t args;  // SIZE_MAX for none
-    std::size_t written;
-  };
   FarRecord offsets(std::size_t i) const;
   CatalogError make(std::size_t i, LineNo line, std::string& scratch) const;
+  const SeverityRun& severity_of(std::size_t i) const;
 
   // Where a code line's pieces start in the kept text; no argument word is
   // null.
@@ -214,25 +195,6 @@ class CatalogFacility {
     }
     return a == b;
   }
-  struct SeverityRun;
-  const SeverityRun& severity_of(std::size_t i) const;
-
-  const KeptText* text_ = nullptr;
-  std::vector<std::uint32_t> names_;
-  std::vector<Steps> steps_;
-  std::unordered_map<std::size_t, FarRecord> far_;
-  LineNo first_line_ = 0;
-  LineNo last_line_ = 0;
-  // From which code line on each '.severity' word holds, in order, with
-  // what the word means, found once for all its lines.
-  struct SeverityRun {
-    std::size_t from;
-    LineNo line;  // of the directive
-    std::string word;
-    int code;
-    bool named;
-  };
-  std::vector<SeverityRun> severities_;
 };
 
 // Facilities in the order of the files, and in each file in the order of

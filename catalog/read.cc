@@ -152,45 +152,6 @@ CatalogFacility::CatalogFacility(const FacilityRecord& f, const Registry& reg)
   }
 }
 
-void CatalogFacility::add(const CodeRecord& r) {
-  text_ = r.text;
-  if (severities_.empty() || severities_.back().line != r.severity_line) {
-    std::string word(r.severity);
-    int severity = severity_code(word);
-    bool named = is_severity_name(word);
-    severities_.push_back(
-        {size(), r.severity_line, std::move(word), severity, named});
-  }
-  std::size_t line_step = 0;
-  if (size() == 0)
-    first_line_ = r.at.line;
-  else
-    line_step = r.at.line - last_line_;
-  last_line_ = r.at.line;
-  // The argument word and the text come after the name and its NUL.
-  const char* start = r.line.name;
-  std::size_t at = text_->offset(start);
-  auto args_step = r.line.args[0] == '\0'
-                       ? std::size_t{kNoArgs}
-                       : static_cast<std::size_t>(r.line.args - start);
-  auto written_step = static_cast<std::size_t>(r.line.text - start);
-  if (at < kFar && args_step < kFarStep && written_step < kFarStep) {
-    names_.push_back(static_cast<std::uint32_t>(at));
-    steps_.push_back({static_cast<std::uint8_t>(args_step),
-                      static_cast<std::uint8_t>(written_step),
-                      static_cast<std::uint8_t>(
-                          std::min<std::size_t>(line_step, kFarStep))});
-    return;
-  }
-  far_.emplace(size(),
-               FarRecord{at, args_step == kNoArgs ? SIZE_MAX : at + args_step,
-                         at + written_step});
-  names_.push_back(kFar);
-  steps_.push_back(
-      {kFarStep, kFarStep,
-       static_cast<std::uint8_t>(std::min<std::size_t>(line_step, kFarStep))});
-}
-
 CatalogFacility::FarRecord CatalogFacility::offsets(std::size_t i) const {
   std::size_t at = names_[i];
   if (at == kFar) return far_.at(i);
@@ -261,13 +222,9 @@ Catalog read_catalog(const LintSettings& settings,
   catalog.run = std::make_unique<DefinitionRun>(settings, reg);
   catalog.run->keep_texts();
   FacilitySink on_facility = [&catalog, &reg](const FacilityRecord& f) {
-    catalog.facilities.emplace_back(f, reg);
-  };
-  // Code lines come after the facility directive they belong to.
-  RecordSink on_code = [&catalog](const CodeRecord& r) {
-    catalog.facilities.back().add(r);
+    return &catalog.facilities.emplace_back(f, reg);
   };
   for (const std::string& file : files)
-    catalog.run->lint(file, on_code, on_facility);
+    catalog.run->lint(file, nullptr, on_facility);
   return catalog;
 }

@@ -260,6 +260,12 @@ FileNames output_names(const std::string& arg, const LintSettings& s) {
 #define RARE
 #endif
 
+#if defined(__GNUC__) || defined(__clang__)
+#define NOINLINE __attribute__((noinline))
+#else
+#define NOINLINE
+#endif
+
 // What the checks of a code line's name want of each of its characters, in
 // one pass over them.
 struct NameScan {
@@ -768,6 +774,8 @@ class DefinitionChecker {
   void facility() {
     saw_facility_ = true;
     in_severity_ = false;
+    lines_ = nullptr;
+    passes_on_ = false;
     finish_names();
     names_mark_ = report.mark();
     count_ = 0;
@@ -795,7 +803,9 @@ class DefinitionChecker {
                      " does not make C identifiers: the header's "
                      "declaration of " +
                      in_quotes(shortname + "errinit") + " would not compile");
-    if (facility_sink_) facility_sink_({longname_, *shortname_, here()});
+    if (facility_sink_)
+      lines_ = facility_sink_({longname_, *shortname_, here()});
+    passes_on_ = sink_ || lines_ != nullptr;
   }
 
   // The long name is written into comments of both outputs and into the
@@ -911,9 +921,16 @@ class DefinitionChecker {
     // Most lines have no argument word and a plain text: nothing to check.
     if (cl.args[0] != '\0' || !plain_literals(cl.text))
       check_text(cl, check_args(cl.args));
-    if (sink_ && shortname_)
-      sink_({longname_, count_ - 1, *shortname_, severity_, severity_line_, cl,
-             here(), text_});
+    if (passes_on_) pass_on(cl);
+  }
+
+  // Out of the line's checks, which need its registers more when nothing
+  // sees the lines.
+  NOINLINE void pass_on(const CodeLine& cl) {
+    if (sink_)
+      sink_({longname_, count_ - 1, *shortname_, severity_, cl, here(), text_});
+    if (lines_ != nullptr)
+      lines_->add(*text_, cl, line_, severity_line_, severity_);
   }
 
   // The short name makes identifiers, so the macro is one when the name
@@ -1036,6 +1053,8 @@ class DefinitionChecker {
   std::string longname_;
   std::string severity_;
   LineNo severity_line_ = 0;
+  CodeLines* lines_ = nullptr;  // where the facility's code lines go
+  bool passes_on_ = false;      // to the sink, the list or both
   std::optional<std::string> shortname_;
   Place facility_at_{};
   std::optional<Place> first_facility_;
@@ -1045,6 +1064,23 @@ class DefinitionChecker {
   std::size_t names_mark_ = 0;  // the report's when the facility began
   std::string content_;         // the text's literal, kept for its buffer
 };
+
+void CodeLines::add_severity(LineNo line, std::string_view word) {
+  std::string spelled(word);
+  int code = severity_code(spelled);
+  bool named = is_severity_name(spelled);
+  severities_.push_back({size(), line, std::move(spelled), code, named});
+}
+
+void CodeLines::add_far(std::size_t name, std::size_t args_step,
+                        std::size_t written_step, std::uint8_t line_step) {
+  far_.emplace(
+      size(),
+      FarRecord{name, args_step == kNoArgs ? SIZE_MAX : name + args_step,
+                name + written_step});
+  names_.push_back(kFar);
+  steps_.push_back({kFarStep, kFarStep, line_step});
+}
 
 void DefinitionRun::check_outputs(const std::string& arg, const FileNames& out,
                                   int file) {
