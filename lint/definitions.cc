@@ -925,12 +925,17 @@ class DefinitionChecker {
   }
 
   // Out of the line's checks, which need its registers more when nothing
-  // sees the lines.
-  NOINLINE void pass_on(const CodeLine& cl) {
-    if (sink_)
-      sink_({longname_, count_ - 1, *shortname_, severity_, cl, here(), text_});
-    if (lines_ != nullptr)
-      lines_->add(*text_, cl, line_, severity_line_, severity_);
+  // sees the lines; each way its own call, which saves no more registers
+  // than it uses.
+  void pass_on(const CodeLine& cl) {
+    if (lines_ != nullptr) list(cl);
+    if (sink_) record(cl);
+  }
+  NOINLINE void list(const CodeLine& cl) {
+    lines_->add(*text_, cl, line_, severity_line_, severity_);
+  }
+  NOINLINE void record(const CodeLine& cl) {
+    sink_({longname_, count_ - 1, *shortname_, severity_, cl, here(), text_});
   }
 
   // The short name makes identifiers, so the macro is one when the name
