@@ -77,6 +77,7 @@ class CatalogFacility : public CodeLines {
     LineNo at = first_line_;
     std::size_t run = 0;       // the severity run that starts next
     std::size_t run_from = 0;  // and the code line it starts at
+    std::uint64_t last_key = 0;
     for (std::size_t i = 0; i < size(); ++i) {
       if (i > 0)
         at = steps_[i].line == kFarStep ? line(i) : at + steps_[i].line;
@@ -92,10 +93,13 @@ class CatalogFacility : public CodeLines {
       e.name = name_of(p);
       e.code = code * (1L << FAC_SHIFT) + static_cast<long>(i);
       e.args = args_of(p);
-      std::string_view written(p.written, piece_size(p.written, end));
-      if (i == 0 || !same_bytes(e.written, written, end))
+      std::uint64_t key = 0;
+      std::string_view written(p.written, text_size(p.written, end, key));
+      if (i == 0 || (key != kLongText ? key != last_key
+                                      : !same_bytes(e.written, written, end)))
         e.text = literal_text(written, scratch);
       e.written = written;
+      last_key = key;
       e.line = at;
       visit(static_cast<const CatalogError&>(e));
     }
@@ -183,6 +187,27 @@ class CatalogFacility : public CodeLines {
       }
     }
     return static_cast<std::size_t>(at - p) + std::strlen(at);
+  }
+  // The size of the text as written at `p`, as piece_size() finds it, and
+  // its `key`: where it is shorter than eight bytes, those bytes, and then
+  // zeros, as one number, which is the same for two texts just when they
+  // are; else kLongText, which no short text's is, as its last byte is 0.
+  static constexpr std::uint64_t kLongText = ~std::uint64_t{0};
+  static std::size_t text_size(const char* p, const char* end,
+                               std::uint64_t& key) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    if (end - p >= 7) {
+      std::uint64_t x = load_eight(p);
+      if (std::uint64_t nul = (x - kOnes) & ~x & kHighs) {
+        // The lowest bit of the first NUL's byte.
+        std::uint64_t lowest = (nul & (~nul + 1)) >> 7;
+        key = x & (lowest - 1);
+        return static_cast<std::size_t>((lowest * 0x0001020304050607) >> 56);
+      }
+    }
+    key = kLongText;
+    return piece_size(p, end);
   }
   // Whether two pieces of the text, which is readable up to `end`, hold the
   // same bytes: a short one in one load of each.
