@@ -221,8 +221,18 @@ Catalog read_catalog(const LintSettings& settings,
   const Registry& reg = *catalog.registry;
   catalog.run = std::make_unique<DefinitionRun>(settings, reg);
   catalog.run->keep_texts();
+  // A facility is most likely as large as the one before: its lines are
+  // given that much room, which the next facility takes back where they did
+  // not use it.
   FacilitySink on_facility = [&catalog, &reg](const FacilityRecord& f) {
-    return &catalog.facilities.emplace_back(f, reg);
+    std::size_t before = 0;
+    if (!catalog.facilities.empty()) {
+      catalog.facilities.back().shrink_to_fit();
+      before = catalog.facilities.back().size();
+    }
+    CatalogFacility& added = catalog.facilities.emplace_back(f, reg);
+    added.reserve(std::min(before, f.lines_left));
+    return &added;
   };
   for (const std::string& file : files)
     catalog.run->lint(file, nullptr, on_facility);

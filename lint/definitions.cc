@@ -804,7 +804,8 @@ class DefinitionChecker {
                      "declaration of " +
                      in_quotes(shortname + "errinit") + " would not compile");
     if (facility_sink_)
-      lines_ = facility_sink_({longname_, *shortname_, here()});
+      lines_ = facility_sink_(
+          {longname_, *shortname_, here(), text_->lines().lines_left()});
     passes_on_ = sink_ || lines_ != nullptr;
   }
 

@@ -330,6 +330,17 @@ class CodeLines {
     add_far(at, args_step, written_step, line_byte);
   }
   std::size_t size() const { return names_.size(); }
+  // Room for `lines` code lines, which are then added without a copy of
+  // those before.
+  void reserve(std::size_t lines) {
+    names_.reserve(lines);
+    steps_.reserve(lines);
+  }
+  // No more room than the lines added take.
+  void shrink_to_fit() {
+    names_.shrink_to_fit();
+    steps_.shrink_to_fit();
+  }
 
  protected:
   // A code line is the offset of its name in the kept text; how far past
@@ -380,6 +391,7 @@ struct FacilityRecord {
   std::string_view longname;
   std::string_view shortname;
   Place at;
+  std::size_t lines_left;  // at most how many code lines may follow
 };
 // Says where the facility's code lines go, or null for nowhere.
 using FacilitySink = std::function<CodeLines*(const FacilityRecord&)>;
