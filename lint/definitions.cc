@@ -169,12 +169,19 @@ bool string_literals(std::string_view text, std::string& content) {
 bool plain_literals(const char* s) {
   bool any = false;
   for (;;) {
-    while (*s == ' ' || *s == '\t') ++s;
-    if (*s == '\0') return any;
-    if (*s != '"') return false;
-    for (++s; *s != '"'; ++s) {
+    // A literal most often starts the text or follows the one before.
+    if (*s != '"') {
+      while (*s == ' ' || *s == '\t') ++s;
+      if (*s == '\0') return any;
+      if (*s != '"') return false;
+    }
+    for (++s;; ++s) {
+      auto c = static_cast<unsigned char>(*s);
+      // Letters and most else are above '?', where only '\\' stops.
+      if (c > '?' && c != '\\') continue;
+      if (c == '"') break;
       // The character a backslash escapes is in the contents too.
-      char c = *s == '\\' ? *++s : *s;
+      if (c == '\\') c = static_cast<unsigned char>(*++s);
       if (c == '\0' || c == '?' || c == '%') return false;
     }
     ++s;
