@@ -157,6 +157,8 @@ class CatalogFacility : public CodeLines {
   // that, and a piece that ran to the line's end ends where the next, empty
   // one starts. No piece holds a blank or a NUL.
   static const char* piece_end(const char* p, const char* next) {
+    // Most often one blank was between them, which the NUL took.
+    if (next > p && next[-1] == '\0') return next - 1;
     const char* q = next;
     while (q > p && (q[-1] == ' ' || q[-1] == '\t' || q[-1] == '\n')) --q;
     return q > p && q[-1] == '\0' ? q - 1 : next;
