@@ -109,7 +109,10 @@ class CatalogFacility : public CodeLines {
   // The line of code line j, given that code line i < j is on line `at`:
   // from the steps between them where they are few, as they are for the
   // uses of a text walked in order.
-  LineNo line_after(std::size_t i, LineNo at, std::size_t j) const;
+  LineNo line_after(std::size_t i, LineNo at, std::size_t j) const {
+    if (j == i + 1 && steps_[j].line != kFarStep) return at + steps_[j].line;
+    return line_walked(i, at, j);
+  }
   // The text as the file writes it, which gives the same decoded text as
   // any other line that writes it the same.
   std::string_view as_written(std::size_t i) const {
@@ -123,6 +126,7 @@ class CatalogFacility : public CodeLines {
 
  private:
   FarRecord offsets(std::size_t i) const;
+  LineNo line_walked(std::size_t i, LineNo at, std::size_t j) const;
   CatalogError make(std::size_t i, LineNo line, std::string& scratch) const;
   const SeverityRun& severity_of(std::size_t i) const;
 

@@ -170,8 +170,8 @@ LineNo CatalogFacility::line(std::size_t i) const {
   return text_->line_of(offsets(i).name);
 }
 
-LineNo CatalogFacility::line_after(std::size_t i, LineNo at,
-                                   std::size_t j) const {
+LineNo CatalogFacility::line_walked(std::size_t i, LineNo at,
+                                    std::size_t j) const {
   // Beyond this the count of the breaks before the line is cheaper.
   constexpr std::size_t kWalkMost = 64;
   if (j - i > kWalkMost) return line(j);
