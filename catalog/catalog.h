@@ -40,7 +40,16 @@ struct CatalogError {
   LineNo line;
 };
 
-class CatalogFacility {
+// What one or more C string literals with blanks between them denote, as C
+// joins and decodes them; nothing when `written` is anything else.
+std::optional<std::string> literal_text(std::string_view written);
+// The same, viewing `written` where nothing in it needs decoding, and
+// otherwise decoded into `scratch`, which it then views.
+std::optional<std::string_view> literal_text(std::string_view written,
+                                             std::string& scratch);
+
+// A facility and its code lines, which the reader adds as it reads them.
+class CatalogFacility : public CodeLines {
  public:
   std::string name;  // the long name
   std::string prefix;
@@ -50,24 +59,49 @@ class CatalogFacility {
   std::string file;  // the definition file, as read
 
   CatalogFacility(const FacilityRecord& f, const Registry& reg);
-  // The facility's code lines, in code order.
-  std::size_t size() const { return names_.size(); }
+  // size(): the facility's code lines, in code order.
   // The code line of index i; a text that must be decoded is decoded into
   // `scratch`, which the error then views.
   CatalogError error(std::size_t i, std::string& scratch) const {
-    return make(i, line(i), scratch, nullptr);
+    return make(i, line(i), scratch);
   }
   // Each code line in order, as error() makes it, to visit(const
   // CatalogError&), which leaves `scratch` alone; the line of each is found
-  // from the one before, and so is a text written as the one before.
+  // from the one before, and so is a text written as the one before. The
+  // error is one, changed from line to line where its lines differ.
   template <class Visit>
   void each(std::string& scratch, Visit visit) const {
+    CatalogError e{};
+    e.prefix = prefix;
+    const char* end = size() > 0 ? text_->at(text_->size()) : nullptr;
     LineNo at = first_line_;
-    std::optional<CatalogError> before;
+    std::size_t run = 0;       // the severity run that starts next
+    std::size_t run_from = 0;  // and the code line it starts at
+    std::uint64_t last_key = 0;
     for (std::size_t i = 0; i < size(); ++i) {
-      if (i > 0) at = steps_[i].line == kFarStep ? line(i) : at + steps_[i].line;
-      before = make(i, at, scratch, before ? &*before : nullptr);
-      visit(*before);
+      if (i > 0)
+        at = steps_[i].line == kFarStep ? line(i) : at + steps_[i].line;
+      if (i == run_from) {
+        const SeverityRun& s = severities_[run];
+        e.severity = s.code;
+        e.severity_word = s.word;
+        e.severity_named = s.named;
+        run_from =
+            ++run < severities_.size() ? severities_[run].from : SIZE_MAX;
+      }
+      Pieces p = pieces(i);
+      e.name = name_of(p);
+      e.code = code * (1L << FAC_SHIFT) + static_cast<long>(i);
+      e.args = args_of(p);
+      std::uint64_t key = 0;
+      std::string_view written(p.written, text_size(p.written, end, key));
+      if (i == 0 || (key != kLongText ? key != last_key
+                                      : !same_bytes(e.written, written, end)))
+        e.text = literal_text(written, scratch);
+      e.written = written;
+      last_key = key;
+      e.line = at;
+      visit(static_cast<const CatalogError&>(e));
     }
   }
   // Parts of the code line of index i, for whoever needs no more of it.
@@ -75,60 +109,123 @@ class CatalogFacility {
   // The line of code line j, given that code line i < j is on line `at`:
   // from the steps between them where they are few, as they are for the
   // uses of a text walked in order.
-  LineNo line_after(std::size_t i, LineNo at, std::size_t j) const;
+  LineNo line_after(std::size_t i, LineNo at, std::size_t j) const {
+    if (j == i + 1 && steps_[j].line != kFarStep) return at + steps_[j].line;
+    return line_walked(i, at, j);
+  }
   // The text as the file writes it, which gives the same decoded text as
   // any other line that writes it the same.
   std::string_view as_written(std::size_t i) const {
-    return text_->at(offsets(i).written);
+    const char* written = pieces(i).written;
+    return {written, piece_size(written, text_->at(text_->size()))};
   }
-  std::string_view line_name(std::size_t i) const;
-  std::string_view args(std::size_t i) const;
+  std::string_view line_name(std::size_t i) const { return name_of(pieces(i)); }
+  std::string_view args(std::size_t i) const { return args_of(pieces(i)); }
   std::optional<std::string_view> text(std::size_t i,
                                        std::string& scratch) const;
-  // The next code line; its pieces are in the text the record views.
-  void add(const CodeRecord& r);
 
  private:
-  // A few bytes a code line, as a catalogue may hold millions: the offset of
-  // its name in the kept text; how far past the name its argument word and
-  // its text start (kNoArgs for no argument word); how many lines it is past
-  // the code line before. Offsets that do not fit stand in far_ instead,
-  // with kFar for the name; a line too far is found in the text.
-  static constexpr std::uint32_t kFar = 0xFFFFFFFF;
-  static constexpr std::uint8_t kFarStep = 0xFF;
-  static constexpr std::uint8_t kNoArgs = 0;
-  struct Steps {
-    std::uint8_t args;
-    std::uint8_t written;
-    std::uint8_t line;
-  };
-  struct FarRecord {
-    std::size_t name;
-    std::size_t args;  // SIZE_MAX for none
-    std::size_t written;
-  };
   FarRecord offsets(std::size_t i) const;
-  // The text as `before` has it where it is written the same.
-  CatalogError make(std::size_t i, LineNo line, std::string& scratch,
-                    const CatalogError* before) const;
-  struct SeverityRun;
+  LineNo line_walked(std::size_t i, LineNo at, std::size_t j) const;
+  CatalogError make(std::size_t i, LineNo line, std::string& scratch) const;
   const SeverityRun& severity_of(std::size_t i) const;
 
-  const KeptText* text_ = nullptr;
-  std::vector<std::uint32_t> names_;
-  std::vector<Steps> steps_;
-  std::unordered_map<std::size_t, FarRecord> far_;
-  LineNo first_line_ = 0;
-  LineNo last_line_ = 0;
-  // From which code line on each '.severity' word holds, in order, with
-  // what the word means, found once for all its lines.
-  struct SeverityRun {
-    std::size_t from;
-    std::string word;
-    int code;
-    bool named;
+  // Where a code line's pieces start in the kept text; no argument word is
+  // null.
+  struct Pieces {
+    const char* name;
+    const char* args;
+    const char* written;
   };
-  std::vector<SeverityRun> severities_;
+  Pieces pieces(std::size_t i) const {
+    std::uint32_t at = names_[i];
+    if (at == kFar) return far_pieces(i);
+    const Steps& s = steps_[i];
+    const char* start = text_->at(at);
+    return {start, s.args == kNoArgs ? nullptr : start + s.args,
+            start + s.written};
+  }
+  Pieces far_pieces(std::size_t i) const;
+  static std::string_view name_of(const Pieces& p) {
+    return between(p.name, piece_end(p.name, p.args ? p.args : p.written));
+  }
+  static std::string_view args_of(const Pieces& p) {
+    return p.args ? between(p.args, piece_end(p.args, p.written))
+                  : std::string_view();
+  }
+  static std::string_view between(const char* from, const char* to) {
+    return {from, static_cast<std::size_t>(to - from)};
+  }
+  // Where the piece of a code line at `p` ends, given where the piece after
+  // it starts: the cut ended the piece with a NUL and left the blanks after
+  // that, and a piece that ran to the line's end ends where the next, empty
+  // one starts. No piece holds a blank or a NUL.
+  static const char* piece_end(const char* p, const char* next) {
+    // Most often one blank was between them, which the NUL took.
+    if (next > p && next[-1] == '\0') return next - 1;
+    const char* q = next;
+    while (q > p && (q[-1] == ' ' || q[-1] == '\t' || q[-1] == '\n')) --q;
+    return q > p && q[-1] == '\0' ? q - 1 : next;
+  }
+  // Eight bytes of the text, the first in the lowest bits whatever the
+  // machine's byte order; written out so that compilers make it one load.
+  static std::uint64_t load_eight(const char* p) {
+    auto byte = [p](int i) {
+      return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+    };
+    return byte(0) | byte(1) | byte(2) | byte(3) | byte(4) | byte(5) | byte(6) |
+           byte(7);
+  }
+  // The length of the NUL-terminated piece at `p`, in a text whose bytes
+  // may be read up to its own NUL at `end`: eight bytes at a time, the first
+  // NUL marked exactly, as no borrow reaches it from below.
+  static std::size_t piece_size(const char* p, const char* end) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const char* at = p;
+    for (; end - at >= 7; at += 8) {
+      std::uint64_t x = load_eight(at);
+      if (std::uint64_t nul = (x - kOnes) & ~x & kHighs) {
+        // The number of the lowest byte marked.
+        std::uint64_t lowest = (nul & (~nul + 1)) >> 7;
+        return static_cast<std::size_t>(at - p) +
+               static_cast<std::size_t>((lowest * 0x0001020304050607) >> 56);
+      }
+    }
+    return static_cast<std::size_t>(at - p) + std::strlen(at);
+  }
+  // The size of the text as written at `p`, as piece_size() finds it, and
+  // its `key`: where it is shorter than eight bytes, those bytes, and then
+  // zeros, as one number, which is the same for two texts just when they
+  // are; else kLongText, which no short text's is, as its last byte is 0.
+  static constexpr std::uint64_t kLongText = ~std::uint64_t{0};
+  static std::size_t text_size(const char* p, const char* end,
+                               std::uint64_t& key) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    if (end - p >= 7) {
+      std::uint64_t x = load_eight(p);
+      if (std::uint64_t nul = (x - kOnes) & ~x & kHighs) {
+        // The lowest bit of the first NUL's byte.
+        std::uint64_t lowest = (nul & (~nul + 1)) >> 7;
+        key = x & (lowest - 1);
+        return static_cast<std::size_t>((lowest * 0x0001020304050607) >> 56);
+      }
+    }
+    key = kLongText;
+    return piece_size(p, end);
+  }
+  // Whether two pieces of the text, which is readable up to `end`, hold the
+  // same bytes: a short one in one load of each.
+  static bool same_bytes(std::string_view a, std::string_view b,
+                         const char* end) {
+    if (a.size() != b.size()) return false;
+    if (a.size() < 8 && end - a.data() >= 7 && end - b.data() >= 7) {
+      std::uint64_t keep = (std::uint64_t{1} << (8 * a.size())) - 1;
+      return ((load_eight(a.data()) ^ load_eight(b.data())) & keep) == 0;
+    }
+    return a == b;
+  }
 };
 
 // Facilities in the order of the files, and in each file in the order of
@@ -140,14 +237,6 @@ struct Catalog {
   std::unique_ptr<Registry> registry;
   std::unique_ptr<DefinitionRun> run;
 };
-
-// What one or more C string literals with blanks between them denote, as C
-// joins and decodes them; nothing when `written` is anything else.
-std::optional<std::string> literal_text(std::string_view written);
-// The same, viewing `written` where nothing in it needs decoding, and
-// otherwise decoded into `scratch`, which it then views.
-std::optional<std::string_view> literal_text(std::string_view written,
-                                             std::string& scratch);
 
 // The letter of the C escape that stands for `c` (n for a newline, \\ for a
 // backslash), or NUL where it has none.

@@ -198,39 +198,6 @@ CatalogFacility::CatalogFacility(const FacilityRecord& f, const Registry& reg)
   }
 }
 
-void CatalogFacility::add(const CodeRecord& r) {
-  text_ = r.text;
-  if (severities_.empty() || severities_.back().word != r.severity) {
-    std::string word(r.severity);
-    int severity = severity_code(word);
-    bool named = is_severity_name(word);
-    severities_.push_back({size(), std::move(word), severity, named});
-  }
-  auto step = [](std::size_t n) {
-    return static_cast<std::uint8_t>(std::min<std::size_t>(n, kFarStep));
-  };
-  std::uint8_t line_step = 0;
-  if (size() == 0)
-    first_line_ = r.at.line;
-  else
-    line_step = step(r.at.line - last_line_);
-  last_line_ = r.at.line;
-  FarRecord at{text_->offset(r.line.name),
-               r.line.args[0] == '\0' ? SIZE_MAX : text_->offset(r.line.args),
-               text_->offset(r.line.text)};
-  // The argument word and the text come after the name and its NUL.
-  std::uint8_t args_step = at.args == SIZE_MAX ? kNoArgs : step(at.args - at.name);
-  std::uint8_t written_step = step(at.written - at.name);
-  if (at.name < kFar && args_step != kFarStep && written_step != kFarStep) {
-    names_.push_back(static_cast<std::uint32_t>(at.name));
-    steps_.push_back({args_step, written_step, line_step});
-    return;
-  }
-  far_.emplace(size(), at);
-  names_.push_back(kFar);
-  steps_.push_back({kFarStep, kFarStep, line_step});
-}
-
 CatalogFacility::FarRecord CatalogFacility::offsets(std::size_t i) const {
   std::size_t at = names_[i];
   if (at == kFar) return far_.at(i);
@@ -238,12 +205,19 @@ CatalogFacility::FarRecord CatalogFacility::offsets(std::size_t i) const {
   return {at, s.args == kNoArgs ? SIZE_MAX : at + s.args, at + s.written};
 }
 
+CatalogFacility::Pieces CatalogFacility::far_pieces(std::size_t i) const {
+  const FarRecord& at = far_.at(i);
+  return {text_->at(at.name),
+          at.args == SIZE_MAX ? nullptr : text_->at(at.args),
+          text_->at(at.written)};
+}
+
 LineNo CatalogFacility::line(std::size_t i) const {
   return text_->line_of(offsets(i).name);
 }
 
-LineNo CatalogFacility::line_after(std::size_t i, LineNo at,
-                                   std::size_t j) const {
+LineNo CatalogFacility::line_walked(std::size_t i, LineNo at,
+                                    std::size_t j) const {
   // Beyond this the count of the breaks before the line is cheaper.
   constexpr std::size_t kWalkMost = 64;
   if (j - i > kWalkMost) return line(j);
@@ -254,18 +228,9 @@ LineNo CatalogFacility::line_after(std::size_t i, LineNo at,
   return at;
 }
 
-std::string_view CatalogFacility::line_name(std::size_t i) const {
-  return text_->at(offsets(i).name);
-}
-
-std::string_view CatalogFacility::args(std::size_t i) const {
-  std::size_t at = offsets(i).args;
-  return at == SIZE_MAX ? std::string_view() : text_->at(at);
-}
-
 std::optional<std::string_view> CatalogFacility::text(
     std::size_t i, std::string& scratch) const {
-  return literal_text(text_->at(offsets(i).written), scratch);
+  return literal_text(as_written(i), scratch);
 }
 
 const CatalogFacility::SeverityRun& CatalogFacility::severity_of(
@@ -277,25 +242,19 @@ const CatalogFacility::SeverityRun& CatalogFacility::severity_of(
 }
 
 CatalogError CatalogFacility::make(std::size_t i, LineNo line,
-                                   std::string& scratch,
-                                   const CatalogError* before) const {
-  FarRecord at = offsets(i);
+                                   std::string& scratch) const {
+  Pieces p = pieces(i);
   const SeverityRun& severity = severity_of(i);
-  std::string_view written = text_->at(at.written);
-  std::optional<std::string_view> said;
-  if (before != nullptr && before->written == written)
-    said = before->text;
-  else
-    said = literal_text(written, scratch);
+  std::string_view written = as_written(i);
   return {prefix,
-          text_->at(at.name),
+          name_of(p),
           code * (1L << FAC_SHIFT) + static_cast<long>(i),
           severity.code,
           severity.word,
           severity.named,
-          at.args == SIZE_MAX ? std::string_view() : text_->at(at.args),
+          args_of(p),
           written,
-          said,
+          literal_text(written, scratch),
           line};
 }
 
@@ -308,14 +267,20 @@ Catalog read_catalog(const LintSettings& settings,
   const Registry& reg = *catalog.registry;
   catalog.run = std::make_unique<DefinitionRun>(settings, reg);
   catalog.run->keep_texts();
+  // A facility is most likely as large as the one before: its lines are
+  // given that much room, which the next facility takes back where they did
+  // not use it.
   FacilitySink on_facility = [&catalog, &reg](const FacilityRecord& f) {
-    catalog.facilities.emplace_back(f, reg);
-  };
-  // Code lines come after the facility directive they belong to.
-  RecordSink on_code = [&catalog](const CodeRecord& r) {
-    catalog.facilities.back().add(r);
+    std::size_t before = 0;
+    if (!catalog.facilities.empty()) {
+      catalog.facilities.back().shrink_to_fit();
+      before = catalog.facilities.back().size();
+    }
+    CatalogFacility& added = catalog.facilities.emplace_back(f, reg);
+    added.reserve(std::min(before, f.lines_left));
+    return &added;
   };
   for (const std::string& file : files)
-    catalog.run->lint(file, on_code, on_facility);
+    catalog.run->lint(file, nullptr, on_facility);
   return catalog;
 }

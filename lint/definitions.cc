@@ -169,12 +169,19 @@ bool string_literals(std::string_view text, std::string& content) {
 bool plain_literals(const char* s) {
   bool any = false;
   for (;;) {
-    while (*s == ' ' || *s == '\t') ++s;
-    if (*s == '\0') return any;
-    if (*s != '"') return false;
-    for (++s; *s != '"'; ++s) {
+    // A literal most often starts the text or follows the one before.
+    if (*s != '"') {
+      while (*s == ' ' || *s == '\t') ++s;
+      if (*s == '\0') return any;
+      if (*s != '"') return false;
+    }
+    for (++s;; ++s) {
+      auto c = static_cast<unsigned char>(*s);
+      // Letters and most else are above '?', where only '\\' stops.
+      if (c > '?' && c != '\\') continue;
+      if (c == '"') break;
       // The character a backslash escapes is in the contents too.
-      char c = *s == '\\' ? *++s : *s;
+      if (c == '\\') c = static_cast<unsigned char>(*++s);
       if (c == '\0' || c == '?' || c == '%') return false;
     }
     ++s;
@@ -260,21 +267,85 @@ FileNames output_names(const std::string& arg, const LintSettings& s) {
 #define RARE
 #endif
 
-// What the checks of a code line's NUL-terminated name want of each of its
-// characters, in one pass over them.
+#if defined(__GNUC__) || defined(__clang__)
+#define NOINLINE __attribute__((noinline))
+#else
+#define NOINLINE
+#endif
+
+// What the checks of a code line's name want of each of its characters, in
+// one pass over them.
 struct NameScan {
-  std::uint32_t hash;    // FNV-1a, folded to 32 bits
+  std::uint32_t hash;
   bool identifier_tail;  // each character may follow an identifier's start
 };
 
-NameScan scan_name(const char* name) {
-  std::uint64_t h = 14695981039346656037ULL;
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+
+// The high bit of each of the eight bytes of `x`, all below 0x80, that is
+// from `lo` to `hi`: no sum carries into the next byte.
+constexpr std::uint64_t bytes_within(std::uint64_t x, unsigned lo,
+                                     unsigned hi) {
+  return (x + (0x80 - lo) * kOnes) & ~(x + (0x7F - hi) * kOnes) & kHighs;
+}
+
+// Whether each of the eight bytes may follow an identifier's start: a
+// letter of either case, a digit or '_'.
+constexpr bool identifier_bytes(std::uint64_t x) {
+  if ((x & kHighs) != 0) return false;
+  std::uint64_t letters = bytes_within(x | 0x20 * kOnes, 'a', 'z');
+  std::uint64_t digits = bytes_within(x, '0', '9');
+  std::uint64_t other = x ^ ('_' * kOnes);
+  std::uint64_t underscores = ~(((other & ~kHighs) + ~kHighs) | other) & kHighs;
+  return (letters | digits | underscores) == kHighs;
+}
+
+std::uint64_t load8(const char* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  return x;
+}
+
+// Eight bytes of 0xFF, then eight of 0: the eight from kKeep + 8 - n on keep
+// the first n bytes of a word loaded from memory, whatever the byte order.
+constexpr unsigned char kKeep[16] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0};
+
+// The name is `size` bytes at `name`, in a text whose bytes may be read up
+// to and including `last`: it is taken eight bytes at a time, the last word
+// of a longer name overlapping the one before, and a shorter name is read
+// with the bytes after it, which do not count.
+NameScan scan_name(const char* name, std::size_t size, const char* last) {
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ULL;
+  std::uint64_t h = size;
   bool tail = true;
-  for (; *name != '\0'; ++name) {
-    h = (h ^ static_cast<unsigned char>(*name)) * 1099511628211ULL;
-    tail &= identifier_class(*name) != 0;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t x = load8(name + i);
+    tail = tail && identifier_bytes(x);
+    h = (h ^ x) * kMul;
   }
-  return {static_cast<std::uint32_t>(h ^ (h >> 29)), tail};
+  if (i < size) {
+    std::uint64_t x = 0;
+    std::uint64_t keep = 0;
+    if (size >= 8) {
+      x = load8(name + size - 8);
+      keep = ~std::uint64_t{0};
+    } else {
+      std::memcpy(&keep, kKeep + 8 - size, sizeof keep);
+      if (static_cast<std::size_t>(last - name) >= 7)
+        x = load8(name) & keep;
+      else
+        std::memcpy(&x, name, size);
+    }
+    tail = tail && identifier_bytes(x | ('a' * kOnes & ~keep));
+    h = (h ^ x) * kMul;
+  }
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ULL;
+  h ^= h >> 32;
+  return {static_cast<std::uint32_t>(h), tail};
 }
 
 constexpr std::size_t kBlockBits = 512;
@@ -292,8 +363,9 @@ class NameTable {
   // 256 KiB of slots of 32-bit offsets: within the second-level cache of a
   // core.
   static constexpr std::size_t kMaxSlots = std::size_t{1} << 15;
+  static constexpr std::size_t kMinSlots = 16;
 
-  NameTable() { clear(); }
+  NameTable() { slots_.assign(kMinSlots, Slot{0, 0}); }
 
   // Whether one more name would make the table larger than kMaxSlots.
   bool full() const {
@@ -327,9 +399,13 @@ class NameTable {
       if (s.offset != 0) f(static_cast<std::size_t>(s.offset - 1), s.hash);
   }
 
-  // Back to a small table: a facility's names are no guide to the next's.
+  // Empty, as large as the names just forgotten needed: a file's
+  // facilities tend to be alike, so the next one seldom grows it again,
+  // and emptying it costs no more than filling it did.
   void clear() {
-    slots_.assign(16, Slot{0, 0});
+    std::size_t slots = kMinSlots;
+    while (4 * count_ > 3 * slots) slots *= 2;
+    slots_.assign(slots, Slot{0, 0});
     count_ = 0;
   }
 
@@ -705,6 +781,8 @@ class DefinitionChecker {
   void facility() {
     saw_facility_ = true;
     in_severity_ = false;
+    lines_ = nullptr;
+    passes_on_ = false;
     finish_names();
     names_mark_ = report.mark();
     count_ = 0;
@@ -732,7 +810,10 @@ class DefinitionChecker {
                      " does not make C identifiers: the header's "
                      "declaration of " +
                      in_quotes(shortname + "errinit") + " would not compile");
-    if (facility_sink_) facility_sink_({longname_, *shortname_, here()});
+    if (facility_sink_)
+      lines_ = facility_sink_(
+          {longname_, *shortname_, here(), text_->lines().lines_left()});
+    passes_on_ = sink_ || lines_ != nullptr;
   }
 
   // The long name is written into comments of both outputs and into the
@@ -818,6 +899,7 @@ class DefinitionChecker {
       return;
     }
     in_severity_ = true;
+    severity_line_ = line_;
     severity_ = gettok(nullptr, WORD_DELIMS);
     if (is_severity_name(severity_)) return;
     std::string text =
@@ -842,12 +924,26 @@ class DefinitionChecker {
                  "facility " + in_quotes(longname_) + " has more than " +
                      std::to_string(MAX_CODES) + " errors");
     const CodeLine cl = split_code_line(buf);
-    check_name(cl.name, scan_name(cl.name));
+    check_name(cl.name,
+               scan_name(cl.name, cl.name_size, text_->at(text_->size())));
     // Most lines have no argument word and a plain text: nothing to check.
     if (cl.args[0] != '\0' || !plain_literals(cl.text))
       check_text(cl, check_args(cl.args));
-    if (sink_ && shortname_)
-      sink_({longname_, count_ - 1, *shortname_, severity_, cl, here(), text_});
+    if (passes_on_) pass_on(cl);
+  }
+
+  // Out of the line's checks, which need its registers more when nothing
+  // sees the lines; each way its own call, which saves no more registers
+  // than it uses.
+  void pass_on(const CodeLine& cl) {
+    if (lines_ != nullptr) list(cl);
+    if (sink_) record(cl);
+  }
+  NOINLINE void list(const CodeLine& cl) {
+    lines_->add(*text_, cl, line_, severity_line_, severity_);
+  }
+  NOINLINE void record(const CodeLine& cl) {
+    sink_({longname_, count_ - 1, *shortname_, severity_, cl, here(), text_});
   }
 
   // The short name makes identifiers, so the macro is one when the name
@@ -969,6 +1065,9 @@ class DefinitionChecker {
   std::size_t code_lines_ = 0;  // also those that tarvex refuses
   std::string longname_;
   std::string severity_;
+  LineNo severity_line_ = 0;
+  CodeLines* lines_ = nullptr;  // where the facility's code lines go
+  bool passes_on_ = false;      // to the sink, the list or both
   std::optional<std::string> shortname_;
   Place facility_at_{};
   std::optional<Place> first_facility_;
@@ -978,6 +1077,23 @@ class DefinitionChecker {
   std::size_t names_mark_ = 0;  // the report's when the facility began
   std::string content_;         // the text's literal, kept for its buffer
 };
+
+void CodeLines::add_severity(LineNo line, std::string_view word) {
+  std::string spelled(word);
+  int code = severity_code(spelled);
+  bool named = is_severity_name(spelled);
+  severities_.push_back({size(), line, std::move(spelled), code, named});
+}
+
+void CodeLines::add_far(std::size_t name, std::size_t args_step,
+                        std::size_t written_step, std::uint8_t line_step) {
+  far_.emplace(
+      size(),
+      FarRecord{name, args_step == kNoArgs ? SIZE_MAX : name + args_step,
+                name + written_step});
+  names_.push_back(kFar);
+  steps_.push_back({kFarStep, kFarStep, line_step});
+}
 
 void DefinitionRun::check_outputs(const std::string& arg, const FileNames& out,
                                   int file) {

@@ -3,6 +3,7 @@
 #ifndef TARVEX_LINT_LINT_H
 #define TARVEX_LINT_LINT_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -293,14 +294,107 @@ struct CodeRecord {
 };
 using RecordSink = std::function<void(const CodeRecord&)>;
 
+// The code lines of one facility, for a reader that lists every one of
+// them once the file is read: a few bytes a line, as a file may hold
+// millions, added as the checks read each line, without a call.
+class CodeLines {
+ public:
+  // The next code line, cut in place in `text`, on line `line`, under the
+  // '.severity' directive on line `severity_line`, whose word is
+  // `severity`.
+  void add(const KeptText& text, const CodeLine& cl, LineNo line,
+           LineNo severity_line, std::string_view severity) {
+    if (severities_.empty() || severities_.back().line != severity_line)
+      add_severity(severity_line, severity);
+    text_ = &text;
+    std::size_t line_step = 0;
+    if (names_.empty())
+      first_line_ = line;
+    else
+      line_step = line - last_line_;
+    last_line_ = line;
+    // The argument word and the text come after the name and its NUL.
+    std::size_t at = text.offset(cl.name);
+    std::size_t args_step = cl.args[0] == '\0'
+                                ? std::size_t{kNoArgs}
+                                : static_cast<std::size_t>(cl.args - cl.name);
+    auto written_step = static_cast<std::size_t>(cl.text - cl.name);
+    auto line_byte =
+        static_cast<std::uint8_t>(std::min<std::size_t>(line_step, kFarStep));
+    if (at < kFar && args_step < kFarStep && written_step < kFarStep) {
+      names_.push_back(static_cast<std::uint32_t>(at));
+      steps_.push_back({static_cast<std::uint8_t>(args_step),
+                        static_cast<std::uint8_t>(written_step), line_byte});
+      return;
+    }
+    add_far(at, args_step, written_step, line_byte);
+  }
+  std::size_t size() const { return names_.size(); }
+  // Room for `lines` code lines, which are then added without a copy of
+  // those before.
+  void reserve(std::size_t lines) {
+    names_.reserve(lines);
+    steps_.reserve(lines);
+  }
+  // No more room than the lines added take.
+  void shrink_to_fit() {
+    names_.shrink_to_fit();
+    steps_.shrink_to_fit();
+  }
+
+ protected:
+  // A code line is the offset of its name in the kept text; how far past
+  // the name its argument word and its text start (kNoArgs for no argument
+  // word); how many lines it is past the code line before. Offsets that do
+  // not fit stand in far_ instead, with kFar for the name; a line too far
+  // is found in the text.
+  static constexpr std::uint32_t kFar = 0xFFFFFFFF;
+  static constexpr std::uint8_t kFarStep = 0xFF;
+  static constexpr std::uint8_t kNoArgs = 0;
+  struct Steps {
+    std::uint8_t args;
+    std::uint8_t written;
+    std::uint8_t line;
+  };
+  struct FarRecord {
+    std::size_t name;
+    std::size_t args;  // SIZE_MAX for none
+    std::size_t written;
+  };
+  // From which code line on each '.severity' directive holds, in order,
+  // with what its word means, found once for all its lines.
+  struct SeverityRun {
+    std::size_t from;
+    LineNo line;  // of the directive
+    std::string word;
+    int code;
+    bool named;
+  };
+
+  const KeptText* text_ = nullptr;
+  std::vector<std::uint32_t> names_;
+  std::vector<Steps> steps_;
+  std::unordered_map<std::size_t, FarRecord> far_;
+  LineNo first_line_ = 0;
+  LineNo last_line_ = 0;
+  std::vector<SeverityRun> severities_;
+
+ private:
+  void add_severity(LineNo line, std::string_view word);
+  void add_far(std::size_t name, std::size_t args_step,
+               std::size_t written_step, std::uint8_t line_step);
+};
+
 // A facility directive with both names, seen before the code lines that
 // belong to it.
 struct FacilityRecord {
   std::string_view longname;
   std::string_view shortname;
   Place at;
+  std::size_t lines_left;  // at most how many code lines may follow
 };
-using FacilitySink = std::function<void(const FacilityRecord&)>;
+// Says where the facility's code lines go, or null for nowhere.
+using FacilitySink = std::function<CodeLines*(const FacilityRecord&)>;
 
 struct LintSettings {
   std::string regdir = "/etc";
