@@ -1,5 +1,6 @@
 // --format=json: the catalogue as one JSON document, for tools.
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "catalog.h"
@@ -115,51 +116,87 @@ bool is_ascii(std::string_view s) {
   });
 }
 
+// The fixed text s at p.
+template <std::size_t N>
+char* put_fixed(char* p, const char (&s)[N]) {
+  std::memcpy(p, s, N - 1);
+  return p + N - 1;
+}
+
+// s escaped at p, which has room for six bytes each and eight more; most
+// pieces need no escape and are copied a word at a time.
+inline char* put_escaped(char* p, std::string_view s) {
+  if (char* end = Document::copy_plain(
+          p, s, [](std::uint64_t word) { return eight_plain(word); }))
+    return end;
+  escape(s, 0, s.size(), p);
+  return p;
+}
+
+// Whether p points into the buffer of s.
+bool inside(const char* p, const std::string& s) {
+  std::less_equal<const char*> at_most;
+  return at_most(s.data(), p) && at_most(p, s.data() + s.capacity());
+}
+
 // The pieces of an error's line that stay the same from line to line are
-// escaped once: the severity of a directive's lines, and the macro names'
-// prefix where no UTF-8 sequence can run from it into a name.
+// escaped once: the severity of a directive's lines, the text of a run of
+// lines that write it the same, and the macro names' prefix where no UTF-8
+// sequence can run from it into a name. A line is made in one piece of the
+// document where the bound of its size fits in one.
 class ErrorLines {
  public:
   explicit ErrorLines(std::string_view prefix)
-      : whole_names_(!is_ascii(prefix)), prefix_(quoted(prefix)) {
-    prefix_.pop_back();
+      : whole_names_(!is_ascii(prefix)) {
+    std::string q = quoted(prefix);
+    q.pop_back();
+    prefix_.assign(q);
   }
-  void put(Document& out, const CatalogError& e) {
-    out.put("        {\"name\": ");
-    put_name(out, e);
-    out.put(", \"code\": ");
-    out.put(code_.digits(e.code));
-    out.put(", \"severity\": ");
+  // `scratch` is what the error was made with; `last` ends the list.
+  void put(Document& out, const CatalogError& e, const std::string& scratch,
+           bool last) {
     if (e.severity_word.data() != severity_of_.data()) {
       severity_of_ = e.severity_word;
-      severity_ = e.severity_named ? quoted(e.severity_word)
-                                   : std::to_string(e.severity);
+      severity_.assign(e.severity_named ? quoted(e.severity_word)
+                                        : std::to_string(e.severity));
     }
-    out.put(severity_);
-    out.put(", \"args\": ");
-    if (e.args.empty())
-      out.put("\"\"");
-    else
-      put_string(out, e.args);
-    out.put(", \"text\": ");
-    if (!e.text)
-      out.put("null");
-    else if (e.text->size() > kKeptMost)
-      put_string(out, *e.text);
-    else {
-      if (!kept_ || e.written != written_) {
-        kept_ = true;
-        written_ = e.written;
-        text_ = quoted(*e.text);
-      }
-      out.put(text_);
+    bool keep = e.text && e.text->size() <= kKeptMost;
+    if (keep) keep_text(e, scratch);
+    std::size_t text_room = !e.text ? 0
+                            : keep  ? text_.size() + Document::Piece::kSlack
+                                    : 6 * e.text->size() + 8;
+    std::size_t room = kLineRoom + name_room(e) + severity_.size() +
+                       6 * e.args.size() + text_room;
+    if (room > Document::kReserveMost) return put_in_pieces(out, e, last);
+    char* p = out.reserve(room);
+    p = put_fixed(p, "        {\"name\": ");
+    p = put_name(p, e);
+    p = put_fixed(p, ", \"code\": ");
+    p = code_.put_at(p, e.code);
+    p = put_fixed(p, ", \"severity\": ");
+    p = severity_.put_at(p);
+    p = put_fixed(p, ", \"args\": \"");
+    p = put_escaped(p, e.args);
+    p = put_fixed(p, "\", \"text\": ");
+    if (!e.text) {
+      p = put_fixed(p, "null");
+    } else if (keep) {
+      p = text_.put_at(p);
+    } else {
+      *p++ = '"';
+      p = put_escaped(p, *e.text);
+      *p++ = '"';
     }
-    out.put(", \"line\": ");
-    out.put(line_.digits(e.line));
-    out.put('}');
+    p = put_fixed(p, ", \"line\": ");
+    p = line_.put_at(p, e.line);
+    p = last ? put_fixed(p, "}\n") : put_fixed(p, "},\n");
+    out.commit(p);
   }
 
  private:
+  // More than the fixed text of a line, its two numbers and the slack of
+  // its copied pieces.
+  static constexpr std::size_t kLineRoom = 256;
   static std::string quoted(std::string_view s) {
     std::string q(6 * s.size() + 8, '\0');
     char* p = q.data();
@@ -169,30 +206,80 @@ class ErrorLines {
     q.resize(static_cast<std::size_t>(p - q.data()));
     return q;
   }
-  void put_name(Document& out, const CatalogError& e) {
+  // The text escaped for this line: that of the line before where the error
+  // holds the same view of it, which is not one into `scratch`, or where
+  // the line writes it the same.
+  void keep_text(const CatalogError& e, const std::string& scratch) {
+    if (kept_ && e.text->data() == said_.data() &&
+        e.text->size() == said_.size() && !inside(said_.data(), scratch))
+      return;
+    said_ = *e.text;
+    if (kept_ && e.written == written_) return;
+    kept_ = true;
+    written_ = e.written;
+    text_.assign(quoted(*e.text));
+  }
+  std::size_t name_room(const CatalogError& e) const {
+    if (whole_names_) return 6 * (e.prefix.size() + e.name.size()) + 8;
+    return prefix_.size() + Document::Piece::kSlack + 6 * e.name.size() + 8;
+  }
+  char* put_name(char* p, const CatalogError& e) {
+    if (whole_names_) {
+      macro_.assign(e.prefix);
+      macro_ += e.name;
+      *p++ = '"';
+      escape(macro_, 0, macro_.size(), p);
+      *p++ = '"';
+      return p;
+    }
+    p = prefix_.put_at(p);
+    p = put_escaped(p, e.name);
+    *p++ = '"';
+    return p;
+  }
+  // A line too long for one piece.
+  void put_in_pieces(Document& out, const CatalogError& e, bool last) {
+    out.put("        {\"name\": ");
     if (whole_names_) {
       macro_.assign(e.prefix);
       macro_ += e.name;
       put_string(out, macro_);
-      return;
+    } else {
+      out.put(prefix_.view());
+      put_unquoted(out, e.name);
+      out.put('"');
     }
-    out.put(prefix_);
-    put_unquoted(out, e.name);
-    out.put('"');
+    out.put(", \"code\": ");
+    out.put(code_.digits(e.code));
+    out.put(", \"severity\": ");
+    out.put(severity_.view());
+    out.put(", \"args\": ");
+    put_string(out, e.args);
+    out.put(", \"text\": ");
+    if (!e.text)
+      out.put("null");
+    else if (e.text->size() > kKeptMost)
+      put_string(out, *e.text);
+    else
+      out.put(text_.view());
+    out.put(", \"line\": ");
+    out.put(line_.digits(e.line));
+    out.put(last ? "}\n" : "},\n");
   }
   bool whole_names_;
   RisingNumber code_;
   RisingNumber line_;
-  std::string prefix_;  // opening quote included
+  Document::Piece prefix_;  // opening quote included
   std::string macro_;
   std::string_view severity_of_;
-  std::string severity_;
+  Document::Piece severity_;
   // A text is escaped once for a run of lines that write it the same,
   // unless it is too long to keep escaped.
   static constexpr std::size_t kKeptMost = 4096;
   bool kept_ = false;
+  std::string_view said_;
   std::string_view written_;
-  std::string text_;
+  Document::Piece text_;
 };
 
 void put_errors(Document& out, const CatalogFacility& f) {
@@ -205,8 +292,7 @@ void put_errors(Document& out, const CatalogFacility& f) {
   std::string scratch;
   std::size_t left = f.size();
   f.each(scratch, [&](const CatalogError& e) {
-    lines.put(out, e);
-    out.put(--left > 0 ? ",\n" : "\n");
+    lines.put(out, e, scratch, --left == 0);
   });
   out.put("      ]");
 }
