@@ -1,4 +1,7 @@
 // --format=markdown: a reference page of every code, for documentation.
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "catalog.h"
@@ -24,22 +27,30 @@ struct MarkdownBytes {
 };
 constexpr MarkdownBytes kMarkdown;
 
+// What a cell of the table is made in once, to be kept for the lines that
+// have it.
+struct StringOut {
+  std::string& to;
+  void put(std::string_view s) { to.append(s); }
+  void put(char c) { to += c; }
+};
+
 // A control character shows as its octal escape, as C would write it; the
 // backslash is itself escaped, so that the page shows it.
-void put_control(Document& out, unsigned char byte) {
-  char* p = out.reserve(5);
+template <class Out>
+void put_control(Out& out, unsigned char byte) {
   const char octal[] = {'\\', '\\', static_cast<char>('0' + (byte >> 6)),
                         static_cast<char>('0' + ((byte >> 3) & 7)),
                         static_cast<char>('0' + (byte & 7))};
-  std::memcpy(p, octal, sizeof octal);
-  out.commit(p + sizeof octal);
+  out.put(std::string_view(octal, sizeof octal));
 }
 
 // Text in a table cell or heading: what Markdown would take for markup is
 // escaped, a newline becomes a line break, another control character its
 // escape, and a byte that begins no UTF-8 sequence stands for U+FFFD. What
 // needs none of that goes in runs.
-void put_text(Document& out, std::string_view s) {
+template <class Out>
+void put_text(Out& out, std::string_view s) {
   std::size_t plain = 0;
   for (std::size_t i = 0; i < s.size();) {
     unsigned char kind = kMarkdown.of[static_cast<unsigned char>(s[i])];
@@ -65,7 +76,8 @@ void put_text(Document& out, std::string_view s) {
   out.put(s.substr(plain));
 }
 
-void put_code_part(Document& out, std::string_view s) {
+template <class Out>
+void put_code_part(Out& out, std::string_view s) {
   std::size_t plain = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (s[i] != '|' && s[i] != '\n') continue;
@@ -78,7 +90,8 @@ void put_code_part(Document& out, std::string_view s) {
 
 // A code span of `s` and then `more`; a '|' in it would still end the table
 // cell.
-void put_code(Document& out, std::string_view s, std::string_view more = {}) {
+template <class Out>
+void put_code(Out& out, std::string_view s, std::string_view more = {}) {
   bool ticks = s.find('`') != std::string_view::npos ||
                more.find('`') != std::string_view::npos;
   out.put(ticks ? "`` " : "`");
@@ -87,23 +100,131 @@ void put_code(Document& out, std::string_view s, std::string_view more = {}) {
   out.put(ticks ? " ``" : "`");
 }
 
-void put_row(Document& out, const CatalogError& e, RisingNumber& code) {
-  out.put("| ");
-  out.put(code.digits(e.code));
-  out.put(" | ");
-  put_code(out, e.prefix, e.name);
-  out.put(" | ");
-  if (e.severity_named)
-    out.put(e.severity_word);
-  else
-    out.put_number(e.severity);
-  out.put(" | ");
+// The message cell: the text, or the macro that stands for it.
+template <class Out>
+void put_message(Out& out, const CatalogError& e) {
   if (e.text)
     put_text(out, *e.text);
   else
     put_code(out, e.written.substr(0, e.written.find_last_not_of(" \t") + 1));
-  out.put(" |\n");
 }
+
+// The fixed text s at p.
+template <std::size_t N>
+char* put_fixed(char* p, const char (&s)[N]) {
+  std::memcpy(p, s, N - 1);
+  return p + N - 1;
+}
+
+// Whether no byte of the eight of `word` would end a code span or its cell:
+// no backtick, '|' or newline.
+bool code_plain(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  auto zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  return (zero_byte(word ^ ('`' * kOnes)) | zero_byte(word ^ ('|' * kOnes)) |
+          zero_byte(word ^ ('\n' * kOnes))) == 0;
+}
+
+// Whether p points into the buffer of s.
+bool inside(const char* p, const std::string& s) {
+  std::less_equal<const char*> at_most;
+  return at_most(s.data(), p) && at_most(p, s.data() + s.capacity());
+}
+
+// The cells of a facility's rows that stay the same from row to row are made
+// once: the code span's start with the prefix, the severity of a directive's
+// lines and the message of a run of lines that write it the same. A row is
+// made in one piece of the document where the bound of its size fits in one
+// and its name needs nothing done to it in a code span.
+class Rows {
+ public:
+  explicit Rows(std::string_view prefix)
+      : plain_prefix_(prefix.find_first_of("`|\n") == std::string_view::npos) {
+    prefix_.assign("`" + std::string(prefix));
+  }
+  // `scratch` is what the error was made with.
+  void put(Document& out, const CatalogError& e, const std::string& scratch) {
+    if (e.severity_word.data() != severity_of_.data()) {
+      severity_of_ = e.severity_word;
+      severity_.assign(e.severity_named ? std::string(e.severity_word)
+                                        : std::to_string(e.severity));
+    }
+    bool keep = plain_prefix_ && e.written.size() <= kKeptMost;
+    if (keep) keep_message(e, scratch);
+    std::size_t room = kRowRoom + prefix_.size() + e.name.size() +
+                       severity_.size() + message_.size();
+    char* end = nullptr;
+    if (keep && room <= Document::kReserveMost) {
+      char* p = out.reserve(room);
+      p = put_fixed(p, "| ");
+      p = code_.put_at(p, e.code);
+      p = put_fixed(p, " | ");
+      p = prefix_.put_at(p);
+      end = Document::copy_plain(
+          p, e.name, [](std::uint64_t word) { return code_plain(word); });
+      if (end != nullptr) {
+        p = put_fixed(end, "` | ");
+        p = severity_.put_at(p);
+        p = put_fixed(p, " | ");
+        p = message_.put_at(p);
+        p = put_fixed(p, " |\n");
+        out.commit(p);
+        return;
+      }
+    }
+    put_in_pieces(out, e, keep);
+  }
+
+ private:
+  // More than the fixed text of a row, its code and the slack of its copied
+  // pieces.
+  static constexpr std::size_t kRowRoom = 160;
+  // A message cell is made once for a run of lines that write it the same,
+  // unless it is too long to keep.
+  static constexpr std::size_t kKeptMost = 4096;
+  // The cell for this line: that of the line before where the error holds
+  // the same view of its text, which is not one into `scratch`, or where the
+  // line writes it the same.
+  void keep_message(const CatalogError& e, const std::string& scratch) {
+    if (kept_ && e.text && said_ && e.text->data() == said_->data() &&
+        e.text->size() == said_->size() && !inside(said_->data(), scratch))
+      return;
+    said_ = e.text;
+    if (kept_ && e.written == written_) return;
+    kept_ = true;
+    written_ = e.written;
+    made_.clear();
+    StringOut to{made_};
+    put_message(to, e);
+    message_.assign(made_);
+  }
+  // A row too long for one piece, or with a name that needs escapes.
+  void put_in_pieces(Document& out, const CatalogError& e, bool kept) {
+    out.put("| ");
+    out.put(code_.digits(e.code));
+    out.put(" | ");
+    put_code(out, e.prefix, e.name);
+    out.put(" | ");
+    out.put(severity_.view());
+    out.put(" | ");
+    if (kept)
+      out.put(message_.view());
+    else
+      put_message(out, e);
+    out.put(" |\n");
+  }
+  bool plain_prefix_;
+  Document::Piece prefix_;  // the code span's tick included
+  RisingNumber code_;
+  std::string_view severity_of_;
+  Document::Piece severity_;
+  bool kept_ = false;
+  std::optional<std::string_view> said_;
+  std::string_view written_;
+  std::string made_;
+  Document::Piece message_;
+};
 
 void put_facility(Document& out, const CatalogFacility& f) {
   out.put("## ");
@@ -116,8 +237,9 @@ void put_facility(Document& out, const CatalogFacility& f) {
   out.put("| Code | Name | Severity | Message |\n");
   out.put("| ---: | --- | --- | --- |\n");
   std::string scratch;
-  RisingNumber code;
-  f.each(scratch, [&](const CatalogError& e) { put_row(out, e, code); });
+  Rows rows(f.prefix);
+  f.each(scratch,
+         [&](const CatalogError& e) { rows.put(out, e, scratch); });
 }
 
 }  // namespace
