@@ -229,7 +229,8 @@ class Document {
     auto first = static_cast<unsigned char>(from[0]);
     auto middle = static_cast<unsigned char>(from[n / 2]);
     auto last = static_cast<unsigned char>(from[n - 1]);
-    word = (first * 0x0101010101010101 & ~std::uint64_t{0xFFFF00}) |
+    word = (std::uint64_t{first} * 0x0101010101010101 &
+            ~std::uint64_t{0xFFFF00}) |
            std::uint64_t{middle} << 8 | std::uint64_t{last} << 16;
     if (!plain(word)) return nullptr;
     p[0] = static_cast<char>(first);
