@@ -141,9 +141,10 @@ bool inside(const char* p, const std::string& s) {
 
 // The pieces of an error's line that stay the same from line to line are
 // escaped once: the severity of a directive's lines, the text of a run of
-// lines that write it the same, and the macro names' prefix where no UTF-8
-// sequence can run from it into a name. A line is made in one piece of the
-// document where the bound of its size fits in one.
+// lines that write it the same (from the run's second line on; a text unlike
+// the line before's is escaped into its line), and the macro names' prefix
+// where no UTF-8 sequence can run from it into a name. A line is made in one
+// piece of the document where the bound of its size fits in one.
 class ErrorLines {
  public:
   explicit ErrorLines(std::string_view prefix)
@@ -155,19 +156,16 @@ class ErrorLines {
   // `scratch` is what the error was made with; `last` ends the list.
   void put(Document& out, const CatalogError& e, const std::string& scratch,
            bool last) {
-    if (e.severity_word.data() != severity_of_.data()) {
-      severity_of_ = e.severity_word;
-      severity_.assign(e.severity_named ? quoted(e.severity_word)
-                                        : std::to_string(e.severity));
-    }
-    bool keep = e.text && e.text->size() <= kKeptMost;
-    if (keep) keep_text(e, scratch);
+    if (e.severity_word.data() != severity_of_.data()) new_severity(e);
+    bool keep =
+        e.text && e.text->size() <= kKeptMost && keep_text(e, scratch);
     std::size_t text_room = !e.text ? 0
                             : keep  ? text_.size() + Document::Piece::kSlack
                                     : 6 * e.text->size() + 8;
     std::size_t room = kLineRoom + name_room(e) + severity_.size() +
                        6 * e.args.size() + text_room;
-    if (room > Document::kReserveMost) return put_in_pieces(out, e, last);
+    if (room > Document::kReserveMost)
+      return put_in_pieces(out, e, keep, last);
     char* p = out.reserve(room);
     p = put_fixed(p, "        {\"name\": ");
     p = put_name(p, e);
@@ -206,18 +204,34 @@ class ErrorLines {
     q.resize(static_cast<std::size_t>(p - q.data()));
     return q;
   }
-  // The text escaped for this line: that of the line before where the error
-  // holds the same view of it, which is not one into `scratch`, or where
-  // the line writes it the same.
-  void keep_text(const CatalogError& e, const std::string& scratch) {
-    if (kept_ && e.text->data() == said_.data() &&
-        e.text->size() == said_.size() && !inside(said_.data(), scratch))
-      return;
+  // Whether text_ holds the text escaped for this line, as it does where
+  // the text is that of the text line before: the error holds the same view
+  // of it, which is not one into `scratch`, or the line writes it the same.
+  bool keep_text(const CatalogError& e, const std::string& scratch) {
+    bool same = seen_ && ((e.text->data() == said_.data() &&
+                           e.text->size() == said_.size() &&
+                           !inside(said_.data(), scratch)) ||
+                          e.written == written_);
     said_ = *e.text;
-    if (kept_ && e.written == written_) return;
+    if (same && kept_) return true;
+    return new_text(e, same);
+  }
+  // What keep_text() says where text_ is not yet this line's.
+  bool new_text(const CatalogError& e, bool same) {
+    if (!same) {
+      seen_ = true;
+      kept_ = false;
+      written_ = e.written;
+      return false;
+    }
     kept_ = true;
-    written_ = e.written;
     text_.assign(quoted(*e.text));
+    return true;
+  }
+  void new_severity(const CatalogError& e) {
+    severity_of_ = e.severity_word;
+    severity_.assign(e.severity_named ? quoted(e.severity_word)
+                                      : std::to_string(e.severity));
   }
   std::size_t name_room(const CatalogError& e) const {
     if (whole_names_) return 6 * (e.prefix.size() + e.name.size()) + 8;
@@ -238,7 +252,8 @@ class ErrorLines {
     return p;
   }
   // A line too long for one piece.
-  void put_in_pieces(Document& out, const CatalogError& e, bool last) {
+  void put_in_pieces(Document& out, const CatalogError& e, bool keep,
+                     bool last) {
     out.put("        {\"name\": ");
     if (whole_names_) {
       macro_.assign(e.prefix);
@@ -258,10 +273,10 @@ class ErrorLines {
     out.put(", \"text\": ");
     if (!e.text)
       out.put("null");
-    else if (e.text->size() > kKeptMost)
-      put_string(out, *e.text);
-    else
+    else if (keep)
       out.put(text_.view());
+    else
+      put_string(out, *e.text);
     out.put(", \"line\": ");
     out.put(line_.digits(e.line));
     out.put(last ? "}\n" : "},\n");
@@ -276,7 +291,8 @@ class ErrorLines {
   // A text is escaped once for a run of lines that write it the same,
   // unless it is too long to keep escaped.
   static constexpr std::size_t kKeptMost = 4096;
-  bool kept_ = false;
+  bool seen_ = false;  // a text line before, with said_ and written_
+  bool kept_ = false;  // text_ holds its text
   std::string_view said_;
   std::string_view written_;
   Document::Piece text_;
