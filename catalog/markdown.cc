@@ -35,6 +35,14 @@ struct StringOut {
   void put(char c) { to += c; }
 };
 
+// And what a cell is made in where it goes straight into its row, at a place
+// with room for it.
+struct PointerOut {
+  char* at;
+  void put(std::string_view s) { at += s.copy(at, s.size()); }
+  void put(char c) { *at++ = c; }
+};
+
 // A control character shows as its octal escape, as C would write it; the
 // backslash is itself escaped, so that the page shows it.
 template <class Out>
@@ -145,29 +153,34 @@ class Rows {
   }
   // `scratch` is what the error was made with.
   void put(Document& out, const CatalogError& e, const std::string& scratch) {
-    if (e.severity_word.data() != severity_of_.data()) {
-      severity_of_ = e.severity_word;
-      severity_.assign(e.severity_named ? std::string(e.severity_word)
-                                        : std::to_string(e.severity));
-    }
-    bool keep = plain_prefix_ && e.written.size() <= kKeptMost;
-    if (keep) keep_message(e, scratch);
+    if (e.severity_word.data() != severity_of_.data()) new_severity(e);
+    bool keep = plain_prefix_ && e.written.size() <= kKeptMost &&
+                keep_message(e, scratch);
+    // A byte of the text takes at most five in the cell, one of a macro two.
+    std::size_t message_room =
+        keep ? message_.size()
+             : 5 * (e.text ? e.text->size() : e.written.size()) + 8;
     std::size_t room = kRowRoom + prefix_.size() + e.name.size() +
-                       severity_.size() + message_.size();
-    char* end = nullptr;
-    if (keep && room <= Document::kReserveMost) {
+                       severity_.size() + message_room;
+    if (plain_prefix_ && room <= Document::kReserveMost) {
       char* p = out.reserve(room);
       p = put_fixed(p, "| ");
       p = code_.put_at(p, e.code);
       p = put_fixed(p, " | ");
       p = prefix_.put_at(p);
-      end = Document::copy_plain(
+      char* end = Document::copy_plain(
           p, e.name, [](std::uint64_t word) { return code_plain(word); });
       if (end != nullptr) {
         p = put_fixed(end, "` | ");
         p = severity_.put_at(p);
         p = put_fixed(p, " | ");
-        p = message_.put_at(p);
+        if (keep) {
+          p = message_.put_at(p);
+        } else {
+          PointerOut to{p};
+          put_message(to, e);
+          p = to.at;
+        }
         p = put_fixed(p, " |\n");
         out.commit(p);
         return;
@@ -181,23 +194,40 @@ class Rows {
   // pieces.
   static constexpr std::size_t kRowRoom = 160;
   // A message cell is made once for a run of lines that write it the same,
-  // unless it is too long to keep.
+  // from the run's second line on, unless it is too long to keep; a cell
+  // unlike the line before's is made in its row.
   static constexpr std::size_t kKeptMost = 4096;
-  // The cell for this line: that of the line before where the error holds
-  // the same view of its text, which is not one into `scratch`, or where the
-  // line writes it the same.
-  void keep_message(const CatalogError& e, const std::string& scratch) {
-    if (kept_ && e.text && said_ && e.text->data() == said_->data() &&
-        e.text->size() == said_->size() && !inside(said_->data(), scratch))
-      return;
+  // Whether message_ holds the cell for this line, as it does where the
+  // text is that of the line before: the error holds the same view of it,
+  // which is not one into `scratch`, or the line writes it the same.
+  bool keep_message(const CatalogError& e, const std::string& scratch) {
+    bool same = seen_ && ((e.text && said_ && e.text->data() == said_->data() &&
+                           e.text->size() == said_->size() &&
+                           !inside(said_->data(), scratch)) ||
+                          e.written == written_);
     said_ = e.text;
-    if (kept_ && e.written == written_) return;
+    if (same && kept_) return true;
+    return new_message(e, same);
+  }
+  // What keep_message() says where message_ is not yet this line's.
+  bool new_message(const CatalogError& e, bool same) {
+    if (!same) {
+      seen_ = true;
+      kept_ = false;
+      written_ = e.written;
+      return false;
+    }
     kept_ = true;
-    written_ = e.written;
     made_.clear();
     StringOut to{made_};
     put_message(to, e);
     message_.assign(made_);
+    return true;
+  }
+  void new_severity(const CatalogError& e) {
+    severity_of_ = e.severity_word;
+    severity_.assign(e.severity_named ? std::string(e.severity_word)
+                                      : std::to_string(e.severity));
   }
   // A row too long for one piece, or with a name that needs escapes.
   void put_in_pieces(Document& out, const CatalogError& e, bool kept) {
@@ -219,7 +249,8 @@ class Rows {
   RisingNumber code_;
   std::string_view severity_of_;
   Document::Piece severity_;
-  bool kept_ = false;
+  bool seen_ = false;  // a line before, with said_ and written_
+  bool kept_ = false;  // message_ holds its cell
   std::optional<std::string_view> said_;
   std::string_view written_;
   std::string made_;
