@@ -27,6 +27,14 @@ struct MarkdownBytes {
 };
 constexpr MarkdownBytes kMarkdown;
 
+// Whether the eight bytes at p go as they are.
+bool eight_plain(const char* p) {
+  unsigned char kinds = kPlain;
+  for (int i = 0; i < 8; ++i)
+    kinds |= kMarkdown.of[static_cast<unsigned char>(p[i])];
+  return kinds == kPlain;
+}
+
 // What a cell of the table is made in once, to be kept for the lines that
 // have it.
 struct StringOut {
@@ -61,6 +69,10 @@ template <class Out>
 void put_text(Out& out, std::string_view s) {
   std::size_t plain = 0;
   for (std::size_t i = 0; i < s.size();) {
+    if (s.size() - i >= 8 && eight_plain(s.data() + i)) {
+      i += 8;
+      continue;
+    }
     unsigned char kind = kMarkdown.of[static_cast<unsigned char>(s[i])];
     std::size_t len = 1;
     if (kind == kPlain || (kind == kHigh && (len = utf8_sequence(s, i)) > 0)) {
