@@ -205,13 +205,14 @@ class ErrorLines {
     return q;
   }
   // Whether text_ holds the text escaped for this line, as it does where
-  // the text is that of the text line before: the error holds the same view
-  // of it, which is not one into `scratch`, or the line writes it the same.
+  // the text is that of the text line before. A text not decoded into
+  // `scratch` views the file, and is the view of the line before where that
+  // writes it the same; a decoded one is known by how it is written.
   bool keep_text(const CatalogError& e, const std::string& scratch) {
-    bool same = seen_ && ((e.text->data() == said_.data() &&
-                           e.text->size() == said_.size() &&
-                           !inside(said_.data(), scratch)) ||
-                          e.written == written_);
+    bool same = seen_ && (inside(e.text->data(), scratch)
+                              ? e.written == written_
+                              : e.text->data() == said_.data() &&
+                                    e.text->size() == said_.size());
     said_ = *e.text;
     if (same && kept_) return true;
     return new_text(e, same);

@@ -210,13 +210,14 @@ class Rows {
   // unlike the line before's is made in its row.
   static constexpr std::size_t kKeptMost = 4096;
   // Whether message_ holds the cell for this line, as it does where the
-  // text is that of the line before: the error holds the same view of it,
-  // which is not one into `scratch`, or the line writes it the same.
+  // text is that of the line before. A text not decoded into `scratch` views
+  // the file, and is the view of the line before where that writes it the
+  // same; a decoded one, or a macro, is known by how it is written.
   bool keep_message(const CatalogError& e, const std::string& scratch) {
-    bool same = seen_ && ((e.text && said_ && e.text->data() == said_->data() &&
-                           e.text->size() == said_->size() &&
-                           !inside(said_->data(), scratch)) ||
-                          e.written == written_);
+    bool same = seen_ && (e.text && !inside(e.text->data(), scratch)
+                              ? said_ && e.text->data() == said_->data() &&
+                                    e.text->size() == said_->size()
+                              : e.written == written_);
     said_ = e.text;
     if (same && kept_) return true;
     return new_message(e, same);
