@@ -152,6 +152,9 @@ class ErrorLines {
     std::string q = quoted(prefix);
     q.pop_back();
     prefix_.assign(q);
+    // The name's room but for six bytes a byte of its own.
+    name_room_ = whole_names_ ? 6 * prefix.size() + 8
+                              : prefix_.size() + Document::Piece::kSlack + 8;
   }
   // `scratch` is what the error was made with; `last` ends the list.
   void put(Document& out, const CatalogError& e, const std::string& scratch,
@@ -162,8 +165,8 @@ class ErrorLines {
     std::size_t text_room = !e.text ? 0
                             : keep  ? text_.size() + Document::Piece::kSlack
                                     : 6 * e.text->size() + 8;
-    std::size_t room = kLineRoom + name_room(e) + severity_.size() +
-                       6 * e.args.size() + text_room;
+    std::size_t room = kLineRoom + name_room_ + severity_.size() +
+                       6 * (e.name.size() + e.args.size()) + text_room;
     if (room > Document::kReserveMost)
       return put_in_pieces(out, e, keep, last);
     char* p = out.reserve(room);
@@ -234,10 +237,6 @@ class ErrorLines {
     severity_.assign(e.severity_named ? quoted(e.severity_word)
                                       : std::to_string(e.severity));
   }
-  std::size_t name_room(const CatalogError& e) const {
-    if (whole_names_) return 6 * (e.prefix.size() + e.name.size()) + 8;
-    return prefix_.size() + Document::Piece::kSlack + 6 * e.name.size() + 8;
-  }
   char* put_name(char* p, const CatalogError& e) {
     if (whole_names_) {
       macro_.assign(e.prefix);
@@ -283,6 +282,7 @@ class ErrorLines {
     out.put(last ? "}\n" : "},\n");
   }
   bool whole_names_;
+  std::size_t name_room_;
   RisingNumber code_;
   RisingNumber line_;
   Document::Piece prefix_;  // opening quote included
