@@ -300,7 +300,8 @@ class RisingNumber {
   std::string_view digits(Number n) {
     auto v = static_cast<long long>(n);
     // Past a number not negative, by a step of at most kStepMost.
-    if (last_ >= 0 && v >= last_ && v - last_ <= kStepMost) {
+    if ((last_ | v) >= 0 && static_cast<unsigned long long>(v - last_) <=
+                                 static_cast<unsigned long long>(kStepMost)) {
       add(static_cast<unsigned>(v - last_));
     } else {
       char made[kWidth];
@@ -328,8 +329,28 @@ class RisingNumber {
   // The number is not negative, and stays below 10^19 with the step.
   void add(unsigned step) {
     char& units = digits_[kWidth - 1];
-    if (step <= static_cast<unsigned>('9' - units)) {
-      units = static_cast<char>(units + step);
+    unsigned sum = static_cast<unsigned>(units - '0') + step;
+    if (sum < 10) {
+      units = static_cast<char>('0' + sum);
+      return;
+    }
+    carry(step);
+  }
+  void carry(unsigned step) {
+    unsigned sum = static_cast<unsigned>(digits_[kWidth - 1] - '0') + step;
+    if (sum < 20) {
+      // The units wrap: one more in the digits before, past their nines.
+      digits_[kWidth - 1] = static_cast<char>('0' + sum - 10);
+      std::size_t pos = kWidth - 1;
+      while (pos > kWidth - count_ && digits_[pos - 1] == '9')
+        digits_[--pos] = '0';
+      --pos;
+      if (pos < kWidth - count_) {
+        digits_[pos] = '1';
+        count_ = kWidth - pos;
+      } else {
+        ++digits_[pos];
+      }
       return;
     }
     for (std::size_t pos = kWidth; step > 0;) {
