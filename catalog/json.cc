@@ -22,17 +22,19 @@ struct JsonBytes {
 };
 constexpr JsonBytes kJson;
 
-// Whether any of the eight bytes of `x` needs more than a copy: one at or
-// above 0x7F, below 0x20, a quote or a backslash.
+// Whether none of the eight bytes of `x` needs more than a copy: none at or
+// above 0x7F, below 0x20, a quote or a backslash. With the high bits cleared
+// each byte is below 0x80, so that the sums below stay within their bytes:
+// the high bit of y + 0x60 is set where y >= 0x20, that of y + 1 where
+// y == 0x7F, and that of (y ^ c) + 0x7F where y != c.
 bool eight_plain(std::uint64_t x) {
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kHighs = 0x8080808080808080;
-  auto zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-  std::uint64_t low = (x - 0x20 * kOnes) & ~x;
-  std::uint64_t at_7f = (x & ~kHighs) + kOnes;
-  std::uint64_t marks = x | low | at_7f | zero_byte(x ^ ('"' * kOnes)) |
-                        zero_byte(x ^ ('\\' * kOnes));
-  return (marks & kHighs) == 0;
+  std::uint64_t y = x & ~kHighs;
+  std::uint64_t good = (y + 0x60 * kOnes) & ~(y + kOnes) &
+                       ((y ^ ('"' * kOnes)) + 0x7F * kOnes) &
+                       ((y ^ ('\\' * kOnes)) + 0x7F * kOnes) & ~x;
+  return (good & kHighs) == kHighs;
 }
 
 char* put_escaped_byte(char* p, unsigned char byte) {
