@@ -136,14 +136,19 @@ char* put_fixed(char* p, const char (&s)[N]) {
   return p + N - 1;
 }
 
-// Whether no byte of the eight of `word` would end a code span or its cell:
-// no backtick, '|' or newline.
-bool code_plain(std::uint64_t word) {
+// Whether no byte of the eight of `x` would end a code span or its cell: no
+// backtick, '|' or newline. With the high bits cleared each byte is below
+// 0x80, so that the high bit of (y ^ c) + 0x7F is set, within its byte,
+// where y != c; a byte with its high bit set is none of them.
+bool code_plain(std::uint64_t x) {
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kHighs = 0x8080808080808080;
-  auto zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-  return (zero_byte(word ^ ('`' * kOnes)) | zero_byte(word ^ ('|' * kOnes)) |
-          zero_byte(word ^ ('\n' * kOnes))) == 0;
+  std::uint64_t y = x & ~kHighs;
+  std::uint64_t good = (((y ^ ('`' * kOnes)) + 0x7F * kOnes) &
+                        ((y ^ ('|' * kOnes)) + 0x7F * kOnes) &
+                        ((y ^ ('\n' * kOnes)) + 0x7F * kOnes)) |
+                       x;
+  return (good & kHighs) == kHighs;
 }
 
 // Whether p points into the buffer of s.
