@@ -135,10 +135,10 @@ inline char* put_escaped(char* p, std::string_view s) {
   return p;
 }
 
-// Whether p points into the buffer of s.
-bool inside(const char* p, const std::string& s) {
+// Whether p points into s, or just past it.
+bool inside(const char* p, std::string_view s) {
   std::less_equal<const char*> at_most;
-  return at_most(s.data(), p) && at_most(p, s.data() + s.capacity());
+  return at_most(s.data(), p) && at_most(p, s.data() + s.size());
 }
 
 // The pieces of an error's line that stay the same from line to line are
@@ -158,12 +158,11 @@ class ErrorLines {
     name_room_ = whole_names_ ? 6 * prefix.size() + 8
                               : prefix_.size() + Document::Piece::kSlack + 8;
   }
-  // `scratch` is what the error was made with; `last` ends the list.
-  void put(Document& out, const CatalogError& e, const std::string& scratch,
-           bool last) {
+  // `last` ends the list.
+  void put(Document& out, const CatalogError& e, bool last) {
     if (e.severity_word.data() != severity_of_.data()) new_severity(e);
     bool keep =
-        e.text && e.text->size() <= kKeptMost && keep_text(e, scratch);
+        e.text && e.text->size() <= kKeptMost && keep_text(e);
     std::size_t text_room = !e.text ? 0
                             : keep  ? text_.size() + Document::Piece::kSlack
                                     : 6 * e.text->size() + 8;
@@ -210,14 +209,16 @@ class ErrorLines {
     return q;
   }
   // Whether text_ holds the text escaped for this line, as it does where
-  // the text is that of the text line before. A text not decoded into
-  // `scratch` views the file, and is the view of the line before where that
-  // writes it the same; a decoded one is known by how it is written.
-  bool keep_text(const CatalogError& e, const std::string& scratch) {
-    bool same = seen_ && (inside(e.text->data(), scratch)
-                              ? e.written == written_
-                              : e.text->data() == said_.data() &&
-                                    e.text->size() == said_.size());
+  // the text is that of the text line before. A text that views the line's
+  // own writing is taken as another; one that is the very view of the line
+  // before's, in what that line wrote, is the same, as the file does not
+  // change; any other is known by how it is written.
+  bool keep_text(const CatalogError& e) {
+    bool same = seen_ && !inside(e.text->data(), e.written) &&
+                ((e.text->data() == said_.data() &&
+                  e.text->size() == said_.size() &&
+                  inside(said_.data(), written_)) ||
+                 e.written == written_);
     said_ = *e.text;
     if (same && kept_) return true;
     return new_text(e, same);
@@ -311,7 +312,7 @@ void put_errors(Document& out, const CatalogFacility& f) {
   std::string scratch;
   std::size_t left = f.size();
   f.each(scratch, [&](const CatalogError& e) {
-    lines.put(out, e, scratch, --left == 0);
+    lines.put(out, e, --left == 0);
   });
   out.put("      ]");
 }

@@ -151,10 +151,10 @@ bool code_plain(std::uint64_t x) {
   return (good & kHighs) == kHighs;
 }
 
-// Whether p points into the buffer of s.
-bool inside(const char* p, const std::string& s) {
+// Whether p points into s, or just past it.
+bool inside(const char* p, std::string_view s) {
   std::less_equal<const char*> at_most;
-  return at_most(s.data(), p) && at_most(p, s.data() + s.capacity());
+  return at_most(s.data(), p) && at_most(p, s.data() + s.size());
 }
 
 // The cells of a facility's rows that stay the same from row to row are made
@@ -168,11 +168,10 @@ class Rows {
       : plain_prefix_(prefix.find_first_of("`|\n") == std::string_view::npos) {
     prefix_.assign("`" + std::string(prefix));
   }
-  // `scratch` is what the error was made with.
-  void put(Document& out, const CatalogError& e, const std::string& scratch) {
+  void put(Document& out, const CatalogError& e) {
     if (e.severity_word.data() != severity_of_.data()) new_severity(e);
     bool keep = plain_prefix_ && e.written.size() <= kKeptMost &&
-                keep_message(e, scratch);
+                keep_message(e);
     // A byte of the text takes at most five in the cell, one of a macro two.
     std::size_t message_room =
         keep ? message_.size()
@@ -215,14 +214,20 @@ class Rows {
   // unlike the line before's is made in its row.
   static constexpr std::size_t kKeptMost = 4096;
   // Whether message_ holds the cell for this line, as it does where the
-  // text is that of the line before. A text not decoded into `scratch` views
-  // the file, and is the view of the line before where that writes it the
-  // same; a decoded one, or a macro, is known by how it is written.
-  bool keep_message(const CatalogError& e, const std::string& scratch) {
-    bool same = seen_ && (e.text && !inside(e.text->data(), scratch)
-                              ? said_ && e.text->data() == said_->data() &&
-                                    e.text->size() == said_->size()
-                              : e.written == written_);
+  // text is that of the line before. A text that views the line's own
+  // writing is taken as another; one that is the very view of the line
+  // before's, in what that line wrote, is the same, as the file does not
+  // change; any other, or a macro, is known by how it is written.
+  bool keep_message(const CatalogError& e) {
+    bool same = false;
+    if (!seen_ || (e.text && inside(e.text->data(), e.written)))
+      same = false;
+    else if (e.text && said_ && e.text->data() == said_->data() &&
+             e.text->size() == said_->size() &&
+             inside(said_->data(), written_))
+      same = true;
+    else
+      same = e.written == written_;
     said_ = e.text;
     if (same && kept_) return true;
     return new_message(e, same);
@@ -288,7 +293,7 @@ void put_facility(Document& out, const CatalogFacility& f) {
   std::string scratch;
   Rows rows(f.prefix);
   f.each(scratch,
-         [&](const CatalogError& e) { rows.put(out, e, scratch); });
+         [&](const CatalogError& e) { rows.put(out, e); });
 }
 
 }  // namespace
