@@ -282,6 +282,77 @@ class Document {
   // After the last piece.
   void finish() { flush(); }
 
+  // Copies s to p, which has room for it, eight bytes at a time, as long as
+  // plain(word) says that no byte of the 64-bit word needs more than a copy:
+  // the end of the copy, or nullptr at the first word that does, what was
+  // written at p then meaning nothing. A piece shorter than a word is tested
+  // as a word of its own bytes, some of them twice.
+  template <class Plain>
+  static char* copy_plain(char* p, std::string_view s, Plain plain) {
+    const char* from = s.data();
+    std::size_t n = s.size();
+    std::uint64_t word = 0;
+    if (n >= 8) {
+      for (std::size_t i = 0; i + 8 < n; i += 8) {
+        std::memcpy(&word, from + i, 8);
+        if (!plain(word)) return nullptr;
+        std::memcpy(p + i, &word, 8);
+      }
+      std::memcpy(&word, from + n - 8, 8);
+      if (!plain(word)) return nullptr;
+      std::memcpy(p + n - 8, &word, 8);
+      return p + n;
+    }
+    if (n >= 4) {
+      std::uint32_t low = 0;
+      std::uint32_t high = 0;
+      std::memcpy(&low, from, 4);
+      std::memcpy(&high, from + n - 4, 4);
+      if (!plain(low | std::uint64_t{high} << 32)) return nullptr;
+      std::memcpy(p, &low, 4);
+      std::memcpy(p + n - 4, &high, 4);
+      return p + n;
+    }
+    if (n == 0) return p;
+    // One to three bytes: the first, the middle and the last cover them.
+    auto first = static_cast<unsigned char>(from[0]);
+    auto middle = static_cast<unsigned char>(from[n / 2]);
+    auto last = static_cast<unsigned char>(from[n - 1]);
+    word = (std::uint64_t{first} * 0x0101010101010101 &
+            ~std::uint64_t{0xFFFF00}) |
+           std::uint64_t{middle} << 8 | std::uint64_t{last} << 16;
+    if (!plain(word)) return nullptr;
+    p[0] = static_cast<char>(first);
+    p[n / 2] = static_cast<char>(middle);
+    p[n - 1] = static_cast<char>(last);
+    return p + n;
+  }
+
+  // Bytes that go into the document often as they are, kept with room past
+  // their end so that they are copied sixteen bytes at a time.
+  class Piece {
+   public:
+    static constexpr std::size_t kSlack = 16;
+    void assign(std::string_view s) {
+      size_ = s.size();
+      bytes_.assign(size_ + kSlack, '\0');
+      s.copy(bytes_.data(), size_);
+    }
+    std::size_t size() const { return size_; }
+    std::string_view view() const { return {bytes_.data(), size_}; }
+    // The bytes at p, which has room for size() + kSlack.
+    char* put_at(char* p) const {
+      std::memcpy(p, bytes_.data(), kSlack);
+      for (std::size_t i = kSlack; i < size_; i += kSlack)
+        std::memcpy(p + i, bytes_.data() + i, kSlack);
+      return p + size_;
+    }
+
+   private:
+    std::vector<char> bytes_;
+    std::size_t size_ = 0;
+  };
+
  private:
   static constexpr std::size_t kSize = 1 << 20;
   static constexpr std::size_t kNumberSize = 24;
@@ -317,7 +388,9 @@ class RisingNumber {
   template <class Number>
   std::string_view digits(Number n) {
     auto v = static_cast<long long>(n);
-    if (known_ && last_ >= 0 && v >= last_ && v - last_ <= kStepMost) {
+    // Past a number not negative, by a step of at most kStepMost.
+    if ((last_ | v) >= 0 && static_cast<unsigned long long>(v - last_) <=
+                                 static_cast<unsigned long long>(kStepMost)) {
       add(static_cast<unsigned>(v - last_));
     } else {
       char made[kWidth];
@@ -326,9 +399,16 @@ class RisingNumber {
       std::memcpy(digits_ + kWidth - len, made, len);
       count_ = len;
     }
-    known_ = true;
     last_ = v;
     return {digits_ + kWidth - count_, count_};
+  }
+  // The digits of n at p, which has room for kRoom bytes.
+  static constexpr std::size_t kRoom = 24;
+  template <class Number>
+  char* put_at(char* p, Number n) {
+    std::size_t len = digits(n).size();
+    std::memcpy(p, digits_ + kWidth - len, kRoom);
+    return p + len;
   }
 
  private:
@@ -337,6 +417,31 @@ class RisingNumber {
   static constexpr std::size_t kWidth = 24;
   // The number is not negative, and stays below 10^19 with the step.
   void add(unsigned step) {
+    char& units = digits_[kWidth - 1];
+    unsigned sum = static_cast<unsigned>(units - '0') + step;
+    if (sum < 10) {
+      units = static_cast<char>('0' + sum);
+      return;
+    }
+    carry(step);
+  }
+  void carry(unsigned step) {
+    unsigned sum = static_cast<unsigned>(digits_[kWidth - 1] - '0') + step;
+    if (sum < 20) {
+      // The units wrap: one more in the digits before, past their nines.
+      digits_[kWidth - 1] = static_cast<char>('0' + sum - 10);
+      std::size_t pos = kWidth - 1;
+      while (pos > kWidth - count_ && digits_[pos - 1] == '9')
+        digits_[--pos] = '0';
+      --pos;
+      if (pos < kWidth - count_) {
+        digits_[pos] = '1';
+        count_ = kWidth - pos;
+      } else {
+        ++digits_[pos];
+      }
+      return;
+    }
     for (std::size_t pos = kWidth; step > 0;) {
       --pos;
       if (pos < kWidth - count_) {
@@ -348,10 +453,10 @@ class RisingNumber {
       step = d / 10;
     }
   }
-  char digits_[kWidth] = {};
+  // The digits end at kWidth; kRoom bytes past their start can be copied.
+  char digits_[kWidth + kRoom] = {};
   std::size_t count_ = 0;  // the digits are the last count_ of digits_
-  bool known_ = false;
-  long long last_ = 0;
+  long long last_ = -1;  // none yet
 };
 
 void write_pot(Document& out, const Catalog& catalog);

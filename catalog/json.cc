@@ -1,5 +1,6 @@
 // --format=json: the catalogue as one JSON document, for tools.
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "catalog.h"
@@ -21,17 +22,19 @@ struct JsonBytes {
 };
 constexpr JsonBytes kJson;
 
-// Whether any of the eight bytes of `x` needs more than a copy: one at or
-// above 0x7F, below 0x20, a quote or a backslash.
+// Whether none of the eight bytes of `x` needs more than a copy: none at or
+// above 0x7F, below 0x20, a quote or a backslash. With the high bits cleared
+// each byte is below 0x80, so that the sums below stay within their bytes:
+// the high bit of y + 0x60 is set where y >= 0x20, that of y + 1 where
+// y == 0x7F, and that of (y ^ c) + 0x7F where y != c.
 bool eight_plain(std::uint64_t x) {
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kHighs = 0x8080808080808080;
-  auto zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-  std::uint64_t low = (x - 0x20 * kOnes) & ~x;
-  std::uint64_t at_7f = (x & ~kHighs) + kOnes;
-  std::uint64_t marks = x | low | at_7f | zero_byte(x ^ ('"' * kOnes)) |
-                        zero_byte(x ^ ('\\' * kOnes));
-  return (marks & kHighs) == 0;
+  std::uint64_t y = x & ~kHighs;
+  std::uint64_t good = (y + 0x60 * kOnes) & ~(y + kOnes) &
+                       ((y ^ ('"' * kOnes)) + 0x7F * kOnes) &
+                       ((y ^ ('\\' * kOnes)) + 0x7F * kOnes) & ~x;
+  return (good & kHighs) == kHighs;
 }
 
 char* put_escaped_byte(char* p, unsigned char byte) {
@@ -115,51 +118,87 @@ bool is_ascii(std::string_view s) {
   });
 }
 
+// The fixed text s at p.
+template <std::size_t N>
+char* put_fixed(char* p, const char (&s)[N]) {
+  std::memcpy(p, s, N - 1);
+  return p + N - 1;
+}
+
+// s escaped at p, which has room for six bytes each and eight more; most
+// pieces need no escape and are copied a word at a time.
+inline char* put_escaped(char* p, std::string_view s) {
+  if (char* end = Document::copy_plain(
+          p, s, [](std::uint64_t word) { return eight_plain(word); }))
+    return end;
+  escape(s, 0, s.size(), p);
+  return p;
+}
+
+// Whether p points into s, or just past it.
+bool inside(const char* p, std::string_view s) {
+  std::less_equal<const char*> at_most;
+  return at_most(s.data(), p) && at_most(p, s.data() + s.size());
+}
+
 // The pieces of an error's line that stay the same from line to line are
-// escaped once: the severity of a directive's lines, and the macro names'
-// prefix where no UTF-8 sequence can run from it into a name.
+// escaped once: the severity of a directive's lines, the text of a run of
+// lines that write it the same (from the run's second line on; a text unlike
+// the line before's is escaped into its line), and the macro names' prefix
+// where no UTF-8 sequence can run from it into a name. A line is made in one
+// piece of the document where the bound of its size fits in one.
 class ErrorLines {
  public:
   explicit ErrorLines(std::string_view prefix)
-      : whole_names_(!is_ascii(prefix)), prefix_(quoted(prefix)) {
-    prefix_.pop_back();
+      : whole_names_(!is_ascii(prefix)) {
+    std::string q = quoted(prefix);
+    q.pop_back();
+    prefix_.assign(q);
+    // The name's room but for six bytes a byte of its own.
+    name_room_ = whole_names_ ? 6 * prefix.size() + 8
+                              : prefix_.size() + Document::Piece::kSlack + 8;
   }
-  void put(Document& out, const CatalogError& e) {
-    out.put("        {\"name\": ");
-    put_name(out, e);
-    out.put(", \"code\": ");
-    out.put(code_.digits(e.code));
-    out.put(", \"severity\": ");
-    if (e.severity_word.data() != severity_of_.data()) {
-      severity_of_ = e.severity_word;
-      severity_ = e.severity_named ? quoted(e.severity_word)
-                                   : std::to_string(e.severity);
+  // `last` ends the list.
+  void put(Document& out, const CatalogError& e, bool last) {
+    if (e.severity_word.data() != severity_of_.data()) new_severity(e);
+    bool keep =
+        e.text && e.text->size() <= kKeptMost && keep_text(e);
+    std::size_t text_room = !e.text ? 0
+                            : keep  ? text_.size() + Document::Piece::kSlack
+                                    : 6 * e.text->size() + 8;
+    std::size_t room = kLineRoom + name_room_ + severity_.size() +
+                       6 * (e.name.size() + e.args.size()) + text_room;
+    if (room > Document::kReserveMost)
+      return put_in_pieces(out, e, keep, last);
+    char* p = out.reserve(room);
+    p = put_fixed(p, "        {\"name\": ");
+    p = put_name(p, e);
+    p = put_fixed(p, ", \"code\": ");
+    p = code_.put_at(p, e.code);
+    p = put_fixed(p, ", \"severity\": ");
+    p = severity_.put_at(p);
+    p = put_fixed(p, ", \"args\": \"");
+    p = put_escaped(p, e.args);
+    p = put_fixed(p, "\", \"text\": ");
+    if (!e.text) {
+      p = put_fixed(p, "null");
+    } else if (keep) {
+      p = text_.put_at(p);
+    } else {
+      *p++ = '"';
+      p = put_escaped(p, *e.text);
+      *p++ = '"';
     }
-    out.put(severity_);
-    out.put(", \"args\": ");
-    if (e.args.empty())
-      out.put("\"\"");
-    else
-      put_string(out, e.args);
-    out.put(", \"text\": ");
-    if (!e.text)
-      out.put("null");
-    else if (e.text->size() > kKeptMost)
-      put_string(out, *e.text);
-    else {
-      if (!kept_ || e.written != written_) {
-        kept_ = true;
-        written_ = e.written;
-        text_ = quoted(*e.text);
-      }
-      out.put(text_);
-    }
-    out.put(", \"line\": ");
-    out.put(line_.digits(e.line));
-    out.put('}');
+    p = put_fixed(p, ", \"line\": ");
+    p = line_.put_at(p, e.line);
+    p = last ? put_fixed(p, "}\n") : put_fixed(p, "},\n");
+    out.commit(p);
   }
 
  private:
+  // More than the fixed text of a line, its two numbers and the slack of
+  // its copied pieces.
+  static constexpr std::size_t kLineRoom = 256;
   static std::string quoted(std::string_view s) {
     std::string q(6 * s.size() + 8, '\0');
     char* p = q.data();
@@ -169,30 +208,98 @@ class ErrorLines {
     q.resize(static_cast<std::size_t>(p - q.data()));
     return q;
   }
-  void put_name(Document& out, const CatalogError& e) {
+  // Whether text_ holds the text escaped for this line, as it does where
+  // the text is that of the text line before. A text that views the line's
+  // own writing is taken as another; one that is the very view of the line
+  // before's, in what that line wrote, is the same, as the file does not
+  // change; any other is known by how it is written.
+  bool keep_text(const CatalogError& e) {
+    bool same = seen_ && !inside(e.text->data(), e.written) &&
+                ((e.text->data() == said_.data() &&
+                  e.text->size() == said_.size() &&
+                  inside(said_.data(), written_)) ||
+                 e.written == written_);
+    said_ = *e.text;
+    if (same && kept_) return true;
+    return new_text(e, same);
+  }
+  // What keep_text() says where text_ is not yet this line's.
+  bool new_text(const CatalogError& e, bool same) {
+    if (!same) {
+      seen_ = true;
+      kept_ = false;
+      written_ = e.written;
+      return false;
+    }
+    kept_ = true;
+    text_.assign(quoted(*e.text));
+    return true;
+  }
+  void new_severity(const CatalogError& e) {
+    severity_of_ = e.severity_word;
+    severity_.assign(e.severity_named ? quoted(e.severity_word)
+                                      : std::to_string(e.severity));
+  }
+  char* put_name(char* p, const CatalogError& e) {
+    if (whole_names_) {
+      macro_.assign(e.prefix);
+      macro_ += e.name;
+      *p++ = '"';
+      escape(macro_, 0, macro_.size(), p);
+      *p++ = '"';
+      return p;
+    }
+    p = prefix_.put_at(p);
+    p = put_escaped(p, e.name);
+    *p++ = '"';
+    return p;
+  }
+  // A line too long for one piece.
+  void put_in_pieces(Document& out, const CatalogError& e, bool keep,
+                     bool last) {
+    out.put("        {\"name\": ");
     if (whole_names_) {
       macro_.assign(e.prefix);
       macro_ += e.name;
       put_string(out, macro_);
-      return;
+    } else {
+      out.put(prefix_.view());
+      put_unquoted(out, e.name);
+      out.put('"');
     }
-    out.put(prefix_);
-    put_unquoted(out, e.name);
-    out.put('"');
+    out.put(", \"code\": ");
+    out.put(code_.digits(e.code));
+    out.put(", \"severity\": ");
+    out.put(severity_.view());
+    out.put(", \"args\": ");
+    put_string(out, e.args);
+    out.put(", \"text\": ");
+    if (!e.text)
+      out.put("null");
+    else if (keep)
+      out.put(text_.view());
+    else
+      put_string(out, *e.text);
+    out.put(", \"line\": ");
+    out.put(line_.digits(e.line));
+    out.put(last ? "}\n" : "},\n");
   }
   bool whole_names_;
+  std::size_t name_room_;
   RisingNumber code_;
   RisingNumber line_;
-  std::string prefix_;  // opening quote included
+  Document::Piece prefix_;  // opening quote included
   std::string macro_;
   std::string_view severity_of_;
-  std::string severity_;
+  Document::Piece severity_;
   // A text is escaped once for a run of lines that write it the same,
   // unless it is too long to keep escaped.
   static constexpr std::size_t kKeptMost = 4096;
-  bool kept_ = false;
+  bool seen_ = false;  // a text line before, with said_ and written_
+  bool kept_ = false;  // text_ holds its text
+  std::string_view said_;
   std::string_view written_;
-  std::string text_;
+  Document::Piece text_;
 };
 
 void put_errors(Document& out, const CatalogFacility& f) {
@@ -205,8 +312,7 @@ void put_errors(Document& out, const CatalogFacility& f) {
   std::string scratch;
   std::size_t left = f.size();
   f.each(scratch, [&](const CatalogError& e) {
-    lines.put(out, e);
-    out.put(--left > 0 ? ",\n" : "\n");
+    lines.put(out, e, --left == 0);
   });
   out.put("      ]");
 }

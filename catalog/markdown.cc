@@ -1,4 +1,7 @@
 // --format=markdown: a reference page of every code, for documentation.
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "catalog.h"
@@ -24,24 +27,52 @@ struct MarkdownBytes {
 };
 constexpr MarkdownBytes kMarkdown;
 
+// Whether the eight bytes at p go as they are.
+bool eight_plain(const char* p) {
+  unsigned char kinds = kPlain;
+  for (int i = 0; i < 8; ++i)
+    kinds |= kMarkdown.of[static_cast<unsigned char>(p[i])];
+  return kinds == kPlain;
+}
+
+// What a cell of the table is made in once, to be kept for the lines that
+// have it.
+struct StringOut {
+  std::string& to;
+  void put(std::string_view s) { to.append(s); }
+  void put(char c) { to += c; }
+};
+
+// And what a cell is made in where it goes straight into its row, at a place
+// with room for it.
+struct PointerOut {
+  char* at;
+  void put(std::string_view s) { at += s.copy(at, s.size()); }
+  void put(char c) { *at++ = c; }
+};
+
 // A control character shows as its octal escape, as C would write it; the
 // backslash is itself escaped, so that the page shows it.
-void put_control(Document& out, unsigned char byte) {
-  char* p = out.reserve(5);
+template <class Out>
+void put_control(Out& out, unsigned char byte) {
   const char octal[] = {'\\', '\\', static_cast<char>('0' + (byte >> 6)),
                         static_cast<char>('0' + ((byte >> 3) & 7)),
                         static_cast<char>('0' + (byte & 7))};
-  std::memcpy(p, octal, sizeof octal);
-  out.commit(p + sizeof octal);
+  out.put(std::string_view(octal, sizeof octal));
 }
 
 // Text in a table cell or heading: what Markdown would take for markup is
 // escaped, a newline becomes a line break, another control character its
 // escape, and a byte that begins no UTF-8 sequence stands for U+FFFD. What
 // needs none of that goes in runs.
-void put_text(Document& out, std::string_view s) {
+template <class Out>
+void put_text(Out& out, std::string_view s) {
   std::size_t plain = 0;
   for (std::size_t i = 0; i < s.size();) {
+    if (s.size() - i >= 8 && eight_plain(s.data() + i)) {
+      i += 8;
+      continue;
+    }
     unsigned char kind = kMarkdown.of[static_cast<unsigned char>(s[i])];
     std::size_t len = 1;
     if (kind == kPlain || (kind == kHigh && (len = utf8_sequence(s, i)) > 0)) {
@@ -65,7 +96,8 @@ void put_text(Document& out, std::string_view s) {
   out.put(s.substr(plain));
 }
 
-void put_code_part(Document& out, std::string_view s) {
+template <class Out>
+void put_code_part(Out& out, std::string_view s) {
   std::size_t plain = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (s[i] != '|' && s[i] != '\n') continue;
@@ -78,7 +110,8 @@ void put_code_part(Document& out, std::string_view s) {
 
 // A code span of `s` and then `more`; a '|' in it would still end the table
 // cell.
-void put_code(Document& out, std::string_view s, std::string_view more = {}) {
+template <class Out>
+void put_code(Out& out, std::string_view s, std::string_view more = {}) {
   bool ticks = s.find('`') != std::string_view::npos ||
                more.find('`') != std::string_view::npos;
   out.put(ticks ? "`` " : "`");
@@ -87,23 +120,165 @@ void put_code(Document& out, std::string_view s, std::string_view more = {}) {
   out.put(ticks ? " ``" : "`");
 }
 
-void put_row(Document& out, const CatalogError& e, RisingNumber& code) {
-  out.put("| ");
-  out.put(code.digits(e.code));
-  out.put(" | ");
-  put_code(out, e.prefix, e.name);
-  out.put(" | ");
-  if (e.severity_named)
-    out.put(e.severity_word);
-  else
-    out.put_number(e.severity);
-  out.put(" | ");
+// The message cell: the text, or the macro that stands for it.
+template <class Out>
+void put_message(Out& out, const CatalogError& e) {
   if (e.text)
     put_text(out, *e.text);
   else
     put_code(out, e.written.substr(0, e.written.find_last_not_of(" \t") + 1));
-  out.put(" |\n");
 }
+
+// The fixed text s at p.
+template <std::size_t N>
+char* put_fixed(char* p, const char (&s)[N]) {
+  std::memcpy(p, s, N - 1);
+  return p + N - 1;
+}
+
+// Whether no byte of the eight of `x` would end a code span or its cell: no
+// backtick, '|' or newline. With the high bits cleared each byte is below
+// 0x80, so that the high bit of (y ^ c) + 0x7F is set, within its byte,
+// where y != c; a byte with its high bit set is none of them.
+bool code_plain(std::uint64_t x) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  std::uint64_t y = x & ~kHighs;
+  std::uint64_t good = (((y ^ ('`' * kOnes)) + 0x7F * kOnes) &
+                        ((y ^ ('|' * kOnes)) + 0x7F * kOnes) &
+                        ((y ^ ('\n' * kOnes)) + 0x7F * kOnes)) |
+                       x;
+  return (good & kHighs) == kHighs;
+}
+
+// Whether p points into s, or just past it.
+bool inside(const char* p, std::string_view s) {
+  std::less_equal<const char*> at_most;
+  return at_most(s.data(), p) && at_most(p, s.data() + s.size());
+}
+
+// The cells of a facility's rows that stay the same from row to row are made
+// once: the code span's start with the prefix, the severity of a directive's
+// lines and the message of a run of lines that write it the same. A row is
+// made in one piece of the document where the bound of its size fits in one
+// and its name needs nothing done to it in a code span.
+class Rows {
+ public:
+  explicit Rows(std::string_view prefix)
+      : plain_prefix_(prefix.find_first_of("`|\n") == std::string_view::npos) {
+    prefix_.assign("`" + std::string(prefix));
+  }
+  void put(Document& out, const CatalogError& e) {
+    if (e.severity_word.data() != severity_of_.data()) new_severity(e);
+    bool keep = plain_prefix_ && e.written.size() <= kKeptMost &&
+                keep_message(e);
+    // A byte of the text takes at most five in the cell, one of a macro two.
+    std::size_t message_room =
+        keep ? message_.size()
+             : 5 * (e.text ? e.text->size() : e.written.size()) + 8;
+    std::size_t room = kRowRoom + prefix_.size() + e.name.size() +
+                       severity_.size() + message_room;
+    if (plain_prefix_ && room <= Document::kReserveMost) {
+      char* p = out.reserve(room);
+      p = put_fixed(p, "| ");
+      p = code_.put_at(p, e.code);
+      p = put_fixed(p, " | ");
+      p = prefix_.put_at(p);
+      char* end = Document::copy_plain(
+          p, e.name, [](std::uint64_t word) { return code_plain(word); });
+      if (end != nullptr) {
+        p = put_fixed(end, "` | ");
+        p = severity_.put_at(p);
+        p = put_fixed(p, " | ");
+        if (keep) {
+          p = message_.put_at(p);
+        } else {
+          PointerOut to{p};
+          put_message(to, e);
+          p = to.at;
+        }
+        p = put_fixed(p, " |\n");
+        out.commit(p);
+        return;
+      }
+    }
+    put_in_pieces(out, e, keep);
+  }
+
+ private:
+  // More than the fixed text of a row, its code and the slack of its copied
+  // pieces.
+  static constexpr std::size_t kRowRoom = 160;
+  // A message cell is made once for a run of lines that write it the same,
+  // from the run's second line on, unless it is too long to keep; a cell
+  // unlike the line before's is made in its row.
+  static constexpr std::size_t kKeptMost = 4096;
+  // Whether message_ holds the cell for this line, as it does where the
+  // text is that of the line before. A text that views the line's own
+  // writing is taken as another; one that is the very view of the line
+  // before's, in what that line wrote, is the same, as the file does not
+  // change; any other, or a macro, is known by how it is written.
+  bool keep_message(const CatalogError& e) {
+    bool same = false;
+    if (!seen_ || (e.text && inside(e.text->data(), e.written)))
+      same = false;
+    else if (e.text && said_ && e.text->data() == said_->data() &&
+             e.text->size() == said_->size() &&
+             inside(said_->data(), written_))
+      same = true;
+    else
+      same = e.written == written_;
+    said_ = e.text;
+    if (same && kept_) return true;
+    return new_message(e, same);
+  }
+  // What keep_message() says where message_ is not yet this line's.
+  bool new_message(const CatalogError& e, bool same) {
+    if (!same) {
+      seen_ = true;
+      kept_ = false;
+      written_ = e.written;
+      return false;
+    }
+    kept_ = true;
+    made_.clear();
+    StringOut to{made_};
+    put_message(to, e);
+    message_.assign(made_);
+    return true;
+  }
+  void new_severity(const CatalogError& e) {
+    severity_of_ = e.severity_word;
+    severity_.assign(e.severity_named ? std::string(e.severity_word)
+                                      : std::to_string(e.severity));
+  }
+  // A row too long for one piece, or with a name that needs escapes.
+  void put_in_pieces(Document& out, const CatalogError& e, bool kept) {
+    out.put("| ");
+    out.put(code_.digits(e.code));
+    out.put(" | ");
+    put_code(out, e.prefix, e.name);
+    out.put(" | ");
+    out.put(severity_.view());
+    out.put(" | ");
+    if (kept)
+      out.put(message_.view());
+    else
+      put_message(out, e);
+    out.put(" |\n");
+  }
+  bool plain_prefix_;
+  Document::Piece prefix_;  // the code span's tick included
+  RisingNumber code_;
+  std::string_view severity_of_;
+  Document::Piece severity_;
+  bool seen_ = false;  // a line before, with said_ and written_
+  bool kept_ = false;  // message_ holds its cell
+  std::optional<std::string_view> said_;
+  std::string_view written_;
+  std::string made_;
+  Document::Piece message_;
+};
 
 void put_facility(Document& out, const CatalogFacility& f) {
   out.put("## ");
@@ -116,8 +291,9 @@ void put_facility(Document& out, const CatalogFacility& f) {
   out.put("| Code | Name | Severity | Message |\n");
   out.put("| ---: | --- | --- | --- |\n");
   std::string scratch;
-  RisingNumber code;
-  f.each(scratch, [&](const CatalogError& e) { put_row(out, e, code); });
+  Rows rows(f.prefix);
+  f.each(scratch,
+         [&](const CatalogError& e) { rows.put(out, e); });
 }
 
 }  // namespace
