@@ -335,8 +335,8 @@ class Document {
     static constexpr std::size_t kSlack = 16;
     void assign(std::string_view s) {
       size_ = s.size();
-      bytes_.assign(size_ + kSlack, '\0');
-      s.copy(bytes_.data(), size_);
+      bytes_.assign(s.begin(), s.end());
+      bytes_.resize(size_ + kSlack, '\0');
     }
     std::size_t size() const { return size_; }
     std::string_view view() const { return {bytes_.data(), size_}; }
