@@ -106,16 +106,6 @@ std::size_t blanks_end(std::string_view written, std::size_t i) {
   return i;
 }
 
-// Eight bytes of s from p on, the first in the lowest bits whatever the
-// machine's byte order; compilers make it one load.
-std::uint64_t load_eight(const char* p) {
-  auto byte = [p](int k) {
-    return std::uint64_t{static_cast<unsigned char>(p[k])} << (8 * k);
-  };
-  return byte(0) | byte(1) | byte(2) | byte(3) | byte(4) | byte(5) | byte(6) |
-         byte(7);
-}
-
 // The top bit of each byte of x that is a '"' or a '\\', exact from the
 // lowest such byte up to the next one (no borrow reaches below it).
 std::uint64_t quotes_and_backslashes(std::uint64_t x) {
@@ -123,12 +113,6 @@ std::uint64_t quotes_and_backslashes(std::uint64_t x) {
   constexpr std::uint64_t kHighs = 0x8080808080808080;
   auto zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
   return zero_byte(x ^ ('"' * kOnes)) | zero_byte(x ^ ('\\' * kOnes));
-}
-
-// The number of the lowest byte whose top bit is set in a nonzero `marks`.
-std::size_t first_marked(std::uint64_t marks) {
-  std::uint64_t lowest = (marks & (~marks + 1)) >> 7;
-  return static_cast<std::size_t>((lowest * 0x0001020304050607) >> 56);
 }
 
 // The first '"' or '\\' of s from `from` on, or its size, eight bytes at a

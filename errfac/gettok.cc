@@ -121,16 +121,6 @@ char* LineReader::next() {
 
 namespace {
 
-// Eight bytes of the text, the first in the lowest bits whatever the
-// machine's byte order; written out so that compilers make it one load.
-std::uint64_t load_eight(const char* p) {
-  auto byte = [p](int i) {
-    return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
-  };
-  return byte(0) | byte(1) | byte(2) | byte(3) | byte(4) | byte(5) | byte(6) |
-         byte(7);
-}
-
 // The top bit of every byte of `x` below 0x21, the bytes that all white
 // space is among, up to the first such byte: the first one found is exact,
 // since no borrow reaches it from below.
@@ -138,12 +128,6 @@ std::uint64_t bytes_below_0x21(std::uint64_t x) {
   constexpr std::uint64_t ONES = 0x0101010101010101;
   constexpr std::uint64_t TOPS = 0x8080808080808080;
   return (x - ONES * 0x21) & ~x & TOPS;
-}
-
-// The number of the lowest byte whose top bit is set in a nonzero `marks`.
-std::size_t first_marked(std::uint64_t marks) {
-  std::uint64_t lowest = (marks & (~marks + 1)) >> 7;
-  return static_cast<std::size_t>((lowest * 0x0001020304050607) >> 56);
 }
 
 // Where the word that holds `pos` ends: eight bytes at a time up to a byte

@@ -292,6 +292,22 @@ class LineReader {
   bool eof_ = false;
 };
 
+// Eight bytes of a text, the first in the lowest bits whatever the
+// machine's byte order; written out so that compilers make it one load.
+inline std::uint64_t load_eight(const char* p) {
+  auto byte = [p](int i) {
+    return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+  };
+  return byte(0) | byte(1) | byte(2) | byte(3) | byte(4) | byte(5) | byte(6) |
+         byte(7);
+}
+
+// The number of the lowest byte whose top bit is set in a nonzero `marks`.
+inline std::size_t first_marked(std::uint64_t marks) {
+  std::uint64_t lowest = (marks & (~marks + 1)) >> 7;
+  return static_cast<std::size_t>((lowest * 0x0001020304050607) >> 56);
+}
+
 // A hint that the memory at `p` is wanted soon. A large table visited at
 // random misses the cache and the TLB on every visit, which costs more than
 // the work between visits; the address is fetched while that work goes on.
