@@ -229,15 +229,8 @@ class TextUses {
     if (run != kNone) table.stand_last(run);
     table.each([this](Index use) { firsts_[use / 64] |= std::uint64_t{1} << (use % 64); });
   }
-  // The first uses in order, each to first(Index).
-  template <class Visit>
-  void each_first(Visit first) const {
-    for (std::size_t w = 0; w < firsts_.size(); ++w) {
-      std::size_t use = w * 64;
-      for (std::uint64_t bits = firsts_[w]; bits != 0; bits >>= 1, ++use)
-        if ((bits & 1) != 0) first(static_cast<Index>(use));
-    }
-  }
+  // A bit a use, in order of the uses, set for the first of each text.
+  const std::vector<std::uint64_t>& firsts() const { return firsts_; }
   Index next(Index use) const { return next_[use]; }
   std::optional<std::string_view> text(std::size_t use,
                                        std::string& scratch) const {
@@ -554,14 +547,15 @@ void put_po_string(Document& out, std::string_view s) {
 // msgfmt -c then checks a translation's conversions against it; one that it
 // writes as it stands is not, whatever its '%' look like.
 template <class Uses, class Index>
-const char* format_flag(const std::string& text, const Uses& uses,
+const char* format_flag(std::string_view text, const Uses& uses,
                         const UseNumbers& numbers, Index first) {
-  if (text.find('%') == std::string::npos) return nullptr;
+  if (std::memchr(text.data(), '%', text.size()) == nullptr) return nullptr;
+  std::string format(text);
   std::size_t k = numbers.facility_of(first);
   for (Index use = first; use != Uses::kNone; use = uses.next(use)) {
     k = numbers.facility_from(use, k);
     std::string args(numbers.facility(k).args(use - numbers.start(k)));
-    if (errfac_fits(text.c_str(), args.c_str()) != 0) return "c-format";
+    if (errfac_fits(format.c_str(), args.c_str()) != 0) return "c-format";
   }
   return "no-c-format";
 }
@@ -614,12 +608,50 @@ void put_place_lines(Document& out, const Uses& uses, const UseNumbers& numbers,
   }
 }
 
+// A msgid none of whose bytes needs an escape, as most are: checked a word
+// at a time for a control byte, DEL, '"' or '\\'.
+bool po_plain_all(std::string_view s) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  auto has_zero = [](std::uint64_t w) { return ((w - kOnes) & ~w & kHigh) != 0; };
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, s.data() + i, 8);
+    if (((w - kOnes * 0x20) & ~w & kHigh) != 0 || has_zero(w ^ (kOnes * 0x7F)) ||
+        has_zero(w ^ (kOnes * '"')) || has_zero(w ^ (kOnes * '\\')))
+      return false;
+  }
+  for (; i < s.size(); ++i)
+    if (!po_plain(s[i])) return false;
+  return true;
+}
+
+// The msgid line and the empty msgstr after it, as one piece where the
+// text is put as it stands.
+void put_msgid(Document& out, std::string_view text) {
+  static const char kHead[] = "msgid \"";
+  static const char kTail[] = "\"\nmsgstr \"\"\n";
+  std::size_t n = (sizeof kHead - 1) + text.size() + (sizeof kTail - 1);
+  if (n <= Document::kReserveMost && po_plain_all(text)) {
+    char* at = copy_literal(out.reserve(n), kHead);
+    at = copy_piece(at, text);
+    out.commit(copy_literal(at, kTail));
+    return;
+  }
+  out.put("msgid ");
+  put_po_string(out, text);
+  out.put("\nmsgstr \"\"\n");
+}
+
+// The text is decoded once, into `scratch` where it must be, and viewed
+// from there by every part of its entry.
 template <class Uses, class Index>
-void put_entry(Document& out, const Uses& uses, const UseNumbers& numbers,
+void put_entry(Document& out, const Uses& uses,
+                                  const UseNumbers& numbers,
                const std::vector<CommentHeads>& heads, PlaceLine& place,
-               Index first) {
-  std::string scratch;
-  std::string text(*uses.text(first, scratch));
+               std::string& scratch, Index first) {
+  std::string_view text = *uses.text(first, scratch);
   out.put("\n");
   put_use_lines(out, uses, numbers, heads, first);
   put_place_lines(out, uses, numbers, heads, place, first);
@@ -628,9 +660,7 @@ void put_entry(Document& out, const Uses& uses, const UseNumbers& numbers,
     out.put(flag);
     out.put('\n');
   }
-  out.put("msgid ");
-  put_po_string(out, text);
-  out.put("\nmsgstr \"\"\n");
+  put_msgid(out, text);
 }
 
 // Texts in the order they first stand in the catalogue.
@@ -640,8 +670,15 @@ void put_entries(Document& out, const Catalog& catalog,
   TextUses<Index> uses(catalog, numbers);
   std::vector<CommentHeads> heads = comment_heads(catalog);
   PlaceLine place;
-  uses.each_first(
-      [&](Index first) { put_entry(out, uses, numbers, heads, place, first); });
+  std::string scratch;
+  const std::vector<std::uint64_t>& firsts = uses.firsts();
+  for (std::size_t w = 0; w < firsts.size(); ++w) {
+    std::size_t use = w * 64;
+    for (std::uint64_t bits = firsts[w]; bits != 0; bits >>= 1, ++use)
+      if ((bits & 1) != 0)
+        put_entry(out, uses, numbers, heads, place, scratch,
+                  static_cast<Index>(use));
+  }
 }
 
 }  // namespace
