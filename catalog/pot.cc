@@ -245,7 +245,7 @@ class TextUses {
   class Table {
    public:
     Table(const TextUses& uses, std::size_t total)
-        : uses_(uses), slots_(16, kNone) {
+        : uses_(uses), total_(total), slots_(16, kNone) {
       // All ones in the use's bits is none, as the whole slot is.
       while (use_bits_ < kBits && (Index{1} << use_bits_) - 1 < total) ++use_bits_;
       tag_bits_ = kBits - use_bits_;
@@ -261,7 +261,7 @@ class TextUses {
       last_hash_ = hash;
       if (before == kNone) {
         if (++count_ * 4 >= slots_.size() * 3) {
-          grow();
+          grow(use);
           last_slot_ = find(text, written, hash);
         }
         return kNone;
@@ -303,8 +303,21 @@ class TextUses {
           return slot;
       }
     }
-    void grow() {
-      std::vector<Index> old(slots_.size() * 2, kNone);
+    // Each text found again costs a decoding, so the table is grown to
+    // what the rest of the file looks to need: the uses from `use` on have
+    // been seen, and the rest are taken to bring new texts at the rate they
+    // did, once enough are seen to tell it. A file whose texts all differ
+    // then grows it once rather than a score of times.
+    void grow(Index use) {
+      std::size_t size = slots_.size() * 2;
+      std::size_t seen = total_ - use;
+      if (seen >= kSeenToTell) {
+        auto rest = static_cast<double>(use) * static_cast<double>(count_) /
+                    static_cast<double>(seen);
+        auto expect = count_ + static_cast<std::size_t>(rest);
+        while (size / 4 * 3 <= expect) size *= 2;
+      }
+      std::vector<Index> old(size, kNone);
       old.swap(slots_);
       std::size_t mask = slots_.size() - 1;
       for (Index at : old)
@@ -314,7 +327,9 @@ class TextUses {
           slots_[slot] = at;
         }
     }
+    static constexpr std::size_t kSeenToTell = 4096;
     const TextUses& uses_;
+    std::size_t total_;
     std::vector<Index> slots_;
     std::size_t count_ = 0;
     std::size_t last_slot_ = 0;
