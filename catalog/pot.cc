@@ -637,9 +637,16 @@ bool po_plain_all(std::string_view s) {
         has_zero(w ^ (kOnes * '"')) || has_zero(w ^ (kOnes * '\\')))
       return false;
   }
-  for (; i < s.size(); ++i)
-    if (!po_plain(s[i])) return false;
-  return true;
+  if (s.size() < 8) {
+    for (; i < s.size(); ++i)
+      if (!po_plain(s[i])) return false;
+    return true;
+  }
+  // The last bytes in a word that overlaps the one before.
+  std::uint64_t w = 0;
+  std::memcpy(&w, s.data() + s.size() - 8, 8);
+  return ((w - kOnes * 0x20) & ~w & kHigh) == 0 && !has_zero(w ^ (kOnes * 0x7F)) &&
+         !has_zero(w ^ (kOnes * '"')) && !has_zero(w ^ (kOnes * '\\'));
 }
 
 // The msgid line and the empty msgstr after it, as one piece where the
