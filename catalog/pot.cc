@@ -479,7 +479,11 @@ inline void put_use_line(Stretch& lines, const Padded& head,
 class PlaceLine {
  public:
   // The facility's head, and the line of its first use here.
+  // Texts met in order of their first uses follow each other in a
+  // facility: the line of the head it holds already is counted on.
   void start(const std::string& head, LineNo line) {
+    if (&head == head_) return to(line);
+    head_ = &head;
     std::size_t need = head.size() + kDigitsMost + 1 + Padded::kBlock;
     if (bytes_.size() < need) bytes_.resize(need);
     std::memcpy(&bytes_[0], head.data(), head.size());
@@ -522,6 +526,7 @@ class PlaceLine {
   }
   // The line, then room for the longest number and bytes to spare.
   std::string bytes_;
+  const std::string* head_ = nullptr;
   std::size_t digits_ = 0;  // where the line's number starts
   std::size_t size_ = 0;    // to its '\n'
   LineNo line_ = 0;
