@@ -568,13 +568,13 @@ void put_po_string(Document& out, std::string_view s) {
 // writes as it stands is not, whatever its '%' look like.
 template <class Uses, class Index>
 const char* format_flag(std::string_view text, const Uses& uses,
-                        const UseNumbers& numbers, Index first) {
+                        const UseNumbers& numbers, std::size_t k, Index first,
+                        std::string& format, std::string& args) {
   if (std::memchr(text.data(), '%', text.size()) == nullptr) return nullptr;
-  std::string format(text);
-  std::size_t k = numbers.facility_of(first);
+  format.assign(text);
   for (Index use = first; use != Uses::kNone; use = uses.next(use)) {
     k = numbers.facility_from(use, k);
-    std::string args(numbers.facility(k).args(use - numbers.start(k)));
+    args.assign(numbers.facility(k).args(use - numbers.start(k)));
     if (errfac_fits(format.c_str(), args.c_str()) != 0) return "c-format";
   }
   return "no-c-format";
@@ -584,9 +584,9 @@ const char* format_flag(std::string_view text, const Uses& uses,
 // past the last: each facility's are taken in a loop of their own.
 template <class Uses, class Index>
 void put_use_lines(Document& out, const Uses& uses, const UseNumbers& numbers,
-                   const std::vector<CommentHeads>& heads, Index first) {
+                   const std::vector<CommentHeads>& heads, std::size_t k,
+                   Index first) {
   Stretch lines(out);
-  std::size_t k = numbers.facility_of(first);
   for (Index use = first; use != Uses::kNone;) {
     k = numbers.facility_from(use, k);
     const CatalogFacility& fac = numbers.facility(k);
@@ -672,17 +672,27 @@ void put_msgid(Document& out, std::string_view text) {
 }
 
 // The text is decoded once, into `scratch` where it must be, and viewed
-// from there by every part of its entry.
+// from there by every part of its entry; the facility of its first use is
+// found once for most of them. The strings are kept from entry to entry.
+struct EntryScratch {
+  std::string text;
+  std::string format;
+  std::string args;
+};
+
 template <class Uses, class Index>
 void put_entry(Document& out, const Uses& uses,
                                   const UseNumbers& numbers,
                const std::vector<CommentHeads>& heads, PlaceLine& place,
-               std::string& scratch, Index first) {
-  std::string_view text = *uses.text(first, scratch);
+               EntryScratch& scratch, Index first) {
+  std::size_t k = numbers.facility_of(first);
+  std::string_view text =
+      *numbers.facility(k).text(first - numbers.start(k), scratch.text);
   out.put("\n");
-  put_use_lines(out, uses, numbers, heads, first);
+  put_use_lines(out, uses, numbers, heads, k, first);
   put_place_lines(out, uses, numbers, heads, place, first);
-  if (const char* flag = format_flag(text, uses, numbers, first)) {
+  if (const char* flag = format_flag(text, uses, numbers, k, first,
+                                     scratch.format, scratch.args)) {
     out.put("#, ");
     out.put(flag);
     out.put('\n');
@@ -697,7 +707,7 @@ void put_entries(Document& out, const Catalog& catalog,
   TextUses<Index> uses(catalog, numbers);
   std::vector<CommentHeads> heads = comment_heads(catalog);
   PlaceLine place;
-  std::string scratch;
+  EntryScratch scratch;
   const std::vector<std::uint64_t>& firsts = uses.firsts();
   for (std::size_t w = 0; w < firsts.size(); ++w) {
     std::size_t use = w * 64;
