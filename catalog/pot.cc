@@ -55,6 +55,49 @@ bool translatable(const std::optional<std::string_view>& text) {
   return text && !text->empty() && is_utf8(*text);
 }
 
+// The bytes of a msgid that stand for themselves, which most are: runs of
+// them go out whole.
+bool po_plain(char c) {
+  auto byte = static_cast<unsigned char>(c);
+  return byte >= 0x20 && byte != 0x7F && c != '"' && c != '\\';
+}
+
+// A msgid none of whose bytes needs an escape, as most are: checked a word
+// at a time for a control byte, DEL, '"' or '\\'.
+bool po_plain_all(std::string_view s) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  auto has_zero = [](std::uint64_t w) { return ((w - kOnes) & ~w & kHigh) != 0; };
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, s.data() + i, 8);
+    if (((w - kOnes * 0x20) & ~w & kHigh) != 0 || has_zero(w ^ (kOnes * 0x7F)) ||
+        has_zero(w ^ (kOnes * '"')) || has_zero(w ^ (kOnes * '\\')))
+      return false;
+  }
+  if (s.size() < 8) {
+    for (; i < s.size(); ++i)
+      if (!po_plain(s[i])) return false;
+    return true;
+  }
+  // The last bytes in a word that overlaps the one before.
+  std::uint64_t w = 0;
+  std::memcpy(&w, s.data() + s.size() - 8, 8);
+  return ((w - kOnes * 0x20) & ~w & kHigh) == 0 && !has_zero(w ^ (kOnes * 0x7F)) &&
+         !has_zero(w ^ (kOnes * '"')) && !has_zero(w ^ (kOnes * '\\'));
+}
+
+// A text written as one literal with nothing in it to decode or to escape,
+// as most are, is what its quotes hold: found so without decoding it.
+std::optional<std::string_view> plain_literal(std::string_view written) {
+  if (written.size() < 2 || written.front() != '"' || written.back() != '"')
+    return std::nullopt;
+  std::string_view inside = written.substr(1, written.size() - 2);
+  if (!po_plain_all(inside)) return std::nullopt;
+  return inside;
+}
+
 // The code lines of the catalogue numbered through its facilities in
 // order: a use of a text is one number.
 class UseNumbers {
@@ -218,7 +261,8 @@ class TextUses {
         }
         if (run != kNone) table.stand_last(run);
         run = kNone;
-        std::optional<std::string_view> said = literal_text(written, scratch);
+        std::optional<std::string_view> said = plain_literal(written);
+        if (!said) said = literal_text(written, scratch);
         last_written = written;
         last_translatable = translatable(said);
         if (!last_translatable) continue;
@@ -532,13 +576,6 @@ class PlaceLine {
   LineNo line_ = 0;
 };
 
-// The bytes of a msgid that stand for themselves, which most are: runs of
-// them go out whole.
-bool po_plain(char c) {
-  auto byte = static_cast<unsigned char>(c);
-  return byte >= 0x20 && byte != 0x7F && c != '"' && c != '\\';
-}
-
 void put_po_string(Document& out, std::string_view s) {
   out.put('"');
   for (std::size_t i = 0; i < s.size();) {
@@ -628,39 +665,13 @@ void put_place_lines(Document& out, const Uses& uses, const UseNumbers& numbers,
   }
 }
 
-// A msgid none of whose bytes needs an escape, as most are: checked a word
-// at a time for a control byte, DEL, '"' or '\\'.
-bool po_plain_all(std::string_view s) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-  auto has_zero = [](std::uint64_t w) { return ((w - kOnes) & ~w & kHigh) != 0; };
-  std::size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, s.data() + i, 8);
-    if (((w - kOnes * 0x20) & ~w & kHigh) != 0 || has_zero(w ^ (kOnes * 0x7F)) ||
-        has_zero(w ^ (kOnes * '"')) || has_zero(w ^ (kOnes * '\\')))
-      return false;
-  }
-  if (s.size() < 8) {
-    for (; i < s.size(); ++i)
-      if (!po_plain(s[i])) return false;
-    return true;
-  }
-  // The last bytes in a word that overlaps the one before.
-  std::uint64_t w = 0;
-  std::memcpy(&w, s.data() + s.size() - 8, 8);
-  return ((w - kOnes * 0x20) & ~w & kHigh) == 0 && !has_zero(w ^ (kOnes * 0x7F)) &&
-         !has_zero(w ^ (kOnes * '"')) && !has_zero(w ^ (kOnes * '\\'));
-}
-
 // The msgid line and the empty msgstr after it, as one piece where the
 // text is put as it stands.
-void put_msgid(Document& out, std::string_view text) {
+void put_msgid(Document& out, std::string_view text, bool plain) {
   static const char kHead[] = "msgid \"";
   static const char kTail[] = "\"\nmsgstr \"\"\n";
   std::size_t n = (sizeof kHead - 1) + text.size() + (sizeof kTail - 1);
-  if (n <= Document::kReserveMost && po_plain_all(text)) {
+  if (n <= Document::kReserveMost && (plain || po_plain_all(text))) {
     char* at = copy_literal(out.reserve(n), kHead);
     at = copy_piece(at, text);
     out.commit(copy_literal(at, kTail));
@@ -686,8 +697,11 @@ void put_entry(Document& out, const Uses& uses,
                const std::vector<CommentHeads>& heads, PlaceLine& place,
                EntryScratch& scratch, Index first) {
   std::size_t k = numbers.facility_of(first);
+  const CatalogFacility& fac = numbers.facility(k);
+  std::optional<std::string_view> plain =
+      plain_literal(fac.as_written(first - numbers.start(k)));
   std::string_view text =
-      *numbers.facility(k).text(first - numbers.start(k), scratch.text);
+      plain ? *plain : *fac.text(first - numbers.start(k), scratch.text);
   out.put("\n");
   put_use_lines(out, uses, numbers, heads, k, first);
   put_place_lines(out, uses, numbers, heads, place, first);
@@ -697,7 +711,7 @@ void put_entry(Document& out, const Uses& uses,
     out.put(flag);
     out.put('\n');
   }
-  put_msgid(out, text);
+  put_msgid(out, text, plain.has_value());
 }
 
 // Texts in the order they first stand in the catalogue.
