@@ -63,29 +63,30 @@ bool po_plain(char c) {
 }
 
 // A msgid none of whose bytes needs an escape, as most are: checked a word
-// at a time for a control byte, DEL, '"' or '\\'.
+// at a time for a control byte, DEL, '"' or '\\', the four tests of a word
+// taken together.
 bool po_plain_all(std::string_view s) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-  auto has_zero = [](std::uint64_t w) { return ((w - kOnes) & ~w & kHigh) != 0; };
-  std::size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    std::uint64_t w = 0;
+  // The high bit of each byte below 0x20 is set, and maybe some of the
+  // bytes after it, which is no matter, as any set one sends the text on
+  // to the escaping.
+  auto bad = [](std::uint64_t w) {
+    auto zero = [](std::uint64_t x) { return (x - kOnes) & ~x; };
+    return (((w - kOnes * 0x20) & ~w) | zero(w ^ (kOnes * 0x7F)) |
+            zero(w ^ (kOnes * '"')) | zero(w ^ (kOnes * '\\'))) &
+           kHigh;
+  };
+  std::size_t n = s.size();
+  if (n < 8) return std::all_of(s.begin(), s.end(), po_plain);
+  std::uint64_t w = 0;
+  for (std::size_t i = 0; i + 8 < n; i += 8) {
     std::memcpy(&w, s.data() + i, 8);
-    if (((w - kOnes * 0x20) & ~w & kHigh) != 0 || has_zero(w ^ (kOnes * 0x7F)) ||
-        has_zero(w ^ (kOnes * '"')) || has_zero(w ^ (kOnes * '\\')))
-      return false;
-  }
-  if (s.size() < 8) {
-    for (; i < s.size(); ++i)
-      if (!po_plain(s[i])) return false;
-    return true;
+    if (bad(w) != 0) return false;
   }
   // The last bytes in a word that overlaps the one before.
-  std::uint64_t w = 0;
-  std::memcpy(&w, s.data() + s.size() - 8, 8);
-  return ((w - kOnes * 0x20) & ~w & kHigh) == 0 && !has_zero(w ^ (kOnes * 0x7F)) &&
-         !has_zero(w ^ (kOnes * '"')) && !has_zero(w ^ (kOnes * '\\'));
+  std::memcpy(&w, s.data() + n - 8, 8);
+  return bad(w) == 0;
 }
 
 // A text written as one literal with nothing in it to decode or to escape,
