@@ -552,6 +552,19 @@ class PlaceLine {
     }
     if (line != line_) set(line);
   }
+  // The line of code line i of `fac` where a text's uses in it start:
+  // counted on from where the uses before started, where that is a little
+  // before it in the same facility, as for the texts met in the order of
+  // their first uses it most often is.
+  LineNo line_at(const CatalogFacility& fac, std::size_t i) {
+    LineNo line = &fac == from_fac_ && i > from_i_
+                      ? fac.line_after(from_i_, from_line_, i)
+                      : fac.line(i);
+    from_fac_ = &fac;
+    from_i_ = i;
+    from_line_ = line;
+    return line;
+  }
   void put(Stretch& lines) const {
     if (size_ + Padded::kBlock > Document::kReserveMost)
       return lines.end().put(std::string_view(bytes_.data(), size_));
@@ -572,6 +585,9 @@ class PlaceLine {
   // The line, then room for the longest number and bytes to spare.
   std::string bytes_;
   const std::string* head_ = nullptr;
+  const CatalogFacility* from_fac_ = nullptr;
+  std::size_t from_i_ = 0;
+  LineNo from_line_ = 0;
   std::size_t digits_ = 0;  // where the line's number starts
   std::size_t size_ = 0;    // to its '\n'
   LineNo line_ = 0;
@@ -653,7 +669,7 @@ void put_place_lines(Document& out, const Uses& uses, const UseNumbers& numbers,
     std::size_t start = numbers.start(k);
     std::size_t end = start + fac.size();
     std::size_t i = use - start;
-    LineNo line = fac.line(i);
+    LineNo line = place.line_at(fac, i);
     place.start(heads[k].place, line);
     place.put(lines);
     for (use = uses.next(use); use < end; use = uses.next(use)) {
