@@ -55,6 +55,50 @@ bool translatable(const std::optional<std::string_view>& text) {
   return text && !text->empty() && is_utf8(*text);
 }
 
+// The bytes of a msgid that stand for themselves, which most are: runs of
+// them go out whole.
+bool po_plain(char c) {
+  auto byte = static_cast<unsigned char>(c);
+  return byte >= 0x20 && byte != 0x7F && c != '"' && c != '\\';
+}
+
+// A msgid none of whose bytes needs an escape, as most are: checked a word
+// at a time for a control byte, DEL, '"' or '\\', the four tests of a word
+// taken together.
+bool po_plain_all(std::string_view s) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  // The high bit of each byte below 0x20 is set, and maybe some of the
+  // bytes after it, which is no matter, as any set one sends the text on
+  // to the escaping.
+  auto bad = [](std::uint64_t w) {
+    auto zero = [](std::uint64_t x) { return (x - kOnes) & ~x; };
+    return (((w - kOnes * 0x20) & ~w) | zero(w ^ (kOnes * 0x7F)) |
+            zero(w ^ (kOnes * '"')) | zero(w ^ (kOnes * '\\'))) &
+           kHigh;
+  };
+  std::size_t n = s.size();
+  if (n < 8) return std::all_of(s.begin(), s.end(), po_plain);
+  std::uint64_t w = 0;
+  for (std::size_t i = 0; i + 8 < n; i += 8) {
+    std::memcpy(&w, s.data() + i, 8);
+    if (bad(w) != 0) return false;
+  }
+  // The last bytes in a word that overlaps the one before.
+  std::memcpy(&w, s.data() + n - 8, 8);
+  return bad(w) == 0;
+}
+
+// A text written as one literal with nothing in it to decode or to escape,
+// as most are, is what its quotes hold: found so without decoding it.
+std::optional<std::string_view> plain_literal(std::string_view written) {
+  if (written.size() < 2 || written.front() != '"' || written.back() != '"')
+    return std::nullopt;
+  std::string_view inside = written.substr(1, written.size() - 2);
+  if (!po_plain_all(inside)) return std::nullopt;
+  return inside;
+}
+
 // The code lines of the catalogue numbered through its facilities in
 // order: a use of a text is one number.
 class UseNumbers {
@@ -218,7 +262,8 @@ class TextUses {
         }
         if (run != kNone) table.stand_last(run);
         run = kNone;
-        std::optional<std::string_view> said = literal_text(written, scratch);
+        std::optional<std::string_view> said = plain_literal(written);
+        if (!said) said = literal_text(written, scratch);
         last_written = written;
         last_translatable = translatable(said);
         if (!last_translatable) continue;
@@ -229,15 +274,8 @@ class TextUses {
     if (run != kNone) table.stand_last(run);
     table.each([this](Index use) { firsts_[use / 64] |= std::uint64_t{1} << (use % 64); });
   }
-  // The first uses in order, each to first(Index).
-  template <class Visit>
-  void each_first(Visit first) const {
-    for (std::size_t w = 0; w < firsts_.size(); ++w) {
-      std::size_t use = w * 64;
-      for (std::uint64_t bits = firsts_[w]; bits != 0; bits >>= 1, ++use)
-        if ((bits & 1) != 0) first(static_cast<Index>(use));
-    }
-  }
+  // A bit a use, in order of the uses, set for the first of each text.
+  const std::vector<std::uint64_t>& firsts() const { return firsts_; }
   Index next(Index use) const { return next_[use]; }
   std::optional<std::string_view> text(std::size_t use,
                                        std::string& scratch) const {
@@ -252,7 +290,7 @@ class TextUses {
   class Table {
    public:
     Table(const TextUses& uses, std::size_t total)
-        : uses_(uses), slots_(16, kNone) {
+        : uses_(uses), total_(total), slots_(16, kNone) {
       // All ones in the use's bits is none, as the whole slot is.
       while (use_bits_ < kBits && (Index{1} << use_bits_) - 1 < total) ++use_bits_;
       tag_bits_ = kBits - use_bits_;
@@ -268,7 +306,7 @@ class TextUses {
       last_hash_ = hash;
       if (before == kNone) {
         if (++count_ * 4 >= slots_.size() * 3) {
-          grow();
+          grow(use);
           last_slot_ = find(text, written, hash);
         }
         return kNone;
@@ -310,8 +348,21 @@ class TextUses {
           return slot;
       }
     }
-    void grow() {
-      std::vector<Index> old(slots_.size() * 2, kNone);
+    // Each text found again costs a decoding, so the table is grown to
+    // what the rest of the file looks to need: the uses from `use` on have
+    // been seen, and the rest are taken to bring new texts at the rate they
+    // did, once enough are seen to tell it. A file whose texts all differ
+    // then grows it once rather than a score of times.
+    void grow(Index use) {
+      std::size_t size = slots_.size() * 2;
+      std::size_t seen = total_ - use;
+      if (seen >= kSeenToTell) {
+        auto rest = static_cast<double>(use) * static_cast<double>(count_) /
+                    static_cast<double>(seen);
+        auto expect = count_ + static_cast<std::size_t>(rest);
+        while (size / 4 * 3 <= expect) size *= 2;
+      }
+      std::vector<Index> old(size, kNone);
       old.swap(slots_);
       std::size_t mask = slots_.size() - 1;
       for (Index at : old)
@@ -321,7 +372,9 @@ class TextUses {
           slots_[slot] = at;
         }
     }
+    static constexpr std::size_t kSeenToTell = 4096;
     const TextUses& uses_;
+    std::size_t total_;
     std::vector<Index> slots_;
     std::size_t count_ = 0;
     std::size_t last_slot_ = 0;
@@ -471,7 +524,11 @@ inline void put_use_line(Stretch& lines, const Padded& head,
 class PlaceLine {
  public:
   // The facility's head, and the line of its first use here.
+  // Texts met in order of their first uses follow each other in a
+  // facility: the line of the head it holds already is counted on.
   void start(const std::string& head, LineNo line) {
+    if (&head == head_) return to(line);
+    head_ = &head;
     std::size_t need = head.size() + kDigitsMost + 1 + Padded::kBlock;
     if (bytes_.size() < need) bytes_.resize(need);
     std::memcpy(&bytes_[0], head.data(), head.size());
@@ -495,6 +552,19 @@ class PlaceLine {
     }
     if (line != line_) set(line);
   }
+  // The line of code line i of `fac` where a text's uses in it start:
+  // counted on from where the uses before started, where that is a little
+  // before it in the same facility, as for the texts met in the order of
+  // their first uses it most often is.
+  LineNo line_at(const CatalogFacility& fac, std::size_t i) {
+    LineNo line = &fac == from_fac_ && i > from_i_
+                      ? fac.line_after(from_i_, from_line_, i)
+                      : fac.line(i);
+    from_fac_ = &fac;
+    from_i_ = i;
+    from_line_ = line;
+    return line;
+  }
   void put(Stretch& lines) const {
     if (size_ + Padded::kBlock > Document::kReserveMost)
       return lines.end().put(std::string_view(bytes_.data(), size_));
@@ -514,17 +584,14 @@ class PlaceLine {
   }
   // The line, then room for the longest number and bytes to spare.
   std::string bytes_;
+  const std::string* head_ = nullptr;
+  const CatalogFacility* from_fac_ = nullptr;
+  std::size_t from_i_ = 0;
+  LineNo from_line_ = 0;
   std::size_t digits_ = 0;  // where the line's number starts
   std::size_t size_ = 0;    // to its '\n'
   LineNo line_ = 0;
 };
-
-// The bytes of a msgid that stand for themselves, which most are: runs of
-// them go out whole.
-bool po_plain(char c) {
-  auto byte = static_cast<unsigned char>(c);
-  return byte >= 0x20 && byte != 0x7F && c != '"' && c != '\\';
-}
 
 void put_po_string(Document& out, std::string_view s) {
   out.put('"');
@@ -554,14 +621,15 @@ void put_po_string(Document& out, std::string_view s) {
 // msgfmt -c then checks a translation's conversions against it; one that it
 // writes as it stands is not, whatever its '%' look like.
 template <class Uses, class Index>
-const char* format_flag(const std::string& text, const Uses& uses,
-                        const UseNumbers& numbers, Index first) {
-  if (text.find('%') == std::string::npos) return nullptr;
-  std::size_t k = numbers.facility_of(first);
+const char* format_flag(std::string_view text, const Uses& uses,
+                        const UseNumbers& numbers, std::size_t k, Index first,
+                        std::string& format, std::string& args) {
+  if (std::memchr(text.data(), '%', text.size()) == nullptr) return nullptr;
+  format.assign(text);
   for (Index use = first; use != Uses::kNone; use = uses.next(use)) {
     k = numbers.facility_from(use, k);
-    std::string args(numbers.facility(k).args(use - numbers.start(k)));
-    if (errfac_fits(text.c_str(), args.c_str()) != 0) return "c-format";
+    args.assign(numbers.facility(k).args(use - numbers.start(k)));
+    if (errfac_fits(format.c_str(), args.c_str()) != 0) return "c-format";
   }
   return "no-c-format";
 }
@@ -570,9 +638,9 @@ const char* format_flag(const std::string& text, const Uses& uses,
 // past the last: each facility's are taken in a loop of their own.
 template <class Uses, class Index>
 void put_use_lines(Document& out, const Uses& uses, const UseNumbers& numbers,
-                   const std::vector<CommentHeads>& heads, Index first) {
+                   const std::vector<CommentHeads>& heads, std::size_t k,
+                   Index first) {
   Stretch lines(out);
-  std::size_t k = numbers.facility_of(first);
   for (Index use = first; use != Uses::kNone;) {
     k = numbers.facility_from(use, k);
     const CatalogFacility& fac = numbers.facility(k);
@@ -601,7 +669,7 @@ void put_place_lines(Document& out, const Uses& uses, const UseNumbers& numbers,
     std::size_t start = numbers.start(k);
     std::size_t end = start + fac.size();
     std::size_t i = use - start;
-    LineNo line = fac.line(i);
+    LineNo line = place.line_at(fac, i);
     place.start(heads[k].place, line);
     place.put(lines);
     for (use = uses.next(use); use < end; use = uses.next(use)) {
@@ -614,23 +682,53 @@ void put_place_lines(Document& out, const Uses& uses, const UseNumbers& numbers,
   }
 }
 
-template <class Uses, class Index>
-void put_entry(Document& out, const Uses& uses, const UseNumbers& numbers,
-               const std::vector<CommentHeads>& heads, PlaceLine& place,
-               Index first) {
-  std::string scratch;
-  std::string text(*uses.text(first, scratch));
-  out.put("\n");
-  put_use_lines(out, uses, numbers, heads, first);
-  put_place_lines(out, uses, numbers, heads, place, first);
-  if (const char* flag = format_flag(text, uses, numbers, first)) {
-    out.put("#, ");
-    out.put(flag);
-    out.put('\n');
+// The msgid line and the empty msgstr after it, as one piece where the
+// text is put as it stands.
+void put_msgid(Document& out, std::string_view text, bool plain) {
+  static const char kHead[] = "msgid \"";
+  static const char kTail[] = "\"\nmsgstr \"\"\n";
+  std::size_t n = (sizeof kHead - 1) + text.size() + (sizeof kTail - 1);
+  if (n <= Document::kReserveMost && (plain || po_plain_all(text))) {
+    char* at = copy_literal(out.reserve(n), kHead);
+    at = copy_piece(at, text);
+    out.commit(copy_literal(at, kTail));
+    return;
   }
   out.put("msgid ");
   put_po_string(out, text);
   out.put("\nmsgstr \"\"\n");
+}
+
+// The text is decoded once, into `scratch` where it must be, and viewed
+// from there by every part of its entry; the facility of its first use is
+// found once for most of them. The strings are kept from entry to entry.
+struct EntryScratch {
+  std::string text;
+  std::string format;
+  std::string args;
+};
+
+template <class Uses, class Index>
+void put_entry(Document& out, const Uses& uses,
+                                  const UseNumbers& numbers,
+               const std::vector<CommentHeads>& heads, PlaceLine& place,
+               EntryScratch& scratch, Index first) {
+  std::size_t k = numbers.facility_of(first);
+  const CatalogFacility& fac = numbers.facility(k);
+  std::optional<std::string_view> plain =
+      plain_literal(fac.as_written(first - numbers.start(k)));
+  std::string_view text =
+      plain ? *plain : *fac.text(first - numbers.start(k), scratch.text);
+  out.put("\n");
+  put_use_lines(out, uses, numbers, heads, k, first);
+  put_place_lines(out, uses, numbers, heads, place, first);
+  if (const char* flag = format_flag(text, uses, numbers, k, first,
+                                     scratch.format, scratch.args)) {
+    out.put("#, ");
+    out.put(flag);
+    out.put('\n');
+  }
+  put_msgid(out, text, plain.has_value());
 }
 
 // Texts in the order they first stand in the catalogue.
@@ -640,8 +738,15 @@ void put_entries(Document& out, const Catalog& catalog,
   TextUses<Index> uses(catalog, numbers);
   std::vector<CommentHeads> heads = comment_heads(catalog);
   PlaceLine place;
-  uses.each_first(
-      [&](Index first) { put_entry(out, uses, numbers, heads, place, first); });
+  EntryScratch scratch;
+  const std::vector<std::uint64_t>& firsts = uses.firsts();
+  for (std::size_t w = 0; w < firsts.size(); ++w) {
+    std::size_t use = w * 64;
+    for (std::uint64_t bits = firsts[w]; bits != 0; bits >>= 1, ++use)
+      if ((bits & 1) != 0)
+        put_entry(out, uses, numbers, heads, place, scratch,
+                  static_cast<Index>(use));
+  }
 }
 
 }  // namespace
