@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -378,6 +379,56 @@ class Document {
   int fd_;
   std::vector<char> buf_;
   std::size_t used_ = 0;
+};
+
+// The fixed text s at p, which has room for it.
+template <std::size_t N>
+char* put_fixed(char* p, const char (&s)[N]) {
+  std::memcpy(p, s, N - 1);
+  return p + N - 1;
+}
+
+// What a writer made of a line's text, kept for the lines after it that have
+// the same text: tells, line by line, whether that is still the one to use.
+// A text that views the line's own writing is taken as another; one that is
+// the very view of the line before's, in what that line wrote, is the same,
+// as the file does not change; any other, or a macro, is known by how it is
+// written.
+class TextRun {
+ public:
+  enum Use {
+    kKept,    // what was made for the lines before stands for this one
+    kRemake,  // the text is the line before's: make it once, to be kept
+    kOther,   // another text: make it for this line alone
+  };
+  Use next(const CatalogError& e) {
+    bool same = seen_ && !(e.text && inside(e.text->data(), e.written)) &&
+                ((e.text && said_ && e.text->data() == said_->data() &&
+                  e.text->size() == said_->size() &&
+                  inside(said_->data(), written_)) ||
+                 e.written == written_);
+    said_ = e.text;
+    if (same && kept_) return kKept;
+    if (!same) {
+      seen_ = true;
+      kept_ = false;
+      written_ = e.written;
+      return kOther;
+    }
+    kept_ = true;
+    return kRemake;
+  }
+
+ private:
+  // Whether p points into s, or just past it.
+  static bool inside(const char* p, std::string_view s) {
+    std::less_equal<const char*> at_most;
+    return at_most(s.data(), p) && at_most(p, s.data() + s.size());
+  }
+  bool seen_ = false;  // a line before, with said_ and written_
+  bool kept_ = false;  // the writer holds what it made of said_
+  std::optional<std::string_view> said_;
+  std::string_view written_;
 };
 
 // The decimal digits of a number that is most often a little more than the

@@ -1,6 +1,5 @@
 // --format=json: the catalogue as one JSON document, for tools.
 #include <algorithm>
-#include <functional>
 #include <string>
 
 #include "catalog.h"
@@ -118,13 +117,6 @@ bool is_ascii(std::string_view s) {
   });
 }
 
-// The fixed text s at p.
-template <std::size_t N>
-char* put_fixed(char* p, const char (&s)[N]) {
-  std::memcpy(p, s, N - 1);
-  return p + N - 1;
-}
-
 // s escaped at p, which has room for six bytes each and eight more; most
 // pieces need no escape and are copied a word at a time.
 inline char* put_escaped(char* p, std::string_view s) {
@@ -133,12 +125,6 @@ inline char* put_escaped(char* p, std::string_view s) {
     return end;
   escape(s, 0, s.size(), p);
   return p;
-}
-
-// Whether p points into s, or just past it.
-bool inside(const char* p, std::string_view s) {
-  std::less_equal<const char*> at_most;
-  return at_most(s.data(), p) && at_most(p, s.data() + s.size());
 }
 
 // The pieces of an error's line that stay the same from line to line are
@@ -209,31 +195,18 @@ class ErrorLines {
     return q;
   }
   // Whether text_ holds the text escaped for this line, as it does where
-  // the text is that of the text line before. A text that views the line's
-  // own writing is taken as another; one that is the very view of the line
-  // before's, in what that line wrote, is the same, as the file does not
-  // change; any other is known by how it is written.
+  // the text is that of the text line before.
   bool keep_text(const CatalogError& e) {
-    bool same = seen_ && !inside(e.text->data(), e.written) &&
-                ((e.text->data() == said_.data() &&
-                  e.text->size() == said_.size() &&
-                  inside(said_.data(), written_)) ||
-                 e.written == written_);
-    said_ = *e.text;
-    if (same && kept_) return true;
-    return new_text(e, same);
-  }
-  // What keep_text() says where text_ is not yet this line's.
-  bool new_text(const CatalogError& e, bool same) {
-    if (!same) {
-      seen_ = true;
-      kept_ = false;
-      written_ = e.written;
-      return false;
+    switch (run_.next(e)) {
+      case TextRun::kKept:
+        return true;
+      case TextRun::kRemake:
+        text_.assign(quoted(*e.text));
+        return true;
+      case TextRun::kOther:
+        break;
     }
-    kept_ = true;
-    text_.assign(quoted(*e.text));
-    return true;
+    return false;
   }
   void new_severity(const CatalogError& e) {
     severity_of_ = e.severity_word;
@@ -295,10 +268,7 @@ class ErrorLines {
   // A text is escaped once for a run of lines that write it the same,
   // unless it is too long to keep escaped.
   static constexpr std::size_t kKeptMost = 4096;
-  bool seen_ = false;  // a text line before, with said_ and written_
-  bool kept_ = false;  // text_ holds its text
-  std::string_view said_;
-  std::string_view written_;
+  TextRun run_;  // of the lines that have a text
   Document::Piece text_;
 };
 

@@ -1,6 +1,5 @@
 // --format=markdown: a reference page of every code, for documentation.
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -129,13 +128,6 @@ void put_message(Out& out, const CatalogError& e) {
     put_code(out, e.written.substr(0, e.written.find_last_not_of(" \t") + 1));
 }
 
-// The fixed text s at p.
-template <std::size_t N>
-char* put_fixed(char* p, const char (&s)[N]) {
-  std::memcpy(p, s, N - 1);
-  return p + N - 1;
-}
-
 // Whether no byte of the eight of `x` would end a code span or its cell: no
 // backtick, '|' or newline. With the high bits cleared each byte is below
 // 0x80, so that the high bit of (y ^ c) + 0x7F is set, within its byte,
@@ -149,12 +141,6 @@ bool code_plain(std::uint64_t x) {
                         ((y ^ ('\n' * kOnes)) + 0x7F * kOnes)) |
                        x;
   return (good & kHighs) == kHighs;
-}
-
-// Whether p points into s, or just past it.
-bool inside(const char* p, std::string_view s) {
-  std::less_equal<const char*> at_most;
-  return at_most(s.data(), p) && at_most(p, s.data() + s.size());
 }
 
 // The cells of a facility's rows that stay the same from row to row are made
@@ -214,38 +200,22 @@ class Rows {
   // unlike the line before's is made in its row.
   static constexpr std::size_t kKeptMost = 4096;
   // Whether message_ holds the cell for this line, as it does where the
-  // text is that of the line before. A text that views the line's own
-  // writing is taken as another; one that is the very view of the line
-  // before's, in what that line wrote, is the same, as the file does not
-  // change; any other, or a macro, is known by how it is written.
+  // text is that of the line before.
   bool keep_message(const CatalogError& e) {
-    bool same = false;
-    if (!seen_ || (e.text && inside(e.text->data(), e.written)))
-      same = false;
-    else if (e.text && said_ && e.text->data() == said_->data() &&
-             e.text->size() == said_->size() &&
-             inside(said_->data(), written_))
-      same = true;
-    else
-      same = e.written == written_;
-    said_ = e.text;
-    if (same && kept_) return true;
-    return new_message(e, same);
-  }
-  // What keep_message() says where message_ is not yet this line's.
-  bool new_message(const CatalogError& e, bool same) {
-    if (!same) {
-      seen_ = true;
-      kept_ = false;
-      written_ = e.written;
-      return false;
+    switch (run_.next(e)) {
+      case TextRun::kKept:
+        return true;
+      case TextRun::kRemake: {
+        made_.clear();
+        StringOut to{made_};
+        put_message(to, e);
+        message_.assign(made_);
+        return true;
+      }
+      case TextRun::kOther:
+        break;
     }
-    kept_ = true;
-    made_.clear();
-    StringOut to{made_};
-    put_message(to, e);
-    message_.assign(made_);
-    return true;
+    return false;
   }
   void new_severity(const CatalogError& e) {
     severity_of_ = e.severity_word;
@@ -272,10 +242,7 @@ class Rows {
   RisingNumber code_;
   std::string_view severity_of_;
   Document::Piece severity_;
-  bool seen_ = false;  // a line before, with said_ and written_
-  bool kept_ = false;  // message_ holds its cell
-  std::optional<std::string_view> said_;
-  std::string_view written_;
+  TextRun run_;
   std::string made_;
   Document::Piece message_;
 };
