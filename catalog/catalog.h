@@ -168,15 +168,6 @@ class CatalogFacility : public CodeLines {
     while (q > p && (q[-1] == ' ' || q[-1] == '\t' || q[-1] == '\n')) --q;
     return q > p && q[-1] == '\0' ? q - 1 : next;
   }
-  // Eight bytes of the text, the first in the lowest bits whatever the
-  // machine's byte order; written out so that compilers make it one load.
-  static std::uint64_t load_eight(const char* p) {
-    auto byte = [p](int i) {
-      return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
-    };
-    return byte(0) | byte(1) | byte(2) | byte(3) | byte(4) | byte(5) | byte(6) |
-           byte(7);
-  }
   // The length of the NUL-terminated piece at `p`, in a text whose bytes
   // may be read up to its own NUL at `end`: eight bytes at a time, the first
   // NUL marked exactly, as no borrow reaches it from below.
@@ -186,12 +177,8 @@ class CatalogFacility : public CodeLines {
     const char* at = p;
     for (; end - at >= 7; at += 8) {
       std::uint64_t x = load_eight(at);
-      if (std::uint64_t nul = (x - kOnes) & ~x & kHighs) {
-        // The number of the lowest byte marked.
-        std::uint64_t lowest = (nul & (~nul + 1)) >> 7;
-        return static_cast<std::size_t>(at - p) +
-               static_cast<std::size_t>((lowest * 0x0001020304050607) >> 56);
-      }
+      if (std::uint64_t nul = (x - kOnes) & ~x & kHighs)
+        return static_cast<std::size_t>(at - p) + first_marked(nul);
     }
     return static_cast<std::size_t>(at - p) + std::strlen(at);
   }
@@ -210,7 +197,7 @@ class CatalogFacility : public CodeLines {
         // The lowest bit of the first NUL's byte.
         std::uint64_t lowest = (nul & (~nul + 1)) >> 7;
         key = x & (lowest - 1);
-        return static_cast<std::size_t>((lowest * 0x0001020304050607) >> 56);
+        return first_marked(nul);
       }
     }
     key = kLongText;
