@@ -235,6 +235,34 @@ char c_escape_letter(char c);
 Catalog read_catalog(const LintSettings& settings,
                      const std::vector<std::string>& files);
 
+// Bytes kept with Block bytes to spare past their end, so that they are
+// copied in whole blocks of that size, which need no call.
+template <std::size_t Block>
+class PaddedBytes {
+ public:
+  static constexpr std::size_t kSlack = Block;
+  void assign(const std::string& s) {
+    size_ = s.size();
+    bytes_.assign(s.begin(), s.end());
+    bytes_.resize(size_ + kSlack, '\0');
+  }
+  std::size_t size() const { return size_; }
+  std::string_view view() const { return {bytes_.data(), size_}; }
+  // The bytes at p, which has room for size() + kSlack.
+  char* put_at(char* p) const { return copy_blocks(p, bytes_.data(), size_); }
+  // The same for n bytes at `from` with kSlack to spare after them.
+  static char* copy_blocks(char* p, const char* from, std::size_t n) {
+    std::memcpy(p, from, kSlack);
+    for (std::size_t i = kSlack; i < n; i += kSlack)
+      std::memcpy(p + i, from + i, kSlack);
+    return p + n;
+  }
+
+ private:
+  std::vector<char> bytes_;
+  std::size_t size_ = 0;
+};
+
 // The document as the writers make it: its bytes go into a buffer of its
 // own, which goes to a file descriptor in large pieces, so that a catalogue
 // of millions of codes, several times the size of its definitions, is never
@@ -316,30 +344,8 @@ class Document {
     return p + n;
   }
 
-  // Bytes that go into the document often as they are, kept with room past
-  // their end so that they are copied sixteen bytes at a time.
-  class Piece {
-   public:
-    static constexpr std::size_t kSlack = 16;
-    void assign(std::string_view s) {
-      size_ = s.size();
-      bytes_.assign(s.begin(), s.end());
-      bytes_.resize(size_ + kSlack, '\0');
-    }
-    std::size_t size() const { return size_; }
-    std::string_view view() const { return {bytes_.data(), size_}; }
-    // The bytes at p, which has room for size() + kSlack.
-    char* put_at(char* p) const {
-      std::memcpy(p, bytes_.data(), kSlack);
-      for (std::size_t i = kSlack; i < size_; i += kSlack)
-        std::memcpy(p + i, bytes_.data() + i, kSlack);
-      return p + size_;
-    }
-
-   private:
-    std::vector<char> bytes_;
-    std::size_t size_ = 0;
-  };
+  // Bytes that go into the document often as they are.
+  using Piece = PaddedBytes<16>;
 
  private:
   static constexpr std::size_t kSize = 1 << 20;

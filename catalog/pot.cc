@@ -409,37 +409,8 @@ inline char* copy_piece(char* to, std::string_view s) {
   return to + n;
 }
 
-template <std::size_t N>
-char* copy_literal(char* to, const char (&s)[N]) {
-  std::memcpy(to, s, N - 1);
-  return to + N - 1;
-}
-
-// A piece of the program's own, followed by bytes to spare, so that it is
-// copied in whole blocks of a fixed size, which need no call.
-class Padded {
- public:
-  static constexpr std::size_t kBlock = 32;
-  Padded() : Padded(std::string()) {}
-  explicit Padded(std::string s) : bytes_(std::move(s)), size_(bytes_.size()) {
-    bytes_.resize(size_ + kBlock);
-  }
-  std::size_t size() const { return size_; }
-  std::string_view view() const { return {bytes_.data(), size_}; }
-  // Where the piece ends at `to`, which has kBlock bytes to spare past it.
-  char* copy_to(char* to) const { return copy_blocks(to, bytes_.data(), size_); }
-  // The same for `n` bytes at `from` with kBlock to spare after them.
-  static char* copy_blocks(char* to, const char* from, std::size_t n) {
-    std::memcpy(to, from, kBlock);
-    for (std::size_t k = kBlock; k < n; k += kBlock)
-      std::memcpy(to + k, from + k, kBlock);
-    return to + n;
-  }
-
- private:
-  std::string bytes_;
-  std::size_t size_ = 0;
-};
+// The padding of a comment line's pieces.
+using Padded = PaddedBytes<32>;
 
 // What a facility's comment lines start with: "#. " and its short name for
 // a use's macro, "#: ", its file and ':' for its place.
@@ -452,8 +423,9 @@ std::vector<CommentHeads> comment_heads(const Catalog& catalog) {
   std::vector<CommentHeads> heads(catalog.facilities.size());
   std::transform(catalog.facilities.begin(), catalog.facilities.end(),
                  heads.begin(), [](const CatalogFacility& f) {
-                   return CommentHeads{Padded("#. " + f.prefix),
-                                       "#: " + f.file + ":"};
+                   CommentHeads h{Padded(), "#: " + f.file + ":"};
+                   h.use.assign("#. " + f.prefix);
+                   return h;
                  });
   return heads;
 }
@@ -497,7 +469,7 @@ inline void put_use_line(Stretch& lines, const Padded& head,
   static const char kWord[] = ", argument word \"";
   static const char kNoWord[] = ", argument word \"\"\n";
   std::size_t n = head.size() + name.size() + (sizeof kNoWord - 1) + args.size();
-  if (n + Padded::kBlock > Document::kReserveMost) {
+  if (n + Padded::kSlack > Document::kReserveMost) {
     Document& out = lines.end();
     out.put(head.view());
     out.put(name);
@@ -506,14 +478,14 @@ inline void put_use_line(Stretch& lines, const Padded& head,
     out.put("\"\n");
     return;
   }
-  char* at = head.copy_to(lines.room(n + Padded::kBlock));
+  char* at = head.put_at(lines.room(n + Padded::kSlack));
   at = copy_piece(at, name);
   if (args.empty()) {
-    at = copy_literal(at, kNoWord);
+    at = put_fixed(at, kNoWord);
   } else {
-    at = copy_literal(at, kWord);
+    at = put_fixed(at, kWord);
     at = copy_piece(at, args);
-    at = copy_literal(at, "\"\n");
+    at = put_fixed(at, "\"\n");
   }
   lines.wrote(at);
 }
@@ -529,7 +501,7 @@ class PlaceLine {
   void start(const std::string& head, LineNo line) {
     if (&head == head_) return to(line);
     head_ = &head;
-    std::size_t need = head.size() + kDigitsMost + 1 + Padded::kBlock;
+    std::size_t need = head.size() + kDigitsMost + 1 + Padded::kSlack;
     if (bytes_.size() < need) bytes_.resize(need);
     std::memcpy(&bytes_[0], head.data(), head.size());
     digits_ = head.size();
@@ -566,9 +538,9 @@ class PlaceLine {
     return line;
   }
   void put(Stretch& lines) const {
-    if (size_ + Padded::kBlock > Document::kReserveMost)
+    if (size_ + Padded::kSlack > Document::kReserveMost)
       return lines.end().put(std::string_view(bytes_.data(), size_));
-    lines.wrote(Padded::copy_blocks(lines.room(size_ + Padded::kBlock),
+    lines.wrote(Padded::copy_blocks(lines.room(size_ + Padded::kSlack),
                                     bytes_.data(), size_));
   }
 
@@ -689,9 +661,9 @@ void put_msgid(Document& out, std::string_view text, bool plain) {
   static const char kTail[] = "\"\nmsgstr \"\"\n";
   std::size_t n = (sizeof kHead - 1) + text.size() + (sizeof kTail - 1);
   if (n <= Document::kReserveMost && (plain || po_plain_all(text))) {
-    char* at = copy_literal(out.reserve(n), kHead);
+    char* at = put_fixed(out.reserve(n), kHead);
     at = copy_piece(at, text);
-    out.commit(copy_literal(at, kTail));
+    out.commit(put_fixed(at, kTail));
     return;
   }
   out.put("msgid ");
