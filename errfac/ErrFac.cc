@@ -170,9 +170,13 @@ void OutBuf::format(long val) {
     mag = 0UL - mag;
     *first++ = '-';
   }
+  // The bound stops before it overflows, which it would at 10^10 where a
+  // long has 32 bits (32-bit machines, and Windows).
   int digits = 1;
-  for (unsigned long bound = 10; digits < 20 && mag >= bound; bound *= 10)
+  for (unsigned long bound = 10; mag >= bound; bound *= 10) {
     ++digits;
+    if (bound > ULONG_MAX / 10) break;
+  }
   char* p = first + digits;
   digits_size_ = static_cast<int>(p - digits_);
   for (; mag >= 100; mag /= 100) {
