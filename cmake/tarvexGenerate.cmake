@@ -27,12 +27,32 @@
 # files are checked together, but not against other calls' files.
 #
 # Set TARVEX_EXECUTABLE and TARVEX_LINT_EXECUTABLE to run other builds of the
-# tools (the host's when cross compiling).
+# tools. A cross build cannot run the programs of its target machine, whether
+# built in the tree or found in its package: it runs these, or else the
+# build machine's tarvex and tarvex-lint found on the PATH.
 
 set(TARVEX_EXECUTABLE "" CACHE FILEPATH
     "tarvex to run instead of the tarvex::tarvex target")
 set(TARVEX_LINT_EXECUTABLE "" CACHE FILEPATH
     "tarvex-lint to run instead of the tarvex::lint target")
+
+# In `out`, what a build step runs for a program: `given`'s value when set,
+# else `target`, else (cross compiling) `program` from the build machine's
+# PATH.
+function(_tarvex_program out given target program)
+  if(${given})
+    set(${out} "${${given}}" PARENT_SCOPE)
+  elseif(NOT CMAKE_CROSSCOMPILING)
+    set(${out} ${target} PARENT_SCOPE)
+  else()
+    find_program(_TARVEX_HOST_${program} ${program} NO_CMAKE_FIND_ROOT_PATH)
+    if(NOT _TARVEX_HOST_${program})
+      message(FATAL_ERROR "tarvex_generate: a cross build runs the build machine's "
+                          "${program}: set ${given} to it")
+    endif()
+    set(${out} "${_TARVEX_HOST_${program}}" PARENT_SCOPE)
+  endif()
+endfunction()
 
 # A list item cannot hold a ';' (it would come apart into two arguments of
 # the build step), and CMake takes a backslash in a path for a directory
@@ -46,11 +66,8 @@ function(_tarvex_check_path what path)
 endfunction()
 
 function(_tarvex_lint_tool out)
-  if(TARVEX_LINT_EXECUTABLE)
-    set(${out} "${TARVEX_LINT_EXECUTABLE}" PARENT_SCOPE)
-  else()
-    set(${out} tarvex::lint PARENT_SCOPE)
-  endif()
+  _tarvex_program(tool TARVEX_LINT_EXECUTABLE tarvex::lint tarvex-lint)
+  set(${out} "${tool}" PARENT_SCOPE)
 endfunction()
 
 # The lint runs of one registry's files: in `out`, the COMMAND arguments of a
@@ -157,11 +174,7 @@ function(tarvex_generate)
     message(FATAL_ERROR "tarvex_generate: DEFINITIONS is required")
   endif()
 
-  if(TARVEX_EXECUTABLE)
-    set(tool "${TARVEX_EXECUTABLE}")
-  else()
-    set(tool tarvex::tarvex)
-  endif()
+  _tarvex_program(tool TARVEX_EXECUTABLE tarvex::tarvex tarvex)
   set(registry /etc)
   if(arg_REGISTRY)
     _tarvex_check_path(REGISTRY "${arg_REGISTRY}")
