@@ -629,6 +629,8 @@ def sigkill_mid_write(work):
 
 
 NOBODY = 65534
+# The leak checker of a sanitized build cannot run traced.
+NO_LEAK_CHECK = {"ASAN_OPTIONS": "detect_leaks=0"}
 
 
 def as_nobody(work):
@@ -691,6 +693,8 @@ def without_proc(work):
     """In a mount namespace where /proc is not mounted, as in a bare chroot
     or sandbox, no unnamed temporary can be given a name: named ones are
     used, for outputs there were and outputs there were not."""
+    if work.sanitized:
+        raise Skipped("the sanitizers' run-time needs /proc")
     if subprocess.run(["unshare", "-m", "--propagation", "private", "true"],
                       stderr=subprocess.DEVNULL).returncode != 0:
         raise Skipped("cannot make a mount namespace here (unshare -m; needs root)")
@@ -762,7 +766,8 @@ def sigkill_at_rename(work):
     want, _ = work.reference("m", SMALL)
     proc = subprocess.run(["strace", "-f", "-o", "/dev/null", "-e", "inject=renameat,renameat2:signal=SIGKILL",
                            work.tarvex, "-Rreg", "m"], cwd=work.root,
-                          stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                          stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                          env={"PATH": "/usr/bin:/bin", **NO_LEAK_CHECK})
     expect(proc.returncode == 0, "the run renamed a new output: %r" % proc.stderr[-300:])
     expect_files(work, want)
 
