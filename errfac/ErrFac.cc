@@ -104,7 +104,8 @@ void put_init_routine(OutBuf& out, const ErrorFacility& fac) {
   out.put(left_cmt, "\n* Error initialization routine for ", fac.longname,
           " facility.\n");
   out.put(rght_cmt, "\n");
-  out.put("void ", fac.shortname, "errinit() {\n");
+  out.put("void ", fac.shortname,
+          fac.prototypes ? "errinit(void) {\n" : "errinit() {\n");
   put_errfac_slot(out, fac.Code, ".last = ", fac.shortname, "LAST_ERROR;\n");
   put_errfac_slot(out, fac.Code, ".longname = \"", fac.longname, "\";\n");
   put_errfac_slot(out, fac.Code, ".errlist = ", fac.shortname, "errlist;\n");
@@ -260,7 +261,13 @@ void ErrorFacility::h_init(OutBuf& out) const {
   out.put(rght_cmt, "\n");
   out.put(left_cmt, "\n *     ***** ", longname, " facility *****\n ");
   out.put(rght_cmt, "\n");
-  out.put("\nextern void ", shortname, "errinit();\n\n");
+  if (!prototypes) {
+    out.put("\nextern void ", shortname, "errinit();\n\n");
+    return;
+  }
+  out.put("\n#ifdef __cplusplus\nextern \"C\" {\n#endif\n");
+  out.put("void ", shortname, "errinit(void);\n");
+  out.put("#ifdef __cplusplus\n}\n#endif\n\n");
 }
 
 void ErrorFacility::h_define(OutBuf& out, std::string_view name,

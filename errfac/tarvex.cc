@@ -38,6 +38,8 @@ const char* regdirname = "/etc";
 const char* outdir = nullptr;
 // -n: the table sources name their codes.
 bool with_names = false;
+// -p: the init routines have prototypes and C linkage.
+bool with_prototypes = false;
 
 // The reader's state belongs to one definition file, so no file writes under
 // an earlier file's facility. The records view the file's text, which is
@@ -129,6 +131,7 @@ void facility_directive() {
   // facility, not a dozen times with a copy of the records each time.
   reader.errfacility->resize(std::min(MAX_CODES, reader.lines->lines_left()));
   if (with_names) reader.errfacility->errnames.emplace();
+  reader.errfacility->prototypes = with_prototypes;
   const ErrorFacility& fac = *reader.errfacility;
   fac.h_init(cycle.hstrm->stream());
   fac.h_define(cycle.hstrm->stream(), "FACILITY", fac.code());
@@ -359,7 +362,7 @@ void run_cycle(const std::string& arg) {
 }
 
 const char* const kHelp =
-    "usage: tarvex [-q] [-n] [-o dir] [-R dir] [--] file...\n"
+    "usage: tarvex [-q] [-n] [-p] [-o dir] [-R dir] [--] file...\n"
     "\n"
     "Writes, for every error definition file, a C header name.h of #defines\n"
     "and a C source name.c with the error table and the init routine, where\n"
@@ -374,6 +377,8 @@ const char* const kHelp =
     "  -n            the source also holds the macro names of the codes,\n"
     "                which the init routine enters, for errfac_name and\n"
     "                errfac_code\n"
+    "  -p            the init routine is declared and defined with (void),\n"
+    "                and has C linkage when the header is read as C++\n"
     "  --            the end of the options\n"
     "  --help        this text\n"
     "  --version     the version\n"
@@ -412,6 +417,8 @@ int take_option(int argc, char** argv, int iarg) {
     hold_trace();
   } else if (letter == 'n' && arg.size() == 2) {
     with_names = true;
+  } else if (letter == 'p' && arg.size() == 2) {
+    with_prototypes = true;
   } else if (letter == 'o') {
     return take_directory(argc, argv, iarg, outdir);
   } else {

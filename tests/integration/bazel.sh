@@ -7,6 +7,9 @@
 # builds of tarvex and tarvex-lint say what the CMake builds say. Offline with
 # Debian's bazel-bootstrap: rules_java maps to Debian's bazel-rules-java and
 # rules_cc to a stand-in that re-exports the native rules.
+# A library generated with prototypes is linked into a C++ program that
+# includes its header as it is, its C source compiled under the prototype
+# warnings.
 set -eu
 tarvex=$1     # the CMake-built tarvex
 lint=$2       # the CMake-built tarvex-lint
@@ -101,6 +104,38 @@ build //:app || { cat "$work/log"; fail "build after an edit"; }
 sed -i 's/^\.facility NetIO NET_$/.facility Unknown NET_/' "$work/ws/errors.v2/netio.err"
 if build //:app; then fail "a definition error did not fail the build"; fi
 grep -qx 'facility: Unknown not found' "$work/log" || { cat "$work/log"; fail "no tarvex message in the failed build's log"; }
+
+cat >>"$work/ws/BUILD.bazel" <<'END'
+
+tarvex_library(
+    name = "proto_errors",
+    srcs = ["errors.v2/fileio.err"],
+    registry = ":registry",
+    prototypes = True,
+    copts = ["-std=c99", "-Wall", "-Wextra", "-Wpedantic", "-Wstrict-prototypes",
+             "-Wmissing-prototypes", "-Werror"],
+)
+
+cc_binary(
+    name = "proto_app",
+    srcs = ["proto_app.cc"],
+    deps = [":proto_errors"],
+)
+END
+cat >"$work/ws/proto_app.cc" <<'END'
+#include <cstdio>
+
+#include "errors.h"
+#include "fileio.h"
+
+int main() {
+  FIO_errinit();
+  return errfac_report(stdout, "proto_app", FIO_NOTFOUND, "in.txt") < 0;
+}
+END
+build //:proto_app || { cat "$work/log"; fail "C++ program with a library of prototypes = True"; }
+[ "$("$work/ws/bazel-bin/proto_app")" = "proto_app: FileIO ERROR: file in.txt not found" ] ||
+  fail "proto_app's message"
 
 # Definition files that tarvex_library refuses when the build is analysed.
 mkdir "$work/ws/other"
