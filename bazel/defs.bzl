@@ -26,11 +26,11 @@ def _registry_dir(ctx):
     tables = [f for f in ctx.files.registry if f.basename == "tarvex_t"]
     if len(tables) != 1:
         fail("registry %s must hold exactly one file named tarvex_t, not %d" %
-             (ctx.attr.registry.label, len(tables)), "registry")
+             (ctx.attr.registry.label, len(tables)))
     directory = tables[0].dirname
     for f in ctx.files.registry:
         if f.basename == "tarvex_t.loc" and f.dirname != directory:
-            fail("%s is not beside %s, where tarvex reads it" % (f.path, tables[0].path), "registry")
+            fail("%s is not beside %s, where tarvex reads it" % (f.path, tables[0].path))
     return directory
 
 def _tarvex_options(registry_dir, names, prototypes):
@@ -47,10 +47,10 @@ def _tarvex_generate_impl(ctx):
     for definition in ctx.files.srcs:
         base = _base_name(definition)
         if "." not in definition.basename or not base:
-            fail("%s: a definition file needs a base name and an extension" % definition.path, "srcs")
+            fail("%s: a definition file needs a base name and an extension" % definition.path)
         if base in seen:
             fail("%s and %s would both write %s.h and %s.c" %
-                 (seen[base].path, definition.path, base, base), "srcs")
+                 (seen[base].path, definition.path, base, base))
         seen[base] = definition
         header = ctx.actions.declare_file("%s/%s.h" % (ctx.attr.out_dir, base))
         source = ctx.actions.declare_file("%s/%s.c" % (ctx.attr.out_dir, base))
