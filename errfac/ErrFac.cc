@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <ostream>
@@ -159,20 +160,21 @@ bool OutBuf::count_up() {
 }
 
 // The digits are counted first and then written from the last, two at a
-// time from a table of pairs.
+// time from a table of pairs. They are counted in 64 bits whatever a long
+// holds: where it is 32 bits, the bound past a ten-digit number would wrap.
 void OutBuf::format(long val) {
   static const char kPairs[] =
       "0001020304050607080910111213141516171819202122232425262728293031323334"
       "3536373839404142434445464748495051525354555657585960616263646566676869"
       "707172737475767778798081828384858687888990919293949596979899";
   char* first = digits_;
-  unsigned long mag = static_cast<unsigned long>(val);
+  auto mag = static_cast<std::uint64_t>(val);
   if (val < 0) {
-    mag = 0UL - mag;
+    mag = 0 - mag;
     *first++ = '-';
   }
   int digits = 1;
-  for (unsigned long bound = 10; digits < 20 && mag >= bound; bound *= 10)
+  for (std::uint64_t bound = 10; digits < 20 && mag >= bound; bound *= 10)
     ++digits;
   char* p = first + digits;
   digits_size_ = static_cast<int>(p - digits_);
