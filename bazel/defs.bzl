@@ -26,30 +26,31 @@ def _registry_dir(ctx):
     tables = [f for f in ctx.files.registry if f.basename == "tarvex_t"]
     if len(tables) != 1:
         fail("registry %s must hold exactly one file named tarvex_t, not %d" %
-             (ctx.attr.registry.label, len(tables)), "registry")
+             (ctx.attr.registry.label, len(tables)))
     directory = tables[0].dirname
     for f in ctx.files.registry:
         if f.basename == "tarvex_t.loc" and f.dirname != directory:
-            fail("%s is not beside %s, where tarvex reads it" % (f.path, tables[0].path), "registry")
+            fail("%s is not beside %s, where tarvex reads it" % (f.path, tables[0].path))
     return directory
 
-def _tarvex_options(registry_dir, names):
+def _tarvex_options(registry_dir, names, prototypes):
     # The options for every definition file of the library.
-    return ["-q"] + (["-n"] if names else []) + ["-R" + registry_dir]
+    return (["-q"] + (["-n"] if names else []) + (["-p"] if prototypes else []) +
+            ["-R" + registry_dir])
 
 def _tarvex_generate_impl(ctx):
     registry_dir = _registry_dir(ctx)
-    options = _tarvex_options(registry_dir, ctx.attr.names)
+    options = _tarvex_options(registry_dir, ctx.attr.names, ctx.attr.prototypes)
     headers = []
     sources = []
     seen = {}
     for definition in ctx.files.srcs:
         base = _base_name(definition)
         if "." not in definition.basename or not base:
-            fail("%s: a definition file needs a base name and an extension" % definition.path, "srcs")
+            fail("%s: a definition file needs a base name and an extension" % definition.path)
         if base in seen:
             fail("%s and %s would both write %s.h and %s.c" %
-                 (seen[base].path, definition.path, base, base), "srcs")
+                 (seen[base].path, definition.path, base, base))
         seen[base] = definition
         header = ctx.actions.declare_file("%s/%s.h" % (ctx.attr.out_dir, base))
         source = ctx.actions.declare_file("%s/%s.c" % (ctx.attr.out_dir, base))
@@ -80,6 +81,7 @@ _tarvex_generate = rule(
         "registry": attr.label(allow_files = True, mandatory = True),
         "out_dir": attr.string(mandatory = True),
         "names": attr.bool(default = False),
+        "prototypes": attr.bool(default = False),
         "_tarvex": attr.label(
             default = Label("//:tarvex"),
             executable = True,
@@ -88,7 +90,7 @@ _tarvex_generate = rule(
     },
 )
 
-def tarvex_library(name, srcs, registry, deps = [], names = False, **kwargs):
+def tarvex_library(name, srcs, registry, deps = [], names = False, prototypes = False, **kwargs):
     """A C library of the error facilities that tarvex generates from srcs.
 
     Args:
@@ -101,6 +103,8 @@ def tarvex_library(name, srcs, registry, deps = [], names = False, **kwargs):
       deps: further dependencies of the cc_library.
       names: run tarvex -n, so that the sources also hold the macro names
         of their codes and errfac_name() and errfac_code() know them.
+      prototypes: run tarvex -p, so that the init routines are declared
+        with (void) and the headers give them C linkage in C++.
       **kwargs: passed to the cc_library (visibility, tags, testonly, ...).
     """
     generated = name + "_tarvex"
@@ -110,6 +114,7 @@ def tarvex_library(name, srcs, registry, deps = [], names = False, **kwargs):
         registry = registry,
         out_dir = generated,
         names = names,
+        prototypes = prototypes,
         tags = kwargs.get("tags"),
         testonly = kwargs.get("testonly"),
     )

@@ -1,7 +1,7 @@
 # tarvex_generate(TARGET <tgt> | OUT_VAR <var>
 #                 DEFINITIONS <file>...
 #                 [REGISTRY <dir>] [OUTPUT_DIR <dir>] [DEPENDS <file>...]
-#                 [NAMES] [LINT] [LINT_WARNINGS_OK])
+#                 [NAMES] [PROTOTYPES] [LINT] [LINT_WARNINGS_OK])
 #
 # Adds one custom command per definition file that runs
 # `tarvex -q -o OUTPUT_DIR -RREGISTRY /absolute/definition/path` and outputs
@@ -13,7 +13,9 @@
 # tarvex::errors (PUBLIC for a library, PRIVATE for an executable); with
 # OUT_VAR the paths of all outputs are returned. NAMES runs tarvex -n: the
 # sources also hold the macro names of their codes, for errfac_name() and
-# errfac_code(). In a project without the C
+# errfac_code(). PROTOTYPES runs tarvex -p: the init routine is declared
+# void <prefix>errinit(void), with C linkage for C++ code that includes the
+# header. In a project without the C
 # language the sources are compiled as C++. REGISTRY defaults to tarvex's own
 # default, /etc.
 #
@@ -138,7 +140,7 @@ function(_tarvex_lint_project)
 endfunction()
 
 function(tarvex_generate)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "NAMES;LINT;LINT_WARNINGS_OK"
+  cmake_parse_arguments(PARSE_ARGV 0 arg "NAMES;PROTOTYPES;LINT;LINT_WARNINGS_OK"
                         "TARGET;OUT_VAR;REGISTRY;OUTPUT_DIR" "DEFINITIONS;DEPENDS")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "tarvex_generate: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
@@ -152,6 +154,10 @@ function(tarvex_generate)
   set(names "")
   if(arg_NAMES)
     set(names -n)
+  endif()
+  set(prototypes "")
+  if(arg_PROTOTYPES)
+    set(prototypes -p)
   endif()
   if(NOT arg_DEFINITIONS)
     message(FATAL_ERROR "tarvex_generate: DEFINITIONS is required")
@@ -252,7 +258,7 @@ function(tarvex_generate)
     # without running again each time the lint step has run.
     add_custom_command(
       OUTPUT "${outdir}/${name}.h" "${outdir}/${name}.c"
-      COMMAND ${tool} -q ${names} -o "${outdir}" "-R${registry}" "${def}"
+      COMMAND ${tool} -q ${names} ${prototypes} -o "${outdir}" "-R${registry}" "${def}"
       DEPENDS "${def}" ${registry_files} ${arg_DEPENDS} ${tool} ${lint_step}
       COMMENT "Generating error facility ${name}.h and ${name}.c from ${def}"
       VERBATIM)
@@ -276,7 +282,8 @@ function(tarvex_generate)
     add_custom_target(${lint_step} DEPENDS "${stamp}")
   endif()
 
-  # The generated header declares the init routine without extern "C", so
+  # Without PROTOTYPES the generated header declares the init routine
+  # without extern "C", so
   # a C++-only project links only when the source has C++ linkage too.
   get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
   if(NOT "C" IN_LIST languages)

@@ -6,7 +6,10 @@
 # build and a definition error fails it with tarvex's message. The Bazel
 # builds of tarvex and tarvex-lint say what the CMake builds say. Offline with
 # Debian's bazel-bootstrap: rules_java maps to Debian's bazel-rules-java and
-# rules_cc to a stand-in that re-exports the native rules.
+# rules_cc to the stand-in the tree ships, which re-exports the native rules.
+# A library generated with prototypes is linked into a C++ program that
+# includes its header as it is, its C source compiled under the prototype
+# warnings.
 set -eu
 tarvex=$1     # the CMake-built tarvex
 lint=$2       # the CMake-built tarvex-lint
@@ -29,19 +32,11 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-mkdir -p "$work/rules_cc/cc"
-echo 'workspace(name = "rules_cc")' > "$work/rules_cc/WORKSPACE"
-: > "$work/rules_cc/BUILD"
-: > "$work/rules_cc/cc/BUILD"
-for rule in cc_binary cc_library cc_test cc_toolchain cc_toolchain_suite; do
-  echo "$rule = native.$rule"
-done > "$work/rules_cc/cc/defs.bzl"
-
 cp -r "$project" "$work/ws"
 cat > "$work/ws/WORKSPACE" <<END
 workspace(name = "app")
 
-local_repository(name = "rules_cc", path = "$work/rules_cc")
+local_repository(name = "rules_cc", path = "$source/bazel/offline/rules_cc")
 
 local_repository(name = "rules_java", path = "$rules_java")
 
@@ -102,7 +97,40 @@ sed -i 's/^\.facility NetIO NET_$/.facility Unknown NET_/' "$work/ws/errors.v2/n
 if build //:app; then fail "a definition error did not fail the build"; fi
 grep -qx 'facility: Unknown not found' "$work/log" || { cat "$work/log"; fail "no tarvex message in the failed build's log"; }
 
-# Definition files that tarvex_library refuses when the build is analysed.
+cat >>"$work/ws/BUILD.bazel" <<'END'
+
+tarvex_library(
+    name = "proto_errors",
+    srcs = ["errors.v2/fileio.err"],
+    registry = ":registry",
+    prototypes = True,
+    copts = ["-std=c99", "-Wall", "-Wextra", "-Wpedantic", "-Wstrict-prototypes",
+             "-Wmissing-prototypes", "-Werror"],
+)
+
+cc_binary(
+    name = "proto_app",
+    srcs = ["proto_app.cc"],
+    deps = [":proto_errors"],
+)
+END
+cat >"$work/ws/proto_app.cc" <<'END'
+#include <cstdio>
+
+#include "errors.h"
+#include "fileio.h"
+
+int main() {
+  FIO_errinit();
+  return errfac_report(stdout, "proto_app", FIO_NOTFOUND, "in.txt") < 0;
+}
+END
+build //:proto_app || { cat "$work/log"; fail "C++ program with a library of prototypes = True"; }
+[ "$("$work/ws/bazel-bin/proto_app")" = "proto_app: FileIO ERROR: file in.txt not found" ] ||
+  fail "proto_app's message"
+
+# Definition files that tarvex_library refuses when the build is analysed;
+# the message ends its line.
 mkdir "$work/ws/other"
 cp "$project/errors.v2/fileio.err" "$work/ws/other/fileio.err"
 cp "$project/errors.v2/fileio.err" "$work/ws/other/noext"
@@ -128,7 +156,9 @@ tarvex_library(
 END
 while IFS='|' read -r target message; do
   if build "//:$target"; then fail "$target: tarvex_library accepted it"; fi
-  grep -qF "$message" "$work/log" || { cat "$work/log"; fail "$target: no message '$message'"; }
+  awk -v m="$message" 'substr($0, length($0) - length(m) + 1) == m { found = 1 }
+                       END { exit !found }' "$work/log" ||
+    { cat "$work/log"; fail "$target: no line ending in '$message'"; }
 done <<'END'
 twice|errors.v2/fileio.err and other/fileio.err would both write fileio.h and fileio.c
 noext|other/noext: a definition file needs a base name and an extension

@@ -1,7 +1,8 @@
 # Builds the example Meson project (two definition files in a dotted
-# directory) twice: against a tarvex installed by the CMake build, found on
-# PATH and through pkg-config, and with tarvex as a subproject and nothing
-# installed. Each time: the program prints its messages, a second build has
+# directory, each with its own options) twice: against a tarvex installed by
+# the CMake build, found on PATH and through pkg-config, and with tarvex as a
+# subproject and nothing installed. Each time: the program prints its
+# messages, each file is generated with its own options, a second build has
 # no work to do, an edit of a definition file shows in the next build and one
 # of tarvex_t.loc makes work, the build log holds no trace, a definition
 # error fails the build with the whole trace, and `meson test lint` checks
@@ -58,6 +59,8 @@ Dependency tarvex-errors found: YES 1.0.0 (overridden)' ;;
   ninja -C "$bld" -j8 >"$work/log" 2>&1 || { cat "$work/log"; fail "$use: first build"; }
   if grep -q 'open_istream>' "$work/log"; then cat "$work/log"; fail "$use: trace in the build log"; fi
   expect_app "$messages" "first build"
+  grep -qx 'void FIO_errinit(void);' "$bld/fileio.h" || fail "$use: fileio's '-p' not passed"
+  grep -qx 'extern void NET_errinit();' "$bld/netio.h" || fail "$use: netio generated with fileio's '-p'"
   ninja -C "$bld" -n | grep -qx 'ninja: no work to do.' || fail "$use: second build has work to do"
 
   sleep 1
