@@ -19,6 +19,7 @@ cat > "$work/want" <<'LIST'
 ./usr/bin/tarvex-catalog
 ./usr/bin/tarvex-lint
 ./usr/include/tarvex/errors.h
+./usr/include/tarvex/errors.hpp
 ./usr/lib/libtarvex-errors.a
 ./usr/lib/pkgconfig/tarvex-errors.pc
 ./usr/share/cmake/tarvex/tarvexConfig.cmake
