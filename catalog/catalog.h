@@ -72,4 +72,32 @@ void write_pot(std::string& out, const Catalog& catalog);
 void write_json(std::string& out, const Catalog& catalog);
 void write_markdown(std::string& out, const Catalog& catalog);
 
+// Source code for other languages: the X-macro lists of C, the error code
+// enums of C++ and Rust, a Python module. A name that a language cannot
+// write is an error, which the format's check reports before anything is
+// written.
+void write_xmacro(std::string& out, const Catalog& catalog);
+void check_xmacro(const Catalog& catalog);
+void write_cxx(std::string& out, const Catalog& catalog);
+void check_cxx(const Catalog& catalog);
+void write_rust(std::string& out, const Catalog& catalog);
+void check_rust(const Catalog& catalog);
+void write_python(std::string& out, const Catalog& catalog);
+void check_python(const Catalog& catalog);
+
+// A long name (`type`) or code name as a language writes it, or why it
+// cannot.
+struct Spelling {
+  std::string name;
+  const char* problem = nullptr;  // set when it cannot
+};
+using Speller = Spelling (*)(std::string_view name, bool type);
+// Reports an error at each name that `spell` cannot write, and at a code
+// name that it writes as another of the same facility.
+void check_spelling(const Catalog& catalog, Speller spell,
+                    std::string_view language);
+// The include guard of a generated header: a name of the format and of the
+// facilities' short names, the same for the same definitions.
+std::string guard_name(const Catalog& catalog, std::string_view format);
+
 #endif  // TARVEX_CATALOG_CATALOG_H
