@@ -69,7 +69,8 @@ void put_facility(std::string& out, const CatalogFacility& f) {
     out += std::to_string(e.code);
     out += ',';
   }
-  out += "\n};\ninline std::error_code make_error_code(";
+  out += f.errors.empty() ? "};\n" : "\n};\n";
+  out += "inline std::error_code make_error_code(";
   out += type;
   out +=
       " e) noexcept {\n"
