@@ -22,6 +22,7 @@ cat > "$work/want" <<'LIST'
 ./usr/include/tarvex/errors.hpp
 ./usr/lib/libtarvex-errors.a
 ./usr/lib/pkgconfig/tarvex-errors.pc
+./usr/share/cmake/tarvex/tarvexCatalogRun.cmake
 ./usr/share/cmake/tarvex/tarvexConfig.cmake
 ./usr/share/cmake/tarvex/tarvexConfigVersion.cmake
 ./usr/share/cmake/tarvex/tarvexGenerate.cmake
