@@ -96,6 +96,19 @@ using Speller = Spelling (*)(std::string_view name, bool type);
 // name that it writes as another of the same facility.
 void check_spelling(const Catalog& catalog, Speller spell,
                     std::string_view language);
+// Whether `name` is one of `words`.
+template <std::size_t N>
+bool is_one_of(std::string_view name, const std::string_view (&words)[N]) {
+  for (std::string_view w : words)
+    if (w == name) return true;
+  return false;
+}
+// Appends s as a double-quoted string literal of a language whose source is
+// UTF-8 and that takes \" \\ \n and \t, as Rust and Python do; `escape`
+// writes each other control byte, and each byte that begins no UTF-8
+// sequence (`control` false).
+using ByteEscape = void (*)(std::string& out, unsigned char byte, bool control);
+void put_utf8_string(std::string& out, std::string_view s, ByteEscape escape);
 // The include guard of a generated header: a name of the format and of the
 // facilities' short names, the same for the same definitions.
 std::string guard_name(const Catalog& catalog, std::string_view format);

@@ -1,8 +1,5 @@
 // --format=cxx: a C++11 header with, per facility, an enum class of its
 // codes that converts to std::error_code through errors.hpp's category.
-#include <algorithm>
-#include <iterator>
-
 #include "catalog.h"
 
 namespace {
@@ -47,9 +44,7 @@ constexpr std::string_view kKeywords[] = {
 // way.
 Spelling cxx_name(std::string_view name, bool type) {
   if (!is_identifier(name)) return {"", "it is not an identifier"};
-  if (std::find(std::begin(kKeywords), std::end(kKeywords), name) !=
-      std::end(kKeywords))
-    return {"", "it is a keyword"};
+  if (is_one_of(name, kKeywords)) return {"", "it is a keyword"};
   if (type && (name == "std" || name == "tarvex"))
     return {"", "it is the name of a namespace the header uses"};
   return {std::string(name)};

@@ -46,6 +46,28 @@ void check_spelling(const Catalog& catalog, Speller spell,
   }
 }
 
+void put_utf8_string(std::string& out, std::string_view s, ByteEscape escape) {
+  out += '"';
+  for (std::size_t i = 0; i < s.size();) {
+    auto b = static_cast<unsigned char>(s[i]);
+    std::size_t len = utf8_sequence(s, i);
+    if (b == '"' || b == '\\') {
+      out += '\\';
+      out += s[i];
+    } else if (b == '\n') {
+      out += "\\n";
+    } else if (b == '\t') {
+      out += "\\t";
+    } else if (b < 0x20 || b == 0x7F || len == 0) {
+      escape(out, b, len != 0);
+    } else {
+      out += s.substr(i, len);
+    }
+    i += len > 0 ? len : 1;
+  }
+  out += '"';
+}
+
 std::string guard_name(const Catalog& catalog, std::string_view format) {
   std::string guard = "TARVEX_" + std::string(format) + "_";
   for (const CatalogFacility& f : catalog.facilities) {

@@ -1,9 +1,6 @@
 // --format=python: a Python 3 module with, per facility, an enum.IntEnum of
 // its codes, each with its text, severity, argument word and macro name, and
 // lookup() over the codes of every facility of the module.
-#include <algorithm>
-#include <iterator>
-
 #include "catalog.h"
 
 namespace {
@@ -20,11 +17,6 @@ constexpr std::string_view kKeywords[] = {
 constexpr std::string_view kModuleNames[] = {"lookup", "_Code", "_BY_CODE",
                                              "_enum"};
 
-template <std::size_t N>
-bool is_one_of(std::string_view name, const std::string_view (&words)[N]) {
-  return std::find(std::begin(words), std::end(words), name) != std::end(words);
-}
-
 // A reserved name gets a trailing underscore, as PEP 8 has it. The enum
 // takes no member whose name begins with two underscores (a private name)
 // or begins and ends with one, nor one named mro.
@@ -39,37 +31,19 @@ Spelling python_name(std::string_view name, bool type) {
   return {std::string(name)};
 }
 
-// s as a Python string literal. The module is UTF-8: a byte that begins no
-// UTF-8 sequence is the lone surrogate that the "surrogateescape" error
-// handler makes of it, so that text.encode("utf-8", "surrogateescape")
-// gives back the bytes of the C string.
-void put_python_string(std::string& out, std::string_view s) {
+// The module is UTF-8: a byte that begins no UTF-8 sequence is the lone
+// surrogate that the "surrogateescape" error handler makes of it, so that
+// text.encode("utf-8", "surrogateescape") gives back the bytes of the C
+// string.
+void python_escape(std::string& out, unsigned char b, bool control) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (std::size_t i = 0; i < s.size();) {
-    auto b = static_cast<unsigned char>(s[i]);
-    std::size_t len = utf8_sequence(s, i);
-    if (b == '"' || b == '\\') {
-      out += '\\';
-      out += s[i];
-    } else if (b == '\n') {
-      out += "\\n";
-    } else if (b == '\t') {
-      out += "\\t";
-    } else if (b < 0x20 || b == 0x7F) {
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 0xF];
-    } else if (len == 0) {
-      out += "\\udc";
-      out += kHex[b >> 4];
-      out += kHex[b & 0xF];
-    } else {
-      out += s.substr(i, len);
-    }
-    i += len > 0 ? len : 1;
-  }
-  out += '"';
+  out += control ? "\\x" : "\\udc";
+  out += kHex[b >> 4];
+  out += kHex[b & 0xF];
+}
+
+void put_python_string(std::string& out, std::string_view s) {
+  put_utf8_string(out, s, python_escape);
 }
 
 void put_facility(std::string& out, const CatalogFacility& f) {

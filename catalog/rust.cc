@@ -1,9 +1,6 @@
 // --format=rust: a Rust source file with, per facility, an enum of its codes
 // that never takes a value it does not list, with each code's macro name,
 // text, severity and argument word.
-#include <algorithm>
-#include <iterator>
-
 #include "catalog.h"
 
 namespace {
@@ -22,11 +19,6 @@ constexpr std::string_view kKeywords[] = {
 };
 constexpr std::string_view kNotRaw[] = {"Self", "crate", "self", "super"};
 
-template <std::size_t N>
-bool is_one_of(std::string_view name, const std::string_view (&words)[N]) {
-  return std::find(std::begin(words), std::end(words), name) != std::end(words);
-}
-
 Spelling rust_name(std::string_view name, bool type) {
   if (!is_identifier(name) || name == "_")
     return {"", "it is not an identifier"};
@@ -39,34 +31,22 @@ Spelling rust_name(std::string_view name, bool type) {
   return {std::string(name)};
 }
 
-// s as a Rust string literal. Rust source is UTF-8: a byte that begins no
-// UTF-8 sequence stands for U+FFFD, as String::from_utf8_lossy has it.
-void put_rust_string(std::string& out, std::string_view s) {
+// Rust source is UTF-8: a byte that begins no UTF-8 sequence stands for
+// U+FFFD, as String::from_utf8_lossy has it.
+void rust_escape(std::string& out, unsigned char b, bool control) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (std::size_t i = 0; i < s.size();) {
-    auto b = static_cast<unsigned char>(s[i]);
-    std::size_t len = utf8_sequence(s, i);
-    if (b == '"' || b == '\\') {
-      out += '\\';
-      out += s[i];
-    } else if (b == '\n') {
-      out += "\\n";
-    } else if (b == '\t') {
-      out += "\\t";
-    } else if (b < 0x20 || b == 0x7F) {
-      out += "\\u{";
-      out += kHex[b >> 4];
-      out += kHex[b & 0xF];
-      out += '}';
-    } else if (len == 0) {
-      out += "\\u{fffd}";
-    } else {
-      out += s.substr(i, len);
-    }
-    i += len > 0 ? len : 1;
+  if (!control) {
+    out += "\\u{fffd}";
+    return;
   }
-  out += '"';
+  out += "\\u{";
+  out += kHex[b >> 4];
+  out += kHex[b & 0xF];
+  out += '}';
+}
+
+void put_rust_string(std::string& out, std::string_view s) {
+  put_utf8_string(out, s, rust_escape);
 }
 
 // One `match self` arm per code, the value of each from `value`.
