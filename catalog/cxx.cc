@@ -39,14 +39,53 @@ constexpr std::string_view kKeywords[] = {
     "xor",           "xor_eq",
 };
 
+// The macros of the headers that the header includes: errors.h and what it
+// includes, and the error numbers of <cerrno>, as C and POSIX name them,
+// which <system_error> brings in. A name that a macro replaces breaks the
+// enum.
+constexpr std::string_view kMacros[] = {
+    "BUFSIZ",        "E2BIG",        "EACCES",       "EADDRINUSE",
+    "EADDRNOTAVAIL", "EAFNOSUPPORT", "EAGAIN",       "EALREADY",
+    "EBADF",         "EBADMSG",      "EBUSY",        "ECANCELED",
+    "ECHILD",        "ECONNABORTED", "ECONNREFUSED", "ECONNRESET",
+    "EDEADLK",       "EDESTADDRREQ", "EDOM",         "EDQUOT",
+    "EEXIST",        "EFAULT",       "EFBIG",        "EHOSTUNREACH",
+    "EIDRM",         "EILSEQ",       "EINPROGRESS",  "EINTR",
+    "EINVAL",        "EIO",          "EISCONN",      "EISDIR",
+    "ELOOP",         "EMFILE",       "EMLINK",       "EMSGSIZE",
+    "EMULTIHOP",     "ENAMETOOLONG", "ENETDOWN",     "ENETRESET",
+    "ENETUNREACH",   "ENFILE",       "ENOBUFS",      "ENODATA",
+    "ENODEV",        "ENOENT",       "ENOEXEC",      "ENOLCK",
+    "ENOLINK",       "ENOMEM",       "ENOMSG",       "ENOPROTOOPT",
+    "ENOSPC",        "ENOSR",        "ENOSTR",       "ENOSYS",
+    "ENOTCONN",      "ENOTDIR",      "ENOTEMPTY",    "ENOTRECOVERABLE",
+    "ENOTSOCK",      "ENOTSUP",      "ENOTTY",       "ENXIO",
+    "EOF",           "EOPNOTSUPP",   "EOVERFLOW",    "EOWNERDEAD",
+    "EPERM",         "EPIPE",        "EPROTO",       "EPROTONOSUPPORT",
+    "EPROTOTYPE",    "ERANGE",       "EROFS",        "ESPIPE",
+    "ESRCH",         "ESTALE",       "ETIME",        "ETIMEDOUT",
+    "ETXTBSY",       "EWOULDBLOCK",  "EXDEV",        "FAC_SHIFT",
+    "FILENAME_MAX",  "FOPEN_MAX",    "L_tmpnam",     "MAX_FACILITIES",
+    "NULL",          "OFFSET_MASK",  "SEEK_CUR",     "SEEK_END",
+    "SEEK_SET",      "TMP_MAX",      "_IOFBF",       "_IOLBF",
+    "_IONBF",        "errno",        "offsetof",     "stderr",
+    "stdin",         "stdout",       "va_arg",       "va_copy",
+    "va_end",        "va_start",
+};
+
 // The enum is named after the long name, beside the namespaces that the
-// header opens; its enumerators are scoped, so only keywords are in their
-// way.
+// header opens and what errors.h declares; its enumerators are scoped, so
+// only keywords and macros are in their way.
 Spelling cxx_name(std::string_view name, bool type) {
   if (!is_identifier(name)) return {"", "it is not an identifier"};
   if (is_one_of(name, kKeywords)) return {"", "it is a keyword"};
+  if (is_one_of(name, kMacros))
+    return {"", "it is a macro of the headers it includes"};
   if (type && (name == "std" || name == "tarvex"))
     return {"", "it is the name of a namespace the header uses"};
+  if (type &&
+      (name == "ErrSpecs" || name == "ErrFac" || name.substr(0, 6) == "errfac"))
+    return {"", "it is a name of the run-time library"};
   return {std::string(name)};
 }
 

@@ -13,9 +13,10 @@ constexpr std::string_view kKeywords[] = {
     "import", "in",     "is",      "lambda",   "nonlocal", "not",    "or",
     "pass",   "raise",  "return",  "try",      "while",    "with",   "yield",
 };
-// The module's own names, which a class would replace.
+// The module's own names, and the one built-in it uses, which a class would
+// replace.
 constexpr std::string_view kModuleNames[] = {"lookup", "_Code", "_BY_CODE",
-                                             "_enum"};
+                                             "_enum", "int"};
 
 // A reserved name gets a trailing underscore, as PEP 8 has it. The enum
 // takes no member whose name begins with two underscores (a private name)

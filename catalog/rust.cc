@@ -27,6 +27,9 @@ Spelling rust_name(std::string_view name, bool type) {
   // A variant hides an associated item of its name from paths.
   if (!type && (name == "ALL" || name == "from_code"))
     return {"", "it is the name of an item of the enum"};
+  // A type of that name would hide the primitive type from the file.
+  if (type && (name == "i32" || name == "str"))
+    return {"", "it is the name of a type the file uses"};
   if (is_one_of(name, kKeywords)) return {"r#" + std::string(name)};
   return {std::string(name)};
 }
