@@ -77,6 +77,8 @@ for f in fileio.h fileio.c; do
   diff -u "$expected/$f" "$work/out1/$f" || fail "$f is not the worked example's"
 done
 grep -qx '#define MAX_FACILITIES 32768' "$work/out1/errors.h" || fail "errors.h without MAX_FACILITIES 32768"
+cmp "$source/runtime/errors.hpp" "$work/ws/bazel-bin/external/tarvex/runtime/include/errors.hpp" ||
+  fail "errors.hpp is not beside errors.h"
 
 "$work/ws/bazel-bin/app" >"$work/seen" || fail "app did not run"
 printf 'app: FileIO ERROR: file data.txt not found\napp: NetIO INFO: retry 3\nNET_RETRY\n(no name)\n' >"$work/want"
