@@ -19,8 +19,8 @@ void report_unwritable(Place at, std::string_view what, std::string_view name,
 void check_spelling(const Catalog& catalog, Speller spell,
                     std::string_view language) {
   for (const CatalogFacility& f : catalog.facilities) {
-    // The long name is given in the registry too, which is where a name that
-    // differs only there would be changed.
+    // The catalogue keeps no line of the '.facility' directive; the registry
+    // entry that gives the code names the long name too.
     if (const char* problem = spell(f.name, true).problem)
       report_unwritable({report.file(f.registry_file), f.registry_line},
                         "the long name", f.name, language, problem);

@@ -12,8 +12,8 @@ int main() {
   FIO_errinit();
   NET_errinit();
   std::error_code ec = FileIO::NOTFOUND;
-  std::cout << ec.category().name() << " " << ec.value() << ": "
-            << ec.message() << "\n";
+  std::cout << ec.category().name() << " " << ec.value() << ": " << ec.message()
+            << "\n";
   ec = NetIO::RETRY;
   std::cout << (ec == NetIO::RETRY) << (ec == FileIO::NOTFOUND) << " "
             << ec.message() << "\n";

@@ -7,9 +7,9 @@
 #include "fileio.h"
 #include "netio.h"
 
-#define PRINT(name, code, severity, args, text)               \
-  printf("%s %ld %d \"%s\" %s\n", #name, (long)(code), severity, \
-         args, (name) == (code) ? text : "differs from the header");
+#define PRINT(name, code, severity, args, text)                        \
+  printf("%s %ld %d \"%s\" %s\n", #name, (long)(code), severity, args, \
+         (name) == (code) ? text : "differs from the header");
 
 int main(void) {
   FIO_ERRORS(PRINT)
