@@ -4,6 +4,8 @@
 #ifndef TARVEX_CATALOG_CATALOG_H
 #define TARVEX_CATALOG_CATALOG_H
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -99,9 +101,7 @@ void check_spelling(const Catalog& catalog, Speller spell,
 // Whether `name` is one of `words`.
 template <std::size_t N>
 bool is_one_of(std::string_view name, const std::string_view (&words)[N]) {
-  for (std::string_view w : words)
-    if (w == name) return true;
-  return false;
+  return std::find(std::begin(words), std::end(words), name) != std::end(words);
 }
 // Appends s as a double-quoted string literal of a language whose source is
 // UTF-8 and that takes \" \\ \n and \t, as Rust and Python do; `escape`
