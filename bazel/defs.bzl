@@ -134,3 +134,64 @@ def tarvex_library(name, srcs, registry, deps = [], names = False, prototypes = 
         deps = deps + [Label("//:errors")],
         **kwargs
     )
+
+def _tarvex_catalog_impl(ctx):
+    registry_dir = _registry_dir(ctx)
+    out = ctx.outputs.out
+    args = ctx.actions.args()
+    args.add(ctx.executable._catalog)
+    args.add(out)
+    args.add("--format=" + ctx.attr.format)
+    args.add("-R" + registry_dir)
+    # The linter's checks of where tarvex would write belong to
+    # tarvex_library; they look into the output's directory here.
+    args.add("-C", out.dirname)
+    args.add_all(ctx.files.srcs)
+    # tarvex-catalog writes to standard output; its diagnostics show only
+    # when it fails, and Bazel keeps no output of a failed action.
+    ctx.actions.run_shell(
+        command = 'tool=$1 out=$2; shift 2; log=$("$tool" "$@" 2>&1 >"$out") || ' +
+                  '{ status=$?; printf "%s\\n" "$log" >&2; exit $status; }',
+        arguments = [args],
+        inputs = ctx.files.srcs + ctx.files.registry,
+        tools = [ctx.executable._catalog],
+        outputs = [out],
+        mnemonic = "TarvexCatalog",
+        progress_message = "Listing the error codes as %s in %s" % (ctx.attr.format, out.short_path),
+    )
+    return [DefaultInfo(files = depset([out]))]
+
+tarvex_catalog = rule(
+    implementation = _tarvex_catalog_impl,
+    doc = """The error codes of definition files in one of tarvex-catalog's formats.
+
+    load("@tarvex//bazel:defs.bzl", "tarvex_catalog")
+
+    tarvex_catalog(
+        name = "error_list",
+        out = "error_list.h",
+        format = "xmacro",  # pot, json, markdown, xmacro, cxx, rust or python
+        registry = ":registry",
+        srcs = ["errors/fileio.err", "errors/netio.err"],
+    )
+
+    cc_binary(name = "list", srcs = ["list.c", ":error_list"], deps = [":my_errors"])
+
+The output goes where a header or source would: into srcs or hdrs of a
+cc_library, or as a data file.
+""",
+    attrs = {
+        "srcs": attr.label_list(allow_files = True, mandatory = True, allow_empty = False),
+        "registry": attr.label(allow_files = True, mandatory = True),
+        "out": attr.output(mandatory = True),
+        "format": attr.string(
+            mandatory = True,
+            values = ["pot", "json", "markdown", "xmacro", "cxx", "rust", "python"],
+        ),
+        "_catalog": attr.label(
+            default = Label("//:tarvex-catalog"),
+            executable = True,
+            cfg = "exec",
+        ),
+    },
+)

@@ -311,3 +311,94 @@ function(tarvex_generate)
     set(${arg_OUT_VAR} ${outputs} PARENT_SCOPE)
   endif()
 endfunction()
+
+# tarvex_catalog(OUTPUT <file> FORMAT <format> [REGISTRY <dir>]
+#                FILES <definition file>... [DEPENDS <file>...])
+#
+# Adds a build step that runs `tarvex-catalog --format=FORMAT -RREGISTRY`
+# on the definition files and writes what it lists to OUTPUT (relative to
+# the current binary directory): a header for C (xmacro) or C++ (cxx), a
+# Rust or Python source, or a JSON, Markdown or gettext document. It runs in
+# the current source directory with the files as given relative to it, so
+# that the document names no absolute path of the build machine, and again
+# when a definition or registry file changes. A successful run prints
+# nothing; a failing one, a definition file with an error, prints the
+# diagnostics and leaves OUTPUT as it was. List OUTPUT in a target's sources
+# (or a custom target's DEPENDS) for the step to run; a C++ target that
+# includes a cxx header also links tarvex::errors and the generated tables.
+#
+# Set TARVEX_CATALOG_EXECUTABLE to run another build of tarvex-catalog.
+
+set(TARVEX_CATALOG_EXECUTABLE "" CACHE FILEPATH
+    "tarvex-catalog to run instead of the tarvex::catalog target")
+# The step's script lies beside this file, in the source tree as installed.
+set(_tarvex_catalog_script "${CMAKE_CURRENT_LIST_DIR}/tarvexCatalogRun.cmake")
+
+function(tarvex_catalog)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "OUTPUT;FORMAT;REGISTRY" "FILES;DEPENDS")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "tarvex_catalog: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  foreach(required OUTPUT FORMAT FILES)
+    if(NOT arg_${required})
+      message(FATAL_ERROR "tarvex_catalog: ${required} is required")
+    endif()
+  endforeach()
+  set(formats pot json markdown xmacro cxx rust python)
+  if(NOT arg_FORMAT IN_LIST formats)
+    list(JOIN formats ", " known)
+    message(FATAL_ERROR "tarvex_catalog: FORMAT ${arg_FORMAT} is none of ${known}")
+  endif()
+  if(TARVEX_CATALOG_EXECUTABLE)
+    set(tool "${TARVEX_CATALOG_EXECUTABLE}")
+    set(tool_file "${TARVEX_CATALOG_EXECUTABLE}")
+  else()
+    set(tool tarvex::catalog)
+    set(tool_file "$<TARGET_FILE:tarvex::catalog>")
+  endif()
+  set(registry /etc)
+  if(arg_REGISTRY)
+    get_filename_component(registry "${arg_REGISTRY}" ABSOLUTE)
+  endif()
+  _tarvex_check_path(REGISTRY "${registry}")
+  set(registry_files "")
+  foreach(file tarvex_t tarvex_t.loc)
+    if(EXISTS "${registry}/${file}")
+      list(APPEND registry_files "${registry}/${file}")
+    endif()
+  endforeach()
+  file(RELATIVE_PATH registry_arg "${CMAKE_CURRENT_SOURCE_DIR}" "${registry}")
+  if(registry_arg STREQUAL "")
+    set(registry_arg .)
+  endif()
+  set(defs "")
+  set(def_args "")
+  foreach(def IN LISTS arg_FILES)
+    get_filename_component(def "${def}" ABSOLUTE)
+    _tarvex_check_path("definition file" "${def}")
+    if(NOT EXISTS "${def}")
+      message(FATAL_ERROR "tarvex_catalog: no definition file ${def}")
+    endif()
+    list(APPEND defs "${def}")
+    file(RELATIVE_PATH rel "${CMAKE_CURRENT_SOURCE_DIR}" "${def}")
+    list(APPEND def_args "${rel}")
+  endforeach()
+  # The linter's checks of where tarvex would write are for tarvex_generate's
+  # step; an empty directory keeps them quiet here.
+  set(rundir "${CMAKE_BINARY_DIR}/CMakeFiles/tarvex-catalog")
+  file(MAKE_DIRECTORY "${rundir}")
+  get_filename_component(output "${arg_OUTPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+  _tarvex_check_path(OUTPUT "${output}")
+  get_filename_component(name "${output}" NAME)
+  list(JOIN def_args ", " listed)
+  add_custom_command(
+    OUTPUT "${output}"
+    COMMAND "${CMAKE_COMMAND}" "-DOUTPUT=${output}" -P "${_tarvex_catalog_script}" --
+            "${tool_file}" "--format=${arg_FORMAT}" "-R${registry_arg}" -C "${rundir}"
+            ${def_args}
+    WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+    DEPENDS ${defs} ${registry_files} ${arg_DEPENDS} ${tool} "${_tarvex_catalog_script}"
+    COMMENT "Listing the error codes of ${listed} as ${arg_FORMAT} in ${name}"
+    VERBATIM)
+  set_source_files_properties("${output}" PROPERTIES GENERATED TRUE)
+endfunction()

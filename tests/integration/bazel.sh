@@ -1,7 +1,8 @@
 # Builds the example Bazel workspace, which maps this tree as @tarvex and
 # uses tarvex_library on two definition files in a dotted directory (one
-# facility from tarvex_t, one from tarvex_t.loc): the program prints its
-# messages, the generated files are the worked example's, two clean builds
+# facility from tarvex_t, one from tarvex_t.loc), and tarvex_catalog on both
+# for a C program on their X-macro lists: the programs print their
+# messages and lists, the generated files are the worked example's, two clean builds
 # in two output bases give byte-identical outputs, an edit shows in the next
 # build and a definition error fails it with tarvex's message. The Bazel
 # builds of tarvex and tarvex-lint say what the CMake builds say. Offline with
@@ -71,6 +72,8 @@ for f in fileio.h fileio.c; do
   diff -u "$expected/$f" "$work/out1/$f" || fail "$f is not the worked example's"
 done
 grep -qx '#define MAX_FACILITIES 32768' "$work/out1/errors.h" || fail "errors.h without MAX_FACILITIES 32768"
+cmp "$source/runtime/errors.hpp" "$work/ws/bazel-bin/external/tarvex/runtime/include/errors.hpp" ||
+  fail "errors.hpp is not beside errors.h"
 
 "$work/ws/bazel-bin/app" >"$work/seen" || fail "app did not run"
 printf 'app: FileIO ERROR: file data.txt not found\napp: NetIO INFO: retry 3\nNET_RETRY\n(no name)\n' >"$work/want"
@@ -89,13 +92,25 @@ done
   >"$work/want" || fail "the CMake build's tarvex-catalog did not run"
 diff -u "$work/want" "$work/seen" || fail "tarvex-catalog's document differs from the CMake build's"
 
+# A C program on the X-macro lists of tarvex_catalog.
+build //:list || { cat "$work/log"; fail "build of the program on the X-macro lists"; }
+if grep -q ': warning: ' "$work/log"; then cat "$work/log"; fail "diagnostics in the log of tarvex_catalog"; fi
+"$work/ws/bazel-bin/list" >"$work/seen" || fail "list did not run"
+diff -u "$project/list.out" "$work/seen" || fail "the X-macro lists"
+
 sed -i 's/retry %d/try %d again/' "$work/ws/errors.v2/netio.err"
 build //:app || { cat "$work/log"; fail "build after an edit"; }
 "$work/ws/bazel-bin/app" | grep -qx 'app: NetIO INFO: try 3 again' || fail "edit of a definition file not rebuilt"
+build //:list || { cat "$work/log"; fail "build of the list after an edit"; }
+"$work/ws/bazel-bin/list" | grep -qxF 'NET_RETRY 32769 -1 "d" try %d again' ||
+  fail "edit of a definition file not listed again"
 
 sed -i 's/^\.facility NetIO NET_$/.facility Unknown NET_/' "$work/ws/errors.v2/netio.err"
 if build //:app; then fail "a definition error did not fail the build"; fi
 grep -qx 'facility: Unknown not found' "$work/log" || { cat "$work/log"; fail "no tarvex message in the failed build's log"; }
+if build //:error_list; then fail "a definition error did not fail tarvex_catalog"; fi
+grep -q "errors.v2/netio.err:2: error: facility 'Unknown' is not in the registry" "$work/log" ||
+  { cat "$work/log"; fail "no diagnostic in the log of the failed tarvex_catalog"; }
 
 cat >>"$work/ws/BUILD.bazel" <<'END'
 
