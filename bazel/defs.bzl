@@ -26,30 +26,31 @@ def _registry_dir(ctx):
     tables = [f for f in ctx.files.registry if f.basename == "tarvex_t"]
     if len(tables) != 1:
         fail("registry %s must hold exactly one file named tarvex_t, not %d" %
-             (ctx.attr.registry.label, len(tables)), "registry")
+             (ctx.attr.registry.label, len(tables)))
     directory = tables[0].dirname
     for f in ctx.files.registry:
         if f.basename == "tarvex_t.loc" and f.dirname != directory:
-            fail("%s is not beside %s, where tarvex reads it" % (f.path, tables[0].path), "registry")
+            fail("%s is not beside %s, where tarvex reads it" % (f.path, tables[0].path))
     return directory
 
-def _tarvex_options(registry_dir, names):
+def _tarvex_options(registry_dir, names, prototypes):
     # The options for every definition file of the library.
-    return ["-q"] + (["-n"] if names else []) + ["-R" + registry_dir]
+    return (["-q"] + (["-n"] if names else []) + (["-p"] if prototypes else []) +
+            ["-R" + registry_dir])
 
 def _tarvex_generate_impl(ctx):
     registry_dir = _registry_dir(ctx)
-    options = _tarvex_options(registry_dir, ctx.attr.names)
+    options = _tarvex_options(registry_dir, ctx.attr.names, ctx.attr.prototypes)
     headers = []
     sources = []
     seen = {}
     for definition in ctx.files.srcs:
         base = _base_name(definition)
         if "." not in definition.basename or not base:
-            fail("%s: a definition file needs a base name and an extension" % definition.path, "srcs")
+            fail("%s: a definition file needs a base name and an extension" % definition.path)
         if base in seen:
             fail("%s and %s would both write %s.h and %s.c" %
-                 (seen[base].path, definition.path, base, base), "srcs")
+                 (seen[base].path, definition.path, base, base))
         seen[base] = definition
         header = ctx.actions.declare_file("%s/%s.h" % (ctx.attr.out_dir, base))
         source = ctx.actions.declare_file("%s/%s.c" % (ctx.attr.out_dir, base))
@@ -80,6 +81,7 @@ _tarvex_generate = rule(
         "registry": attr.label(allow_files = True, mandatory = True),
         "out_dir": attr.string(mandatory = True),
         "names": attr.bool(default = False),
+        "prototypes": attr.bool(default = False),
         "_tarvex": attr.label(
             default = Label("//:tarvex"),
             executable = True,
@@ -88,7 +90,7 @@ _tarvex_generate = rule(
     },
 )
 
-def tarvex_library(name, srcs, registry, deps = [], names = False, **kwargs):
+def tarvex_library(name, srcs, registry, deps = [], names = False, prototypes = False, **kwargs):
     """A C library of the error facilities that tarvex generates from srcs.
 
     Args:
@@ -101,6 +103,8 @@ def tarvex_library(name, srcs, registry, deps = [], names = False, **kwargs):
       deps: further dependencies of the cc_library.
       names: run tarvex -n, so that the sources also hold the macro names
         of their codes and errfac_name() and errfac_code() know them.
+      prototypes: run tarvex -p, so that the init routines are declared
+        with (void) and the headers give them C linkage in C++.
       **kwargs: passed to the cc_library (visibility, tags, testonly, ...).
     """
     generated = name + "_tarvex"
@@ -110,6 +114,7 @@ def tarvex_library(name, srcs, registry, deps = [], names = False, **kwargs):
         registry = registry,
         out_dir = generated,
         names = names,
+        prototypes = prototypes,
         tags = kwargs.get("tags"),
         testonly = kwargs.get("testonly"),
     )
@@ -129,3 +134,64 @@ def tarvex_library(name, srcs, registry, deps = [], names = False, **kwargs):
         deps = deps + [Label("//:errors")],
         **kwargs
     )
+
+def _tarvex_catalog_impl(ctx):
+    registry_dir = _registry_dir(ctx)
+    out = ctx.outputs.out
+    args = ctx.actions.args()
+    args.add(ctx.executable._catalog)
+    args.add(out)
+    args.add("--format=" + ctx.attr.format)
+    args.add("-R" + registry_dir)
+    # The linter's checks of where tarvex would write belong to
+    # tarvex_library; they look into the output's directory here.
+    args.add("-C", out.dirname)
+    args.add_all(ctx.files.srcs)
+    # tarvex-catalog writes to standard output; its diagnostics show only
+    # when it fails, and Bazel keeps no output of a failed action.
+    ctx.actions.run_shell(
+        command = 'tool=$1 out=$2; shift 2; log=$("$tool" "$@" 2>&1 >"$out") || ' +
+                  '{ status=$?; printf "%s\\n" "$log" >&2; exit $status; }',
+        arguments = [args],
+        inputs = ctx.files.srcs + ctx.files.registry,
+        tools = [ctx.executable._catalog],
+        outputs = [out],
+        mnemonic = "TarvexCatalog",
+        progress_message = "Listing the error codes as %s in %s" % (ctx.attr.format, out.short_path),
+    )
+    return [DefaultInfo(files = depset([out]))]
+
+tarvex_catalog = rule(
+    implementation = _tarvex_catalog_impl,
+    doc = """The error codes of definition files in one of tarvex-catalog's formats.
+
+    load("@tarvex//bazel:defs.bzl", "tarvex_catalog")
+
+    tarvex_catalog(
+        name = "error_list",
+        out = "error_list.h",
+        format = "xmacro",  # pot, json, markdown, xmacro, cxx, rust or python
+        registry = ":registry",
+        srcs = ["errors/fileio.err", "errors/netio.err"],
+    )
+
+    cc_binary(name = "list", srcs = ["list.c", ":error_list"], deps = [":my_errors"])
+
+The output goes where a header or source would: into srcs or hdrs of a
+cc_library, or as a data file.
+""",
+    attrs = {
+        "srcs": attr.label_list(allow_files = True, mandatory = True, allow_empty = False),
+        "registry": attr.label(allow_files = True, mandatory = True),
+        "out": attr.output(mandatory = True),
+        "format": attr.string(
+            mandatory = True,
+            values = ["pot", "json", "markdown", "xmacro", "cxx", "rust", "python"],
+        ),
+        "_catalog": attr.label(
+            default = Label("//:tarvex-catalog"),
+            executable = True,
+            cfg = "exec",
+        ),
+    },
+)

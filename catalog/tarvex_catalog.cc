@@ -1,9 +1,8 @@
 // tarvex-catalog: lists every error code of the definition files named, as
-// a gettext template, a JSON document or a Markdown page on standard output.
+// a gettext template, a JSON document, a Markdown page or source code for C,
+// C++, Rust or Python on standard output.
 // It reads them as tarvex-lint does, with its diagnostics; a file with an
 // error gives the diagnostics and no document at all.
-#include <unistd.h>
-
 #include <iostream>
 #include <string>
 #include <vector>
@@ -12,24 +11,32 @@
 
 namespace {
 
-using Writer = void (*)(Document&, const Catalog&);
+using Writer = void (*)(std::string&, const Catalog&);
+// Reports what the format cannot write, before anything is written.
+using Check = void (*)(const Catalog&);
 
 struct Format {
   const char* name;
   Writer write;
+  Check check = nullptr;
 };
-const Format kFormats[] = {
-    {"pot", write_pot}, {"json", write_json}, {"markdown", write_markdown}};
+const Format kFormats[] = {{"pot", write_pot},
+                           {"json", write_json},
+                           {"markdown", write_markdown},
+                           {"xmacro", write_xmacro, check_xmacro},
+                           {"cxx", write_cxx, check_cxx},
+                           {"rust", write_rust, check_rust},
+                           {"python", write_python, check_python}};
 
 struct Options {
   LintSettings lint;
-  Writer write = nullptr;
+  const Format* format = nullptr;
   std::vector<std::string> files;
 };
 
 const char* const kUsage =
-    "usage: tarvex-catalog [-R dir] [-C dir] --format=pot|json|markdown "
-    "definition-file...\n";
+    "usage: tarvex-catalog [-R dir] [-C dir] "
+    "--format=pot|json|markdown|xmacro|cxx|rust|python definition-file...\n";
 
 const char* const kHelp =
     "Lists every error code of the definition files on standard output, read\n"
@@ -39,6 +46,11 @@ const char* const kHelp =
     "  --format=pot        a gettext template of the message texts\n"
     "  --format=json       one JSON document of facilities and their codes\n"
     "  --format=markdown   a reference page: a table of codes per facility\n"
+    "  --format=xmacro     a C header: a macro per facility listing its codes\n"
+    "  --format=cxx        a C++ header: std::error_code enums over "
+    "errors.hpp\n"
+    "  --format=rust       a Rust source file: an enum per facility\n"
+    "  --format=python     a Python module: an enum.IntEnum per facility\n"
     "  -R dir, -Rdir       the registry directory (default /etc)\n"
     "  -C dir              read as if tarvex wrote its outputs into dir\n"
     "  --max-facilities N  entries of the run-time library's facility array\n"
@@ -55,8 +67,8 @@ int usage_error(const std::string& problem) {
 
 bool take_format(const std::string& name, Options& opt) {
   for (const Format& f : kFormats)
-    if (name == f.name) opt.write = f.write;
-  return opt.write != nullptr;
+    if (name == f.name) opt.format = &f;
+  return opt.format != nullptr;
 }
 
 // One option at argv[i]; -1 to go on, otherwise the exit status.
@@ -69,7 +81,9 @@ int take_option(int argc, char** argv, int& i, Options& opt) {
     const char* value = option_value(argc, argv, i, arg.size() == 8 ? 8 : 9);
     return value && take_format(value, opt)
                ? -1
-               : usage_error("--format takes pot, json or markdown");
+               : usage_error(
+                     "--format takes pot, json, markdown, xmacro, cxx, rust "
+                     "or python");
   }
   std::string problem;
   OptionTaken taken = take_read_option(argc, argv, i, opt.lint, problem);
@@ -85,7 +99,7 @@ int parse_options(int argc, char** argv, Options& opt) {
     if (int status = take_option(argc, argv, i, opt); status >= 0)
       return status;
   opt.files.assign(argv + i, argv + argc);
-  if (!opt.write) return usage_error("--format is required");
+  if (!opt.format) return usage_error("--format is required");
   if (opt.files.empty()) return usage_error("no definition files");
   return -1;
 }
@@ -97,11 +111,12 @@ int main(int argc, char** argv) {
   Options opt;
   if (int status = parse_options(argc, argv, opt); status >= 0) return status;
   Catalog catalog = read_catalog(opt.lint, opt.files);
+  if (opt.format->check && report.errors() == 0) opt.format->check(catalog);
   report.print(*gnu_writer(stderr));
   if (report.errors() > 0) return 1;
   // Nothing is written before the definitions are known to hold no error.
-  Document document(STDOUT_FILENO);
-  opt.write(document, catalog);
-  document.finish();
+  std::string out;
+  opt.format->write(out, catalog);
+  spill_all(out);
   return 0;
 }

@@ -1,7 +1,7 @@
 # tarvex_generate(TARGET <tgt> | OUT_VAR <var>
 #                 DEFINITIONS <file>...
 #                 [REGISTRY <dir>] [OUTPUT_DIR <dir>] [DEPENDS <file>...]
-#                 [NAMES] [LINT] [LINT_WARNINGS_OK])
+#                 [NAMES] [PROTOTYPES] [LINT] [LINT_WARNINGS_OK])
 #
 # Adds one custom command per definition file that runs
 # `tarvex -q -o OUTPUT_DIR -RREGISTRY /absolute/definition/path` and outputs
@@ -13,7 +13,9 @@
 # tarvex::errors (PUBLIC for a library, PRIVATE for an executable); with
 # OUT_VAR the paths of all outputs are returned. NAMES runs tarvex -n: the
 # sources also hold the macro names of their codes, for errfac_name() and
-# errfac_code(). In a project without the C
+# errfac_code(). PROTOTYPES runs tarvex -p: the init routine is declared
+# void <prefix>errinit(void), with C linkage for C++ code that includes the
+# header. In a project without the C
 # language the sources are compiled as C++. REGISTRY defaults to tarvex's own
 # default, /etc.
 #
@@ -155,7 +157,7 @@ function(_tarvex_lint_project)
 endfunction()
 
 function(tarvex_generate)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "NAMES;LINT;LINT_WARNINGS_OK"
+  cmake_parse_arguments(PARSE_ARGV 0 arg "NAMES;PROTOTYPES;LINT;LINT_WARNINGS_OK"
                         "TARGET;OUT_VAR;REGISTRY;OUTPUT_DIR" "DEFINITIONS;DEPENDS")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "tarvex_generate: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
@@ -169,6 +171,10 @@ function(tarvex_generate)
   set(names "")
   if(arg_NAMES)
     set(names -n)
+  endif()
+  set(prototypes "")
+  if(arg_PROTOTYPES)
+    set(prototypes -p)
   endif()
   if(NOT arg_DEFINITIONS)
     message(FATAL_ERROR "tarvex_generate: DEFINITIONS is required")
@@ -265,7 +271,7 @@ function(tarvex_generate)
     # without running again each time the lint step has run.
     add_custom_command(
       OUTPUT "${outdir}/${name}.h" "${outdir}/${name}.c"
-      COMMAND ${tool} -q ${names} -o "${outdir}" "-R${registry}" "${def}"
+      COMMAND ${tool} -q ${names} ${prototypes} -o "${outdir}" "-R${registry}" "${def}"
       DEPENDS "${def}" ${registry_files} ${arg_DEPENDS} ${tool} ${lint_step}
       COMMENT "Generating error facility ${name}.h and ${name}.c from ${def}"
       VERBATIM)
@@ -289,7 +295,8 @@ function(tarvex_generate)
     add_custom_target(${lint_step} DEPENDS "${stamp}")
   endif()
 
-  # The generated header declares the init routine without extern "C", so
+  # Without PROTOTYPES the generated header declares the init routine
+  # without extern "C", so
   # a C++-only project links only when the source has C++ linkage too.
   get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
   if(NOT "C" IN_LIST languages)
@@ -316,4 +323,95 @@ function(tarvex_generate)
   else()
     set(${arg_OUT_VAR} ${outputs} PARENT_SCOPE)
   endif()
+endfunction()
+
+# tarvex_catalog(OUTPUT <file> FORMAT <format> [REGISTRY <dir>]
+#                FILES <definition file>... [DEPENDS <file>...])
+#
+# Adds a build step that runs `tarvex-catalog --format=FORMAT -RREGISTRY`
+# on the definition files and writes what it lists to OUTPUT (relative to
+# the current binary directory): a header for C (xmacro) or C++ (cxx), a
+# Rust or Python source, or a JSON, Markdown or gettext document. It runs in
+# the current source directory with the files as given relative to it, so
+# that the document names no absolute path of the build machine, and again
+# when a definition or registry file changes. A successful run prints
+# nothing; a failing one, a definition file with an error, prints the
+# diagnostics and leaves OUTPUT as it was. List OUTPUT in a target's sources
+# (or a custom target's DEPENDS) for the step to run; a C++ target that
+# includes a cxx header also links tarvex::errors and the generated tables.
+#
+# Set TARVEX_CATALOG_EXECUTABLE to run another build of tarvex-catalog.
+
+set(TARVEX_CATALOG_EXECUTABLE "" CACHE FILEPATH
+    "tarvex-catalog to run instead of the tarvex::catalog target")
+# The step's script lies beside this file, in the source tree as installed.
+set(_tarvex_catalog_script "${CMAKE_CURRENT_LIST_DIR}/tarvexCatalogRun.cmake")
+
+function(tarvex_catalog)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "OUTPUT;FORMAT;REGISTRY" "FILES;DEPENDS")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "tarvex_catalog: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  foreach(required OUTPUT FORMAT FILES)
+    if(NOT arg_${required})
+      message(FATAL_ERROR "tarvex_catalog: ${required} is required")
+    endif()
+  endforeach()
+  set(formats pot json markdown xmacro cxx rust python)
+  if(NOT arg_FORMAT IN_LIST formats)
+    list(JOIN formats ", " known)
+    message(FATAL_ERROR "tarvex_catalog: FORMAT ${arg_FORMAT} is none of ${known}")
+  endif()
+  if(TARVEX_CATALOG_EXECUTABLE)
+    set(tool "${TARVEX_CATALOG_EXECUTABLE}")
+    set(tool_file "${TARVEX_CATALOG_EXECUTABLE}")
+  else()
+    set(tool tarvex::catalog)
+    set(tool_file "$<TARGET_FILE:tarvex::catalog>")
+  endif()
+  set(registry /etc)
+  if(arg_REGISTRY)
+    get_filename_component(registry "${arg_REGISTRY}" ABSOLUTE)
+  endif()
+  _tarvex_check_path(REGISTRY "${registry}")
+  set(registry_files "")
+  foreach(file tarvex_t tarvex_t.loc)
+    if(EXISTS "${registry}/${file}")
+      list(APPEND registry_files "${registry}/${file}")
+    endif()
+  endforeach()
+  file(RELATIVE_PATH registry_arg "${CMAKE_CURRENT_SOURCE_DIR}" "${registry}")
+  if(registry_arg STREQUAL "")
+    set(registry_arg .)
+  endif()
+  set(defs "")
+  set(def_args "")
+  foreach(def IN LISTS arg_FILES)
+    get_filename_component(def "${def}" ABSOLUTE)
+    _tarvex_check_path("definition file" "${def}")
+    if(NOT EXISTS "${def}")
+      message(FATAL_ERROR "tarvex_catalog: no definition file ${def}")
+    endif()
+    list(APPEND defs "${def}")
+    file(RELATIVE_PATH rel "${CMAKE_CURRENT_SOURCE_DIR}" "${def}")
+    list(APPEND def_args "${rel}")
+  endforeach()
+  # The linter's checks of where tarvex would write are for tarvex_generate's
+  # step; an empty directory keeps them quiet here.
+  set(rundir "${CMAKE_BINARY_DIR}/CMakeFiles/tarvex-catalog")
+  file(MAKE_DIRECTORY "${rundir}")
+  get_filename_component(output "${arg_OUTPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+  _tarvex_check_path(OUTPUT "${output}")
+  get_filename_component(name "${output}" NAME)
+  list(JOIN def_args ", " listed)
+  add_custom_command(
+    OUTPUT "${output}"
+    COMMAND "${CMAKE_COMMAND}" "-DOUTPUT=${output}" -P "${_tarvex_catalog_script}" --
+            "${tool_file}" "--format=${arg_FORMAT}" "-R${registry_arg}" -C "${rundir}"
+            ${def_args}
+    WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+    DEPENDS ${defs} ${registry_files} ${arg_DEPENDS} ${tool} "${_tarvex_catalog_script}"
+    COMMENT "Listing the error codes of ${listed} as ${arg_FORMAT} in ${name}"
+    VERBATIM)
+  set_source_files_properties("${output}" PROPERTIES GENERATED TRUE)
 endfunction()

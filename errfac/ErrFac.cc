@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <ostream>
@@ -104,7 +105,8 @@ void put_init_routine(OutBuf& out, const ErrorFacility& fac) {
   out.put(left_cmt, "\n* Error initialization routine for ", fac.longname,
           " facility.\n");
   out.put(rght_cmt, "\n");
-  out.put("void ", fac.shortname, "errinit() {\n");
+  out.put("void ", fac.shortname,
+          fac.prototypes ? "errinit(void) {\n" : "errinit() {\n");
   put_errfac_slot(out, fac.Code, ".last = ", fac.shortname, "LAST_ERROR;\n");
   put_errfac_slot(out, fac.Code, ".longname = \"", fac.longname, "\";\n");
   put_errfac_slot(out, fac.Code, ".errlist = ", fac.shortname, "errlist;\n");
@@ -158,25 +160,22 @@ bool OutBuf::count_up() {
 }
 
 // The digits are counted first and then written from the last, two at a
-// time from a table of pairs.
+// time from a table of pairs. They are counted in 64 bits whatever a long
+// holds: where it is 32 bits, the bound past a ten-digit number would wrap.
 void OutBuf::format(long val) {
   static const char kPairs[] =
       "0001020304050607080910111213141516171819202122232425262728293031323334"
       "3536373839404142434445464748495051525354555657585960616263646566676869"
       "707172737475767778798081828384858687888990919293949596979899";
   char* first = digits_;
-  unsigned long mag = static_cast<unsigned long>(val);
+  auto mag = static_cast<std::uint64_t>(val);
   if (val < 0) {
-    mag = 0UL - mag;
+    mag = 0 - mag;
     *first++ = '-';
   }
-  // The bound stops before it overflows, which it would at 10^10 where a
-  // long has 32 bits (32-bit machines, and Windows).
   int digits = 1;
-  for (unsigned long bound = 10; mag >= bound; bound *= 10) {
+  for (std::uint64_t bound = 10; digits < 20 && mag >= bound; bound *= 10)
     ++digits;
-    if (bound > ULONG_MAX / 10) break;
-  }
   char* p = first + digits;
   digits_size_ = static_cast<int>(p - digits_);
   for (; mag >= 100; mag /= 100) {
@@ -264,7 +263,13 @@ void ErrorFacility::h_init(OutBuf& out) const {
   out.put(rght_cmt, "\n");
   out.put(left_cmt, "\n *     ***** ", longname, " facility *****\n ");
   out.put(rght_cmt, "\n");
-  out.put("\nextern void ", shortname, "errinit();\n\n");
+  if (!prototypes) {
+    out.put("\nextern void ", shortname, "errinit();\n\n");
+    return;
+  }
+  out.put("\n#ifdef __cplusplus\nextern \"C\" {\n#endif\n");
+  out.put("void ", shortname, "errinit(void);\n");
+  out.put("#ifdef __cplusplus\n}\n#endif\n\n");
 }
 
 void ErrorFacility::h_define(OutBuf& out, std::string_view name,

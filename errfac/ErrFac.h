@@ -144,6 +144,10 @@ class ErrorFacility {
   // held only for a source that is to name its codes (tarvex -n), which then
   // holds them after the table and enters them in its init routine.
   std::optional<std::vector<std::string>> errnames;
+  // tarvex -p: the init routine is declared and defined with a prototype,
+  // and the header declares it with C linkage for C++, so that the outputs
+  // pass -Wstrict-prototypes and link from C++ as they are.
+  bool prototypes = false;
 };
 
 #endif  // TARVEX_ERRFAC_H

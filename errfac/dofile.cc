@@ -230,12 +230,33 @@ std::string name_part(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+namespace {
+
+// Whether the kernel's rule for links in world-writable sticky directories
+// (such as /tmp) lets this process follow the link `path`: there, only a
+// link of the directory's owner or of the process's own is followed, so
+// that another user's link cannot point a run at a file of the process's.
+bool may_follow(const std::string& path) {
+  std::string dir = dir_part(path);
+  struct stat in {};
+  struct stat link {};
+  if (stat(dir.empty() ? "." : dir.c_str(), &in) != 0 ||
+      lstat(path.c_str(), &link) != 0)
+    return false;
+  bool open_to_all = (in.st_mode & S_ISVTX) && (in.st_mode & S_IWOTH);
+  return !open_to_all || link.st_uid == in.st_uid || link.st_uid == geteuid();
+}
+
+}  // namespace
+
 // 40 links, as the kernel follows at most; a longer chain fails to open.
+// The chain ends at a link the kernel would not follow, which the open
+// without following then refuses.
 std::string final_target(const std::string& path) {
   std::string p = path;
   for (int hops = 0; hops < 40; ++hops) {
     std::optional<std::string> to = link_text(p);
-    if (!to) break;
+    if (!to || !may_follow(p)) break;
     if (to->empty() || (*to)[0] != '/') {
       std::string dir = dir_part(p);
       if (!dir.empty() && dir.back() != '/') dir += '/';
@@ -274,6 +295,11 @@ void FdBuf::drain(const char* p, std::size_t n) {
 bool FdBuf::flush_all() {
   flush();
   return !failed_;
+}
+
+std::size_t FdBuf::held_size() {
+  flush();
+  return held_.size();
 }
 
 bool FdBuf::write_held() {
@@ -400,8 +426,11 @@ void set_mode_and_owner(int fd, mode_t mode, const struct stat* old) {
 int Output::open_temporary(const struct stat* old) {
   mode_t mode = old ? (old->st_mode & 0777) : new_file_mode();
   int fd = -1;
+  // Asked first: the look at /proc sets errno of its own when it is not
+  // mounted, and the named temporary must still be tried then.
+  bool unnamed = can_name_unnamed();
   errno = EOPNOTSUPP;
-  if (can_name_unnamed())
+  if (unnamed)
     fd = ::openat(dirfd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (fd >= 0) {
     mode_ = Mode::kUnnamed;
@@ -489,21 +518,68 @@ bool Output::still_in_place() const {
          S_ISREG(st.st_mode) && FileId{st.st_dev, st.st_ino} == *old_;
 }
 
+// A new output's unnamed temporary is given the output's name itself, so
+// that no moment holds a second name for a SIGKILL to leave behind; an old
+// one can only be replaced through a second name and a rename. Whoever made
+// the name meanwhile sees it replaced, as by a rename.
+bool Output::link_as_new() {
+  if (linkat(AT_FDCWD, proc_fd_path(fd_).c_str(), dirfd(), name_.c_str(),
+             AT_SYMLINK_FOLLOW) != 0)
+    return false;
+  bool closed = ::close(fd_) == 0;
+  fd_ = -1;
+  if (!closed) {
+    (void)unlinkat(dirfd(), name_.c_str(), 0);
+    not_written(path_);
+  }
+  return true;
+}
+
 void Output::commit() {
   if (mode_ == Mode::kHeld) write_held();
   if (mode_ != Mode::kUnnamed && mode_ != Mode::kNamed) return;
   SignalsHeld held;
   if (!still_in_place()) not_written(path_);
+  if (mode_ == Mode::kUnnamed && !old_ && link_as_new()) return;
   if (mode_ == Mode::kUnnamed) name_unnamed();
   if (renameat(dirfd(), temp_.c_str(), dirfd(), name_.c_str()) != 0)
     not_written(path_);
   unmark_for_removal(dirfd(), temp_.c_str());
 }
 
-// Once truncated, the file is this run's to remove should the write fail.
+namespace {
+
+// Room for the first `size` bytes of the file, taken before any byte of its
+// old content is overwritten, so that a full disk fails the write while the
+// old content is still whole. Where the file system cannot reserve beyond
+// the end, the C library's way grows the file with zeros, which a failure
+// cuts off again.
+bool reserve(int fd, off_t size) {
+  if (size == 0 || fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0)
+    return true;
+  if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return false;
+  if (posix_fallocate(fd, 0, size) == 0) return true;
+  (void)ftruncate(fd, st.st_size);
+  return false;
+}
+
+}  // namespace
+
+// The old content is overwritten from the start and the rest cut off, with
+// the signals held, so that only a SIGKILL, a crash or a failing device can
+// leave the file part old and part new. Once overwriting starts, the file
+// is this run's to remove should the write fail (which a directory that may
+// not be written to does not allow).
 void Output::write_held() {
-  if (!marked_) mark_for_removal(dirfd(), name_.c_str());
-  bool ok = ftruncate(fd_, 0) == 0 && buf_.write_held();
+  SignalsHeld held;
+  auto size = static_cast<off_t>(buf_.held_size());
+  bool ok = reserve(fd_, size);
+  if (ok) {
+    if (!marked_) mark_for_removal(dirfd(), name_.c_str());
+    ok = buf_.write_held() && ftruncate(fd_, size) == 0;
+  }
   ok = ::close(fd_) == 0 && ok;
   fd_ = -1;
   if (!ok) not_written(path_);

@@ -38,6 +38,8 @@ const char* regdirname = "/etc";
 const char* outdir = nullptr;
 // -n: the table sources name their codes.
 bool with_names = false;
+// -p: the init routines have prototypes and C linkage.
+bool with_prototypes = false;
 
 // The reader's state belongs to one definition file, so no file writes under
 // an earlier file's facility. The records view the file's text, which is
@@ -129,6 +131,7 @@ void facility_directive() {
   // facility, not a dozen times with a copy of the records each time.
   reader.errfacility->resize(std::min(MAX_CODES, reader.lines->lines_left()));
   if (with_names) reader.errfacility->errnames.emplace();
+  reader.errfacility->prototypes = with_prototypes;
   const ErrorFacility& fac = *reader.errfacility;
   fac.h_init(cycle.hstrm->stream());
   fac.h_define(cycle.hstrm->stream(), "FACILITY", fac.code());
@@ -359,15 +362,14 @@ void run_cycle(const std::string& arg) {
 }
 
 const char* const kHelp =
-    "usage: tarvex [-q] [-n] [-o dir] [-Rdir] [--] file...\n"
+    "usage: tarvex [-q] [-n] [-p] [-o dir] [-R dir] [--] file...\n"
     "\n"
     "Writes, for every error definition file, a C header name.h of #defines\n"
     "and a C source name.c with the error table and the init routine, where\n"
     "name is the argument up to its first dot; a file without an extension\n"
     "is read as name.err.\n"
     "\n"
-    "  -Rdir, -rdir  the registry directory, joined to the option\n"
-    "                (default /etc)\n"
+    "  -R dir, -Rdir read the registry from dir (default /etc); also -r\n"
     "  -o dir, -odir write the outputs into dir; name is then taken from\n"
     "                the last component of the argument\n"
     "  -q            no trace when the run succeeds; when it fails, the\n"
@@ -375,6 +377,8 @@ const char* const kHelp =
     "  -n            the source also holds the macro names of the codes,\n"
     "                which the init routine enters, for errfac_name and\n"
     "                errfac_code\n"
+    "  -p            the init routine is declared and defined with (void),\n"
+    "                and has C linkage when the header is read as C++\n"
     "  --            the end of the options\n"
     "  --help        this text\n"
     "  --version     the version\n"
@@ -387,6 +391,20 @@ const char* const kHelp =
   std::exit(std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1);
 }
 
+// The directory of an option that takes one (-o, -R, -r): the text joined
+// to it, or else the next argument, which must be there and not be empty.
+// Sets `dir` and returns the number of arguments taken.
+int take_directory(int argc, char** argv, int iarg, const char*& dir) {
+  if (argv[iarg][2] != '\0') {
+    dir = argv[iarg] + 2;
+    return 1;
+  }
+  if (iarg + 1 >= argc || argv[iarg + 1][0] == '\0')
+    fatal("no directory for " + std::string(argv[iarg]) + "\n");
+  dir = argv[iarg + 1];
+  return 2;
+}
+
 // One option at argv[iarg]; returns the number of arguments it took.
 int take_option(int argc, char** argv, int iarg) {
   const std::string arg = argv[iarg];
@@ -394,20 +412,15 @@ int take_option(int argc, char** argv, int iarg) {
   if (arg == "--version") print_and_exit("tarvex " TARVEX_VERSION "\n");
   char letter = arg[1];
   if (letter == 'R' || letter == 'r') {
-    regdirname = argv[iarg] + 2;
+    return take_directory(argc, argv, iarg, regdirname);
   } else if (letter == 'q' && arg.size() == 2) {
     hold_trace();
   } else if (letter == 'n' && arg.size() == 2) {
     with_names = true;
+  } else if (letter == 'p' && arg.size() == 2) {
+    with_prototypes = true;
   } else if (letter == 'o') {
-    if (arg.size() > 2) {
-      outdir = argv[iarg] + 2;
-      return 1;
-    }
-    if (iarg + 1 >= argc || argv[iarg + 1][0] == '\0')
-      fatal("no directory for -o\n");
-    outdir = argv[iarg + 1];
-    return 2;
+    return take_directory(argc, argv, iarg, outdir);
   } else {
     fatal("unknown option " + arg + "\n");
   }
@@ -425,7 +438,7 @@ void check_basenames(char** args, std::size_t count) {
 }  // namespace
 
 // Options come only before the first file name; -R (or -r) sets the registry
-// directory to the text joined to it.
+// directory, joined to it or as the next argument.
 int main(int argc, char** argv) {
   start_run("tarvex> out of memory\n");
   int iarg = 1;

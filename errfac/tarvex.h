@@ -153,6 +153,8 @@ class FdBuf : public OutBuf {
   void attach(int fd, bool hold);
   // Writes out what is buffered; false when any write failed.
   bool flush_all();
+  // How much is held, all of it, once what is buffered is added.
+  std::size_t held_size();
   // Writes out what was held, and from then on writes through.
   bool write_held();
 
@@ -199,6 +201,7 @@ class Output {
   int open_named(mode_t mode);
   void open_held(int fd);
   void name_unnamed();
+  bool link_as_new();
   bool still_in_place() const;
   void write_held();
 

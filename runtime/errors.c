@@ -442,6 +442,13 @@ static const char *message_text(long code, const ErrSpecs *rec,
   return text;
 }
 
+const char *errfac_text(long code) {
+  const ErrSpecs *rec = errfac_lookup(code);
+  int fits;
+  if (rec == NULL) return NULL;
+  return message_text(code, rec, rec->args == NULL ? "" : rec->args, &fits);
+}
+
 /* A code without a record. When its facility could be entered but is not,
    the likeliest cause is an init routine that was never called. */
 static void put_unknown(Sink *sink, long code) {

@@ -92,6 +92,25 @@ TEST(ErrorFacility, WritesNumbersInDecimal) {
   }
 }
 
+// Where a long is 32 bits, a count of digits in a long wraps past
+// 4,294,967,295 and takes the numbers from 1,410,065,408 on for one digit
+// long; these are the numbers of a 32-bit long around that point.
+TEST(ErrorFacility, WritesTenDigitNumbers) {
+  const struct {
+    long val;
+    const char* text;
+  } cases[] = {{999999999L, "999999999"},        {1000000000L, "1000000000"},
+               {1410065407L, "1410065407"},      {1410065408L, "1410065408"},
+               {2147483647L, "2147483647"},      {-1410065408L, "-1410065408"},
+               {-2147483647L - 1, "-2147483648"}};
+  for (const auto& c : cases) {
+    ErrorFacility fac("L", "S_", 1, "b");
+    std::ostringstream out;
+    fac.h_define(out, "X", c.val);
+    EXPECT_EQ(out.str(), std::string("#define S_X\t\t") + c.text + "\n");
+  }
+}
+
 // Gathers what the buffer drains.
 class StringOut : public OutBuf {
  public:

@@ -628,6 +628,150 @@ def sigkill_mid_write(work):
     expect_files(work, previous)
 
 
+NOBODY = 65534
+# The leak checker of a sanitized build cannot run traced.
+NO_LEAK_CHECK = {"ASAN_OPTIONS": "detect_leaks=0"}
+
+
+def as_nobody(work):
+    """A second user for the runs that need one; root only."""
+    if os.geteuid() != 0:
+        raise Skipped("needs root to act as a second user")
+    os.chmod(work.root, 0o755)
+    return ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"]
+
+
+# A link to the victim named out/m.h, as each user and directory leaves it:
+# (link owner, directory owner, directory mode, followed).
+LINK_RULES = [
+    ("another user's, in a sticky world-writable directory", NOBODY, 0, 0o1777, False),
+    ("the runner's own, there", 0, 0, 0o1777, True),
+    ("the directory owner's, there", NOBODY, NOBODY, 0o1777, True),
+    ("another user's, in a world-writable directory that is not sticky", NOBODY, 0, 0o777, True),
+]
+
+
+def links_in_sticky_directories(work):
+    """tarvex follows an output's link only where the kernel would follow it
+    (fs.protected_symlinks): another user's link in /tmp cannot turn a run
+    of root's against a file of root's. Each link of a chain is held to the
+    rule, so a good link that leads to a bad one is refused too."""
+    as_nobody(work)
+    write(work.path("m.err"), SMALL)
+    want, _ = work.reference("m", SMALL)
+    for i, (what, link_owner, dir_owner, dir_mode, followed) in enumerate(LINK_RULES):
+        for chained in (False, True):
+            out = work.path("out%d%s" % (i, "c" if chained else ""))
+            victim = work.path("victim%d%s" % (i, "c" if chained else ""))
+            os.mkdir(out)
+            os.chown(out, dir_owner, dir_owner)
+            os.chmod(out, dir_mode)
+            write(victim, b"secret\n")
+            os.symlink(victim, os.path.join(out, "m.h"))
+            os.lchown(os.path.join(out, "m.h"), link_owner, link_owner)
+            name = os.path.basename(out)
+            if chained:
+                os.mkdir(work.path(name + "-first"))
+                os.symlink(os.path.join(out, "m.h"), work.path(name + "-first/m.h"))
+                name += "-first"
+            status, err = work.run(["-Rreg", "-o", name, "m"])
+            case = "%s%s" % (what, ", at the end of a chain" if chained else "")
+            if followed:
+                expect(status == 0, "%s: not followed: %r" % (case, err))
+                expect(read(victim) == want["m.h"], "%s: the link's target not written" % case)
+            else:
+                expect_status(status, 1)
+                expect_stderr(err, b"open_istream> m.err\ntarvex> file not open -- %s/m.h\n"
+                              % name.encode())
+                expect(read(victim) == b"secret\n", "%s: the victim was changed" % case)
+                expect(os.path.islink(os.path.join(out, "m.h")), "%s: the link was replaced" % case)
+                expect(not os.path.exists(os.path.join(out, "m.c")), "%s: m.c made" % case)
+    expect(not work.temporaries(), "temporaries left: %s" % work.temporaries())
+
+
+def without_proc(work):
+    """In a mount namespace where /proc is not mounted, as in a bare chroot
+    or sandbox, no unnamed temporary can be given a name: named ones are
+    used, for outputs there were and outputs there were not."""
+    if work.sanitized:
+        raise Skipped("the sanitizers' run-time needs /proc")
+    if subprocess.run(["unshare", "-m", "--propagation", "private", "true"],
+                      stderr=subprocess.DEVNULL).returncode != 0:
+        raise Skipped("cannot make a mount namespace here (unshare -m; needs root)")
+    unmount = ["unshare", "-m", "--propagation", "private", "sh", "-c",
+               'umount -l /proc || exit 77; exec "$@"', "sh"]
+    for previous in (True, False):
+        write(work.path("m.err"), SMALL)
+        want, _ = work.reference("m", SMALL)
+        for name in want:
+            if os.path.exists(work.path(name)):
+                os.unlink(work.path(name))
+        if previous:
+            previous_outputs(work, "m")
+        proc = subprocess.run(unmount + [work.tarvex, "-Rreg", "m"], cwd=work.root,
+                              stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                              env={"PATH": "/usr/bin:/bin:/usr/sbin:/sbin"})
+        if proc.returncode == SKIP:
+            raise Skipped("cannot unmount /proc in a mount namespace here")
+        expect(proc.returncode == 0, "without /proc (outputs there before: %s): %r"
+               % (previous, proc.stderr))
+        expect_files(work, want)
+
+
+def full_disk_in_place(work):
+    """The directory may not be written but the outputs may, so they are
+    written in place; the disk is full: the run fails and both outputs keep
+    their old content whole. Once there is room, the same run writes them."""
+    setpriv = as_nobody(work)
+    write(work.path("big.err"), big_definition())
+    want, _ = work.reference("big", big_definition())
+    with Mounted(work.path("out"), "size=1m,mode=0755"):
+        previous = {"out/big.h": PREVIOUS_H, "out/big.c": PREVIOUS_C}
+        for name, data in previous.items():
+            write(work.path(name), data)
+            os.chown(work.path(name), NOBODY, NOBODY)
+        filler = work.path("out/filler")
+        fd = os.open(filler, os.O_WRONLY | os.O_CREAT, 0o600)
+        try:
+            while os.write(fd, b"\0" * 4096) > 0:
+                pass
+        except OSError:
+            pass
+        os.close(fd)
+        args = setpriv + [work.tarvex, "-Rreg", "-o", "out", "big"]
+        proc = subprocess.run(args, cwd=work.root, stdin=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE, env={"PATH": "/usr/bin:/bin"})
+        expect_status(proc.returncode, 1)
+        end = b" End of Stream.\ntarvex> file not written -- out/big.h\n"
+        expect(proc.stderr.endswith(end), "standard error ends %r, expected %r"
+               % (proc.stderr[-len(end):], end))
+        expect_files(work, previous)
+        os.unlink(filler)
+        proc = subprocess.run(args, cwd=work.root, stdin=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE, env={"PATH": "/usr/bin:/bin"})
+        expect(proc.returncode == 0, "with room: %r" % proc.stderr[-300:])
+        expect_files(work, {"out/" + name: data for name, data in want.items()})
+        expect(sorted(os.listdir(work.path("out"))) == ["big.c", "big.h"],
+               "files in the directory: %s" % sorted(os.listdir(work.path("out"))))
+
+
+def sigkill_at_rename(work):
+    """SIGKILL just as a rename would put an output in place, where the
+    outputs are new: an unnamed temporary is given the output's own name, so
+    there is no second name for the kill to leave behind."""
+    if subprocess.run(["strace", "-V"], stdout=subprocess.DEVNULL,
+                      stderr=subprocess.DEVNULL).returncode != 0:
+        raise Skipped("strace is not installed (Debian package strace)")
+    write(work.path("m.err"), SMALL)
+    want, _ = work.reference("m", SMALL)
+    proc = subprocess.run(["strace", "-f", "-o", "/dev/null", "-e", "inject=renameat,renameat2:signal=SIGKILL",
+                           work.tarvex, "-Rreg", "m"], cwd=work.root,
+                          stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                          env={"PATH": "/usr/bin:/bin", **NO_LEAK_CHECK})
+    expect(proc.returncode == 0, "the run renamed a new output: %r" % proc.stderr[-300:])
+    expect_files(work, want)
+
+
 SIGNALS = {"int": signal.SIGINT, "term": signal.SIGTERM,
            "hup": signal.SIGHUP, "quit": signal.SIGQUIT}
 
@@ -679,6 +823,10 @@ CASES = {
     "path_at_the_length_limit": path_at_the_length_limit,
     "sigkill_mid_write": sigkill_mid_write,
     "unwritable_directory": unwritable_directory,
+    "links_in_sticky_directories": links_in_sticky_directories,
+    "without_proc": without_proc,
+    "full_disk_in_place": full_disk_in_place,
+    "sigkill_at_rename": sigkill_at_rename,
     "registry_changed_between_lookups": registry_changed_between_lookups,
     "lint_stderr_closed_early": lint_stderr_closed_early,
     "lint_out_of_memory": lint_out_of_memory,

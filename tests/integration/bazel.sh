@@ -1,12 +1,16 @@
 # Builds the example Bazel workspace, which maps this tree as @tarvex and
 # uses tarvex_library on two definition files in a dotted directory (one
-# facility from tarvex_t, one from tarvex_t.loc): the program prints its
-# messages, the generated files are the worked example's, two clean builds
+# facility from tarvex_t, one from tarvex_t.loc), and tarvex_catalog on both
+# for a C program on their X-macro lists: the programs print their
+# messages and lists, the generated files are the worked example's, two clean builds
 # in two output bases give byte-identical outputs, an edit shows in the next
 # build and a definition error fails it with tarvex's message. The Bazel
 # builds of tarvex and tarvex-lint say what the CMake builds say. Offline with
 # Debian's bazel-bootstrap: rules_java maps to Debian's bazel-rules-java and
-# rules_cc to a stand-in that re-exports the native rules.
+# rules_cc to the stand-in the tree ships, which re-exports the native rules.
+# A library generated with prototypes is linked into a C++ program that
+# includes its header as it is, its C source compiled under the prototype
+# warnings.
 set -eu
 tarvex=$1     # the CMake-built tarvex
 lint=$2       # the CMake-built tarvex-lint
@@ -29,19 +33,11 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-mkdir -p "$work/rules_cc/cc"
-echo 'workspace(name = "rules_cc")' > "$work/rules_cc/WORKSPACE"
-: > "$work/rules_cc/BUILD"
-: > "$work/rules_cc/cc/BUILD"
-for rule in cc_binary cc_library cc_test cc_toolchain cc_toolchain_suite; do
-  echo "$rule = native.$rule"
-done > "$work/rules_cc/cc/defs.bzl"
-
 cp -r "$project" "$work/ws"
 cat > "$work/ws/WORKSPACE" <<END
 workspace(name = "app")
 
-local_repository(name = "rules_cc", path = "$work/rules_cc")
+local_repository(name = "rules_cc", path = "$source/bazel/offline/rules_cc")
 
 local_repository(name = "rules_java", path = "$rules_java")
 
@@ -76,6 +72,8 @@ for f in fileio.h fileio.c; do
   diff -u "$expected/$f" "$work/out1/$f" || fail "$f is not the worked example's"
 done
 grep -qx '#define MAX_FACILITIES 32768' "$work/out1/errors.h" || fail "errors.h without MAX_FACILITIES 32768"
+cmp "$source/runtime/errors.hpp" "$work/ws/bazel-bin/external/tarvex/runtime/include/errors.hpp" ||
+  fail "errors.hpp is not beside errors.h"
 
 "$work/ws/bazel-bin/app" >"$work/seen" || fail "app did not run"
 printf 'app: FileIO ERROR: file data.txt not found\napp: NetIO INFO: retry 3\nNET_RETRY\n(no name)\n' >"$work/want"
@@ -94,15 +92,60 @@ done
   >"$work/want" || fail "the CMake build's tarvex-catalog did not run"
 diff -u "$work/want" "$work/seen" || fail "tarvex-catalog's document differs from the CMake build's"
 
+# A C program on the X-macro lists of tarvex_catalog.
+build //:list || { cat "$work/log"; fail "build of the program on the X-macro lists"; }
+if grep -q ': warning: ' "$work/log"; then cat "$work/log"; fail "diagnostics in the log of tarvex_catalog"; fi
+"$work/ws/bazel-bin/list" >"$work/seen" || fail "list did not run"
+diff -u "$project/list.out" "$work/seen" || fail "the X-macro lists"
+
 sed -i 's/retry %d/try %d again/' "$work/ws/errors.v2/netio.err"
 build //:app || { cat "$work/log"; fail "build after an edit"; }
 "$work/ws/bazel-bin/app" | grep -qx 'app: NetIO INFO: try 3 again' || fail "edit of a definition file not rebuilt"
+build //:list || { cat "$work/log"; fail "build of the list after an edit"; }
+"$work/ws/bazel-bin/list" | grep -qxF 'NET_RETRY 32769 -1 "d" try %d again' ||
+  fail "edit of a definition file not listed again"
 
 sed -i 's/^\.facility NetIO NET_$/.facility Unknown NET_/' "$work/ws/errors.v2/netio.err"
 if build //:app; then fail "a definition error did not fail the build"; fi
 grep -qx 'facility: Unknown not found' "$work/log" || { cat "$work/log"; fail "no tarvex message in the failed build's log"; }
+if build //:error_list; then fail "a definition error did not fail tarvex_catalog"; fi
+grep -q "errors.v2/netio.err:2: error: facility 'Unknown' is not in the registry" "$work/log" ||
+  { cat "$work/log"; fail "no diagnostic in the log of the failed tarvex_catalog"; }
 
-# Definition files that tarvex_library refuses when the build is analysed.
+cat >>"$work/ws/BUILD.bazel" <<'END'
+
+tarvex_library(
+    name = "proto_errors",
+    srcs = ["errors.v2/fileio.err"],
+    registry = ":registry",
+    prototypes = True,
+    copts = ["-std=c99", "-Wall", "-Wextra", "-Wpedantic", "-Wstrict-prototypes",
+             "-Wmissing-prototypes", "-Werror"],
+)
+
+cc_binary(
+    name = "proto_app",
+    srcs = ["proto_app.cc"],
+    deps = [":proto_errors"],
+)
+END
+cat >"$work/ws/proto_app.cc" <<'END'
+#include <cstdio>
+
+#include "errors.h"
+#include "fileio.h"
+
+int main() {
+  FIO_errinit();
+  return errfac_report(stdout, "proto_app", FIO_NOTFOUND, "in.txt") < 0;
+}
+END
+build //:proto_app || { cat "$work/log"; fail "C++ program with a library of prototypes = True"; }
+[ "$("$work/ws/bazel-bin/proto_app")" = "proto_app: FileIO ERROR: file in.txt not found" ] ||
+  fail "proto_app's message"
+
+# Definition files that tarvex_library refuses when the build is analysed;
+# the message ends its line.
 mkdir "$work/ws/other"
 cp "$project/errors.v2/fileio.err" "$work/ws/other/fileio.err"
 cp "$project/errors.v2/fileio.err" "$work/ws/other/noext"
@@ -128,7 +171,9 @@ tarvex_library(
 END
 while IFS='|' read -r target message; do
   if build "//:$target"; then fail "$target: tarvex_library accepted it"; fi
-  grep -qF "$message" "$work/log" || { cat "$work/log"; fail "$target: no message '$message'"; }
+  awk -v m="$message" 'substr($0, length($0) - length(m) + 1) == m { found = 1 }
+                       END { exit !found }' "$work/log" ||
+    { cat "$work/log"; fail "$target: no line ending in '$message'"; }
 done <<'END'
 twice|errors.v2/fileio.err and other/fileio.err would both write fileio.h and fileio.c
 noext|other/noext: a definition file needs a base name and an extension

@@ -272,13 +272,16 @@ cxx="$work/cxx src"
 mkdir -p "$cxx/registry"
 cp "$here/consumer_cxx/CMakeLists.txt" "$here/consumer_cxx/main.cc" "$cgen/fileio.err" "$cxx"
 cp "$cgen/tarvex_t" "$cxx/registry"
-for with_c in OFF ON; do
-  bld="$work/build cxx $with_c"
+for variant in OFF:OFF ON:OFF ON:ON; do
+  with_c=${variant%:*}
+  prototypes=${variant#*:}
+  what="C++ consumer with C $with_c, PROTOTYPES $prototypes"
+  bld="$work/build cxx $with_c $prototypes"
   cmake -S "$cxx" -B "$bld" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" -DCONSUMER_WITH_C=$with_c \
-    >/dev/null || fail "C++ consumer with C $with_c: configure"
-  cmake --build "$bld" >"$work/log" 2>&1 || { cat "$work/log"; fail "C++ consumer with C $with_c: build"; }
+    -DCONSUMER_PROTOTYPES=$prototypes >/dev/null || fail "$what: configure"
+  cmake --build "$bld" >"$work/log" 2>&1 || { cat "$work/log"; fail "$what: build"; }
   [ "$("$bld/show_cxx")" = "show_cxx: FileIO ERROR: file in.txt not found" ] ||
-    fail "C++ consumer with C $with_c: report"
+    fail "$what: report"
 done
 
 # The example program through the Makefile and pkg-config.

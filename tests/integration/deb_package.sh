@@ -19,8 +19,10 @@ cat > "$work/want" <<'LIST'
 ./usr/bin/tarvex-catalog
 ./usr/bin/tarvex-lint
 ./usr/include/tarvex/errors.h
+./usr/include/tarvex/errors.hpp
 ./usr/lib/libtarvex-errors.a
 ./usr/lib/pkgconfig/tarvex-errors.pc
+./usr/share/cmake/tarvex/tarvexCatalogRun.cmake
 ./usr/share/cmake/tarvex/tarvexConfig.cmake
 ./usr/share/cmake/tarvex/tarvexConfigVersion.cmake
 ./usr/share/cmake/tarvex/tarvexGenerate.cmake

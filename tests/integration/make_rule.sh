@@ -1,7 +1,9 @@
 # Runs the bundled Makefile as a user does: both files from one run under
-# -j, quietly; definition files in a subdirectory and in a dotted directory,
-# each generated beside itself exactly as a run in its directory would;
-# nothing to do on a second run; a registry change remakes; a definition
+# -j, quietly; the README's command on the example's two files; definition
+# files in a subdirectory, in a dotted directory and with a second dot in
+# their names, each generated beside itself exactly as a run in its
+# directory would; nothing to do on a second run; a change of either
+# registry file remakes; a definition
 # error shows the whole trace, leaves the previous outputs as they were and
 # make with work to do; the fix builds again; a tarvex that is not there is
 # named with the way to give it.
@@ -14,7 +16,7 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 cp "$examples/Makefile" "$examples/fileio.err" "$work"
-cp -r "$examples/registry" "$work"
+cp -r "$examples/registry" "$examples/errors.v2" "$work"
 cd "$work"
 # Counts the runs of tarvex.
 printf '#!/bin/sh\necho run >> "%s/runs"\nexec "%s" "$@"\n' "$work" "$tool" > counting-tarvex
@@ -27,25 +29,38 @@ cmp fileio.h "$expected/fileio.h" || fail "fileio.h differs"
 cmp fileio.c "$expected/fileio.c" || fail "fileio.c differs"
 make -q TARVEX="$TARVEX" || fail "second make has work to do"
 
-# Definition files in other directories: the outputs are those of a run in
-# the file's own directory on its name alone (a header guard of the base
-# name, not of the path).
+# The README's command, from the example's directory.
+make TARVEX="$tool" DEFINITIONS="fileio.err errors.v2/netio.err" >log 2>&1 ||
+  { cat log; fail "the README's make command"; }
+[ -f errors.v2/netio.h ] && [ -f errors.v2/netio.c ] || fail "the README's make command made no netio outputs"
+grep -q '^#ifndef netio_H$' errors.v2/netio.h || fail "errors.v2/netio.h without the guard netio_H"
+rm -rf errors.v2
+
+# Definition files in other directories and with a second dot: the outputs
+# are those of a run in the file's own directory on its name alone (a
+# header guard of the base name, not of the path).
 mkdir -p sub lib.v2 ref
 sed 's/FileIO FIO_/NetIO NET_/' fileio.err > sub/netio.err
 sed 's/FileIO FIO_/Storage STO_/' fileio.err > lib.v2/storage.err
-printf '.define NetIO 5\n.define Storage 7\n' >> registry/tarvex_t
-defs="fileio.err sub/netio.err lib.v2/storage.err"
+sed 's/FileIO FIO_/Cache CAC_/' fileio.err > lib.v2/cache.v3.err
+printf '.define NetIO 5\n.define Storage 7\n.define Cache 8\n' >> registry/tarvex_t
+defs="fileio.err sub/netio.err lib.v2/storage.err lib.v2/cache.v3.err"
 make -j4 TARVEX="$TARVEX" DEFINITIONS="$defs" >log 2>&1 || { cat log; fail "make in subdirectories"; }
 [ ! -s log ] || { cat log; fail "a successful make in subdirectories printed something"; }
-for def in sub/netio.err lib.v2/storage.err; do
-  name=$(basename "$def" .err)
-  cp "$def" "ref/$name.err"
-  (cd ref && "$tool" -R../registry "$name" 2>/dev/null) || fail "reference run on $name"
+for def in sub/netio.err lib.v2/storage.err lib.v2/cache.v3.err; do
+  file=$(basename "$def")
+  name=${file%%.*}
+  cp "$def" "ref/$file"
+  (cd ref && "$tool" -R../registry "$file" 2>/dev/null) || fail "reference run on $file"
   for ext in h c; do
-    cmp "${def%.err}.$ext" "ref/$name.$ext" || fail "$def: $name.$ext differs from a run in its directory"
+    cmp "$(dirname "$def")/$name.$ext" "ref/$name.$ext" || fail "$def: $name.$ext differs from a run in its directory"
   done
 done
 make -q TARVEX="$TARVEX" DEFINITIONS="$defs" || fail "second make in subdirectories has work to do"
+make clean DEFINITIONS="$defs" >/dev/null
+for f in fileio.h sub/netio.c lib.v2/cache.h lib.v2/cache.c; do
+  [ ! -e "$f" ] || fail "make clean left $f"
+done
 rm -rf sub lib.v2 ref
 cp "$examples/registry/tarvex_t" registry/tarvex_t
 rm -f runs
@@ -56,6 +71,15 @@ echo '.define FileIO 9' > registry/tarvex_t
 if make -q TARVEX="$TARVEX"; then fail "registry change not seen"; fi
 make TARVEX="$TARVEX" >log 2>&1 || fail "make after registry change"
 grep -q '^#define FIO_FACILITY		9$' fileio.h || fail "registry change not in fileio.h"
+# The local registry is a prerequisite once it exists.
+sleep 1
+echo '.define Other 4' > registry/tarvex_t.loc
+if make -q TARVEX="$TARVEX"; then fail "new tarvex_t.loc not seen"; fi
+make TARVEX="$TARVEX" >log 2>&1 || fail "make after tarvex_t.loc appeared"
+sleep 1
+echo '.define Other 6' > registry/tarvex_t.loc
+if make -q TARVEX="$TARVEX"; then fail "tarvex_t.loc change not seen"; fi
+make TARVEX="$TARVEX" >log 2>&1 || fail "make after tarvex_t.loc change"
 
 sleep 1
 printf '.severity ERROR\n' > fileio.err

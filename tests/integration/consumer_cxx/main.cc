@@ -1,4 +1,6 @@
-// Enters a facility from C++ and reports one of its errors.
+// Enters a facility from C++ and reports one of its errors. The header of a
+// facility generated with prototypes gives its init routine C linkage
+// itself.
 #include <cstdio>
 
 #include "errors.h"

@@ -1,0 +1,186 @@
+// --format=rust: a Rust source file with, per facility, an enum of its codes
+// that never takes a value it does not list, with each code's macro name,
+// text, severity and argument word.
+#include "catalog.h"
+
+namespace {
+
+// The keywords of the 2018 edition and those it reserves; of them, these
+// cannot be raw identifiers.
+constexpr std::string_view kKeywords[] = {
+    "Self",  "abstract", "as",       "async",   "await", "become",  "box",
+    "break", "const",    "continue", "crate",   "do",    "dyn",     "else",
+    "enum",  "extern",   "false",    "final",   "fn",    "for",     "if",
+    "impl",  "in",       "let",      "loop",    "macro", "match",   "mod",
+    "move",  "mut",      "override", "priv",    "pub",   "ref",     "return",
+    "self",  "static",   "struct",   "super",   "trait", "true",    "try",
+    "type",  "typeof",   "unsafe",   "unsized", "use",   "virtual", "where",
+    "while", "yield",
+};
+constexpr std::string_view kNotRaw[] = {"Self", "crate", "self", "super"};
+
+Spelling rust_name(std::string_view name, bool type) {
+  if (!is_identifier(name) || name == "_")
+    return {"", "it is not an identifier"};
+  if (is_one_of(name, kNotRaw))
+    return {"", "it is a keyword that cannot be a raw identifier"};
+  // A variant hides an associated item of its name from paths.
+  if (!type && (name == "ALL" || name == "from_code"))
+    return {"", "it is the name of an item of the enum"};
+  // A type of that name would hide the primitive type from the file.
+  if (type && (name == "i32" || name == "str"))
+    return {"", "it is the name of a type the file uses"};
+  if (is_one_of(name, kKeywords)) return {"r#" + std::string(name)};
+  return {std::string(name)};
+}
+
+// Rust source is UTF-8: a byte that begins no UTF-8 sequence stands for
+// U+FFFD, as String::from_utf8_lossy has it.
+void rust_escape(std::string& out, unsigned char b, bool control) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  if (!control) {
+    out += "\\u{fffd}";
+    return;
+  }
+  out += "\\u{";
+  out += kHex[b >> 4];
+  out += kHex[b & 0xF];
+  out += '}';
+}
+
+void put_rust_string(std::string& out, std::string_view s) {
+  put_utf8_string(out, s, rust_escape);
+}
+
+// One `match self` arm per code, the value of each from `value`.
+template <class Value>
+void put_match(std::string& out, const CatalogFacility& f, Value value) {
+  out += "        match self {\n";
+  for (const CatalogError& e : f.errors) {
+    out += "            Self::";
+    out += rust_name(e.name, false).name;
+    out += " => ";
+    value(e);
+    out += ",\n";
+  }
+  out += "        }\n";
+}
+
+void put_lookups(std::string& out, const CatalogFacility& f) {
+  out +=
+      "    /// The code that the C header defines.\n"
+      "    pub fn code(self) -> i32 {\n";
+  put_match(out, f,
+            [&](const CatalogError& e) { out += std::to_string(e.code); });
+  out +=
+      "    }\n\n"
+      "    /// The code's variant; None for a value this facility does not "
+      "list.\n"
+      "    pub fn from_code(code: i32) -> ::std::option::Option<Self> {\n"
+      "        match code {\n";
+  for (const CatalogError& e : f.errors) {
+    out += "            ";
+    out += std::to_string(e.code);
+    out += " => ::std::option::Option::Some(Self::";
+    out += rust_name(e.name, false).name;
+    out += "),\n";
+  }
+  out +=
+      "            _ => ::std::option::Option::None,\n"
+      "        }\n    }\n\n"
+      "    /// The C macro name.\n"
+      "    pub fn name(self) -> &'static str {\n";
+  put_match(out, f, [&](const CatalogError& e) {
+    put_rust_string(out, f.prefix + std::string(std::string_view(e.name)));
+  });
+  out +=
+      "    }\n\n"
+      "    /// The message text as C reads it; None where the definition "
+      "gives a macro.\n"
+      "    pub fn text(self) -> ::std::option::Option<&'static str> {\n";
+  put_match(out, f, [&](const CatalogError& e) {
+    if (!e.text) {
+      out += "::std::option::Option::None";
+      return;
+    }
+    out += "::std::option::Option::Some(";
+    put_rust_string(out, *e.text);
+    out += ')';
+  });
+  out +=
+      "    }\n\n"
+      "    /// From -4 (FATAL) to 0 (SUCCESS).\n"
+      "    pub fn severity(self) -> i32 {\n";
+  put_match(out, f,
+            [&](const CatalogError& e) { out += std::to_string(e.severity); });
+  out +=
+      "    }\n\n"
+      "    /// One letter per argument of the text's conversions.\n"
+      "    pub fn args(self) -> &'static str {\n";
+  put_match(out, f, [&](const CatalogError& e) {
+    put_rust_string(out, std::string_view(e.args));
+  });
+  out += "    }\n";
+}
+
+void put_facility(std::string& out, const CatalogFacility& f) {
+  std::string type = rust_name(f.name, true).name;
+  out += "\n/// The codes of the ";
+  out += f.name;
+  out += " facility.\n#[allow(non_camel_case_types)]\n#[non_exhaustive]\n";
+  // A representation needs a variant.
+  if (!f.errors.empty()) out += "#[repr(i32)]\n";
+  out += "#[derive(Clone, Copy, Debug, PartialEq, Eq, Hash)]\npub enum ";
+  out += type;
+  out += " {\n";
+  for (const CatalogError& e : f.errors) {
+    out += "    ";
+    out += rust_name(e.name, false).name;
+    out += " = ";
+    out += std::to_string(e.code);
+    out += ",\n";
+  }
+  out += "}\n\nimpl ";
+  out += type;
+  out +=
+      " {\n    /// Every code, in code order.\n    pub const ALL: &'static [";
+  out += type;
+  out += "] = &[";
+  for (const CatalogError& e : f.errors) {
+    out += "\n        ";
+    out += type;
+    out += "::";
+    out += rust_name(e.name, false).name;
+    out += ',';
+  }
+  out += f.errors.empty() ? "];\n\n" : "\n    ];\n\n";
+  put_lookups(out, f);
+  out +=
+      "}\n\n/// The text, or the macro name where the text is a macro.\n"
+      "impl ::std::fmt::Display for ";
+  out += type;
+  out +=
+      " {\n"
+      "    fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> "
+      "::std::fmt::Result {\n"
+      "        f.write_str(self.text().unwrap_or_else(|| self.name()))\n"
+      "    }\n}\n\nimpl ::std::error::Error for ";
+  out += type;
+  out += " {}\n";
+}
+
+}  // namespace
+
+void check_rust(const Catalog& catalog) {
+  check_spelling(catalog, rust_name, "Rust");
+}
+
+void write_rust(std::string& out, const Catalog& catalog) {
+  out +=
+      "// The error codes of tarvex definition files. Generated by "
+      "tarvex-catalog: do\n// not edit.\n";
+  for (const CatalogFacility& f : catalog.facilities) {
+    put_facility(out, f);
+    spill(out);
+  }
+}
