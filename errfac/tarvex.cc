@@ -4,8 +4,6 @@
 // reader and the facility registry lookup.
 #include "tarvex.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -34,7 +32,7 @@ Cycle cycle;
 
 // The options: the registry directory, and the directory the outputs go to
 // (none: the names of the argument itself).
-const char* regdirname = "/etc";
+const char* regdirname = default_registry().c_str();
 const char* outdir = nullptr;
 // -n: the table sources name their codes.
 bool with_names = false;
@@ -262,56 +260,6 @@ bool is_input(const FileId& id) {
   for (std::size_t i = 0; i < std::size(REGISTRY_FILES); ++i)
     if (registry_id(i) == id) return true;
   return inputs.named.count(id) != 0;
-}
-
-// The working directory, or "" when it cannot be had.
-std::string working_dir() {
-  std::string dir(256, '\0');
-  while (getcwd(&dir[0], dir.size()) == nullptr) {
-    if (errno != ERANGE) return std::string();
-    dir.resize(dir.size() * 2);
-  }
-  dir.resize(std::strlen(dir.c_str()));
-  return dir;
-}
-
-// An absolute path spelled without empty components, "." and "..".
-std::string lexically_normal(const std::string& path) {
-  std::vector<std::string_view> parts;
-  std::string_view rest(path);
-  while (!rest.empty()) {
-    std::size_t slash = rest.find('/');
-    std::string_view part = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view()
-                                           : rest.substr(slash + 1);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-  }
-  std::string normal;
-  for (std::string_view part : parts) normal.append("/").append(part);
-  return normal.empty() ? "/" : normal;
-}
-
-// Where a chain of links ends, absolute and without "." and "..", so that
-// links spelled differently to one new file are seen to be one: the part of
-// its directory that exists is resolved with its links, the rest as it is
-// spelled.
-std::string normal_target(const std::string& path) {
-  std::string p = final_target(path);
-  if (p.empty() || p[0] != '/') p = working_dir() + "/" + p;
-  std::string dir = dir_part(p);
-  std::string rest = name_part(p);
-  for (;;) {
-    std::unique_ptr<char, decltype(&std::free)> real(
-        realpath(dir.c_str(), nullptr), &std::free);
-    if (real) return lexically_normal(real.get() + ("/" + rest));
-    if (dir.empty() || dir == "/") return lexically_normal(p);
-    rest.insert(0, name_part(dir).append("/"));
-    dir = dir_part(dir);
-  }
 }
 
 // Outputs that do not exist yet are one file only through links: their

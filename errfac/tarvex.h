@@ -3,9 +3,6 @@
 #ifndef TARVEX_TARVEX_H
 #define TARVEX_TARVEX_H
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -16,25 +13,16 @@
 #include <vector>
 
 #include "ErrFac.h"
+#include "platform.h"
 
 // Line numbers and counts of lines: wide enough for any file that fits on a
 // disk.
 using LineNo = std::uint64_t;
 
-struct FileCloser {
-  // Streams closed here were only read: a failing close loses nothing.
-  void operator()(std::FILE* f) const { (void)std::fclose(f); }
-};
-using InStream = std::unique_ptr<std::FILE, FileCloser>;
-
 // failure.cc: how a run ends.
 
-// What every run does first: opens any closed standard descriptor on
-// /dev/null, so that no file opened later becomes one; ignores SIGPIPE and
-// SIGXFSZ, so that a lost reader or an over-size file is a failed write;
-// makes SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the files marked below
-// before they end the process; and makes running out of memory write
-// `oom_message` and end with status 1.
+// What every run does first: start_platform(), and makes running out of
+// memory write `oom_message` and end with status 1.
 void start_run(const char* oom_message);
 
 // Writes a trace line or diagnostic to the standard error stream at once,
@@ -51,23 +39,6 @@ void hold_trace();
 // Writes the one message of a failure, removes the files marked for removal
 // and ends the run with status 1.
 [[noreturn]] void fatal(const std::string& msg);
-
-// The files a failure or a terminating signal removes, each a name in an open
-// directory: at most two at a time. The name must stay valid and unchanged
-// until it is unmarked.
-void mark_for_removal(int dir, const char* name);
-void unmark_for_removal(int dir, const char* name);
-
-// Holds SIGINT, SIGTERM, SIGHUP and SIGQUIT back while it lives, so that a
-// file and its mark appear, or a rename and its unmarking happen, together:
-// one that comes meanwhile is acted on when the outermost hold ends.
-class SignalsHeld {
- public:
-  SignalsHeld();
-  ~SignalsHeld();
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-};
 
 // dofile.cc: file names and streams.
 
@@ -91,38 +62,6 @@ struct FileNames {
 };
 FileNames file_names(const std::string& arg, const char* outdir);
 
-// The identity of a file, links followed.
-struct FileId {
-  dev_t dev;
-  ino_t ino;
-  bool operator==(const FileId& o) const {
-    return dev == o.dev && ino == o.ino;
-  }
-  bool operator<(const FileId& o) const {
-    return dev != o.dev ? dev < o.dev : ino < o.ino;
-  }
-};
-// Nothing when the path names no file.
-std::optional<FileId> file_id(const std::string& path);
-
-// What shows that a file is as it was when it was last read: its identity,
-// size and time of last modification.
-struct FileStamp {
-  FileId id;
-  off_t size;
-  struct timespec mtime;
-  bool operator==(const FileStamp& o) const {
-    return id == o.id && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
-           mtime.tv_nsec == o.mtime.tv_nsec;
-  }
-};
-
-// Opens a file to be read, or gives nothing and sets `err`. A directory
-// opens for reading, but no read of it ever succeeds, so it is no readable
-// file (EISDIR). `stamp`, when given, is set to the opened file's stamp
-// where it can be had.
-InStream open_readable(const std::string& path, int& err,
-                       std::optional<FileStamp>* stamp = nullptr);
 // Reads all of a stream into `text`. False when a read failed, which is not
 // the end of the input: then nothing of it is to be used.
 bool read_whole(std::FILE* strm, std::string& text);
@@ -134,87 +73,12 @@ InStream open_istream(const std::string& fname,
 std::string read_stream(std::FILE* strm, const std::string& fname,
                         const std::optional<FileStamp>& opened = std::nullopt);
 
-// The directory part of a path, without the slash that ends it ("/" for a
-// name in the root, "" for a name without one), and its last component.
+// The directory part of a path, without the separator that ends it unless
+// that is the root ("/" for a name in the root, "" for a name without one),
+// and its last component.
 std::string dir_part(const std::string& path);
 std::string name_part(const std::string& path);
-// The path a chain of symbolic links ends at; the path itself when it is no
-// link.
-std::string final_target(const std::string& path);
 
-// A buffer in front of a file descriptor. The first failed write is kept and
-// what follows is dropped; `hold` keeps everything in memory until flushed.
-class FdBuf : public OutBuf {
- public:
-  FdBuf();
-  FdBuf(const FdBuf&) = delete;
-  FdBuf& operator=(const FdBuf&) = delete;
-  ~FdBuf() = default;
-  void attach(int fd, bool hold);
-  // Writes out what is buffered; false when any write failed.
-  bool flush_all();
-  // How much is held, all of it, once what is buffered is added.
-  std::size_t held_size();
-  // Writes out what was held, and from then on writes through.
-  bool write_held();
-
- private:
-  void drain(const char* p, std::size_t n) override;
-  int fd_ = -1;
-  bool hold_ = false;
-  bool failed_ = false;
-  std::string held_;
-};
-
-// An output of a cycle. Its links are followed first, and the file they end
-// at is opened without following another and checked as an open for writing
-// would check it; its old content stays until commit(). The new content goes
-// to a temporary in the same directory, unnamed where the file system allows
-// it, which commit() renames over that file, and only while the name still
-// holds the file that was opened. The directory is held open, so that a
-// directory swapped meanwhile redirects nothing; the two outputs of a cycle
-// in one directory hold it open once, the second made with the first as its
-// sibling. An output that is not a regular file is written in place; a
-// regular one in a directory where no temporary may be made is written in
-// place by commit().
-class Output {
- public:
-  explicit Output(std::string path, const Output* sibling = nullptr);
-  ~Output();
-  Output(const Output&) = delete;
-  Output& operator=(const Output&) = delete;
-
-  OutBuf& stream() { return buf_; }
-  // Writes out and closes a temporary or a file written in place.
-  void close();
-  // Puts the new content in place of the old.
-  void commit();
-  // Whether the output was made where there was no file.
-  bool made_file() const { return !old_ && mode_ != Mode::kStreamed; }
-
- private:
-  enum class Mode { kUnnamed, kNamed, kStreamed, kHeld };
-  struct Dir;
-  int dirfd() const;
-  int open_old(const std::string& target, const Output* sibling);
-  int open_temporary(const struct stat* old);
-  int open_named(mode_t mode);
-  void open_held(int fd);
-  void name_unnamed();
-  bool link_as_new();
-  bool still_in_place() const;
-  void write_held();
-
-  std::string path_;  // as given, for the trace and the messages
-  std::string name_;  // the last component of the final target, in dir_
-  std::string temp_;  // the temporary's name in dir_, once it has one
-  std::optional<FileId> old_;  // the file replaced, as opened
-  Mode mode_ = Mode::kUnnamed;
-  std::shared_ptr<const Dir> dir_;
-  int fd_ = -1;
-  bool marked_ = false;
-  FdBuf buf_;
-};
 using OutStream = std::unique_ptr<Output>;
 OutStream open_ostream(const std::string& fname,
                        const Output* sibling = nullptr);

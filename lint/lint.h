@@ -311,7 +311,7 @@ struct RecordSinks {
 };
 
 struct LintSettings {
-  std::string regdir = "/etc";
+  std::string regdir = default_registry();
   // The directory tarvex runs in on each file's name alone; unset, it runs
   // here on the argument as given.
   std::optional<std::string> rundir;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "posix.h"
 #include "tarvex.h"
 
 namespace {

@@ -1,0 +1,161 @@
+// What the generator asks of the operating system: the rules of paths, the
+// identity and reading of files, the output that is replaced whole, and the
+// signals or console events that end a run. posix.cc implements it for
+// POSIX systems and windows.cc for Windows; a build compiles the one of its
+// target, and nothing else differs between them.
+#ifndef TARVEX_PLATFORM_H
+#define TARVEX_PLATFORM_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class OutBuf;
+
+struct FileCloser {
+  // Streams closed here were only read: a failing close loses nothing.
+  void operator()(std::FILE* f) const { (void)std::fclose(f); }
+};
+using InStream = std::unique_ptr<std::FILE, FileCloser>;
+
+// Paths.
+
+// The characters that end a component: '/', and on Windows '\' too.
+bool is_separator(char c);
+// How much of the start of `path` is its root, which no component ends:
+// "/" on POSIX; on Windows a drive ("C:" or "C:\"), a UNC share
+// ("\\server\share\") or a leading separator. 0 for a relative path.
+std::size_t root_size(std::string_view path);
+// The path a chain of links ends at; the path itself when it is no link.
+std::string final_target(const std::string& path);
+// Where a chain of links ends, absolute and spelled one way only, so that
+// links spelled differently to one new file are seen to be one: the part of
+// its directory that exists resolved with its links, the rest as written.
+std::string normal_target(const std::string& path);
+// The registry directory when no option names one: "/etc"; on Windows the
+// etc folder of the tree the program is installed in (bin\..\etc), the
+// folder that /etc names there in MSYS2 and Cygwin.
+const std::string& default_registry();
+
+// Files.
+
+// The identity of a file, links followed: its device and inode, or on
+// Windows its volume's serial number and its file index.
+struct FileId {
+  std::uint64_t dev;
+  std::uint64_t ino;
+  bool operator==(const FileId& o) const {
+    return dev == o.dev && ino == o.ino;
+  }
+  bool operator<(const FileId& o) const {
+    return dev != o.dev ? dev < o.dev : ino < o.ino;
+  }
+};
+// Nothing when the path names no file.
+std::optional<FileId> file_id(const std::string& path);
+
+// What shows that a file is as it was when it was last read: its identity,
+// size and time of last modification.
+struct FileStamp {
+  FileId id;
+  std::int64_t size;
+  std::int64_t mtime_sec;
+  std::int64_t mtime_nsec;
+  bool operator==(const FileStamp& o) const {
+    return id == o.id && size == o.size && mtime_sec == o.mtime_sec &&
+           mtime_nsec == o.mtime_nsec;
+  }
+};
+
+// Opens a file to be read, as bytes, or gives nothing and sets `err` (an
+// errno value; ENOENT when no such file or directory exists). A directory
+// is no readable file. `stamp`, when given, is set to the opened file's
+// stamp where it can be had.
+InStream open_readable(const std::string& path, int& err,
+                       std::optional<FileStamp>* stamp = nullptr);
+// What is left to read of a regular file as it is now; 0 for other files,
+// of which nothing is known.
+std::size_t size_left(std::FILE* strm);
+
+// The output replaced whole (dofile.cc has the messages and the names).
+
+[[noreturn]] void fail_open(const std::string& fname, int err);
+[[noreturn]] void not_written(const std::string& fname);
+// A name for the temporary of the output `name`, in its directory: hidden
+// and without the output's suffix, so that no build picks it up, and plainly
+// tarvex's should a hard kill leave it behind. Another each call.
+std::string temporary_name(const std::string& name);
+// Tries enough names that only a directory full of them runs out.
+constexpr int kTemporaryTries = 100;
+// A random start for the temporaries' names of one run.
+std::uint64_t temporary_seed();
+
+// An output of a cycle. Its links are followed first, and the file they end
+// at is opened and checked as an open for writing would check it; its old
+// content stays until commit(). The new content goes to a temporary in the
+// same directory, which commit() renames over that file, and only while the
+// name still holds the file that was opened; until then, whatever ends the
+// run removes the temporary. The two outputs of a cycle in one directory
+// share what they hold of it, the second made with the first as its
+// sibling. An output that is not a regular file is written in place; a
+// regular one in a directory where no temporary may be made is written in
+// place by commit().
+class Output {
+ public:
+  explicit Output(std::string path, const Output* sibling = nullptr);
+  ~Output();
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  OutBuf& stream();
+  // Writes out and closes a temporary or a file written in place.
+  void close();
+  // Puts the new content in place of the old.
+  void commit();
+  // Whether the output was made where there was no file.
+  bool made_file() const;
+
+  struct Impl;  // the platform's
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// How a run ends (failure.cc has the trace and the messages).
+
+// What every run does first: opens any closed standard descriptor on the
+// null device, so that no file opened later becomes one; makes a lost
+// reader or an over-size file a failed write, not the end of the run;
+// writes the standard streams as bytes; and makes the terminating signals
+// (SIGINT, SIGTERM, SIGHUP, SIGQUIT) or console events (Ctrl-C, Ctrl-Break,
+// the console closing) remove the run's unfinished files before they end
+// the process.
+void start_platform();
+// Writes all of `p` to the standard error stream; nothing is left to tell
+// a failure to.
+void write_stderr(const char* p, std::size_t n);
+// From now on no signal or console event ends the run: only the run itself.
+void block_events();
+// Removes the files that would be left unfinished. Safe in a signal
+// handler.
+void remove_marked();
+// Ends the process at once with `status`, nothing flushed or destroyed.
+[[noreturn]] void exit_now(int status);
+
+// Holds the terminating signals or console events back while it lives, so
+// that a file and its mark appear, or a rename and its unmarking happen,
+// together: one that comes meanwhile is acted on when the outermost hold
+// ends.
+class SignalsHeld {
+ public:
+  SignalsHeld();
+  ~SignalsHeld();
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+};
+
+#endif  // TARVEX_PLATFORM_H

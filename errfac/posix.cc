@@ -1,0 +1,755 @@
+// The platform layer on POSIX systems (platform.h): paths of '/', identity
+// by device and inode, outputs replaced through an unnamed or hidden
+// temporary in a directory held open, and the terminating signals.
+#include "posix.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "tarvex.h"
+
+// Paths.
+
+bool is_separator(char c) { return c == '/'; }
+
+std::size_t root_size(std::string_view path) {
+  return !path.empty() && path[0] == '/' ? 1 : 0;
+}
+
+const std::string& default_registry() {
+  static const std::string dir = "/etc";
+  return dir;
+}
+
+namespace {
+
+// The text of the link `path` is, or nothing when it is no link.
+std::optional<std::string> link_text(const std::string& path) {
+  std::string to(128, '\0');
+  for (;;) {
+    ssize_t n = readlink(path.c_str(), &to[0], to.size());
+    if (n < 0) return std::nullopt;
+    if (static_cast<std::size_t>(n) < to.size()) {
+      to.resize(static_cast<std::size_t>(n));
+      return to;
+    }
+    to.resize(to.size() * 2);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Whether the kernel's rule for links in world-writable sticky directories
+// (such as /tmp) lets this process follow the link `path`: there, only a
+// link of the directory's owner or of the process's own is followed, so
+// that another user's link cannot point a run at a file of the process's.
+bool may_follow(const std::string& path) {
+  std::string dir = dir_part(path);
+  struct stat in {};
+  struct stat link {};
+  if (stat(dir.empty() ? "." : dir.c_str(), &in) != 0 ||
+      lstat(path.c_str(), &link) != 0)
+    return false;
+  bool open_to_all = (in.st_mode & S_ISVTX) && (in.st_mode & S_IWOTH);
+  return !open_to_all || link.st_uid == in.st_uid || link.st_uid == geteuid();
+}
+
+}  // namespace
+
+// 40 links, as the kernel follows at most; a longer chain fails to open.
+// The chain ends at a link the kernel would not follow, which the open
+// without following then refuses.
+std::string final_target(const std::string& path) {
+  std::string p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::optional<std::string> to = link_text(p);
+    if (!to || !may_follow(p)) break;
+    if (to->empty() || (*to)[0] != '/') {
+      std::string dir = dir_part(p);
+      if (!dir.empty() && dir.back() != '/') dir += '/';
+      *to = dir + *to;
+    }
+    p = std::move(*to);
+  }
+  return p;
+}
+
+namespace {
+
+// The working directory, or "" when it cannot be had.
+std::string working_dir() {
+  std::string dir(256, '\0');
+  while (getcwd(&dir[0], dir.size()) == nullptr) {
+    if (errno != ERANGE) return std::string();
+    dir.resize(dir.size() * 2);
+  }
+  dir.resize(std::strlen(dir.c_str()));
+  return dir;
+}
+
+// An absolute path spelled without empty components, "." and "..".
+std::string lexically_normal(const std::string& path) {
+  std::vector<std::string_view> parts;
+  std::string_view rest(path);
+  while (!rest.empty()) {
+    std::size_t slash = rest.find('/');
+    std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view()
+                                           : rest.substr(slash + 1);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+  }
+  std::string normal;
+  for (std::string_view part : parts) normal.append("/").append(part);
+  return normal.empty() ? "/" : normal;
+}
+
+}  // namespace
+
+// Absolute and without "." and "..".
+std::string normal_target(const std::string& path) {
+  std::string p = final_target(path);
+  if (p.empty() || p[0] != '/') p = working_dir() + "/" + p;
+  std::string dir = dir_part(p);
+  std::string rest = name_part(p);
+  for (;;) {
+    std::unique_ptr<char, decltype(&std::free)> real(
+        realpath(dir.c_str(), nullptr), &std::free);
+    if (real) return lexically_normal(real.get() + ("/" + rest));
+    if (dir.empty() || dir == "/") return lexically_normal(p);
+    rest.insert(0, name_part(dir).append("/"));
+    dir = dir_part(dir);
+  }
+}
+
+// Files.
+
+namespace {
+
+FileStamp stamp_of(const struct stat& st) {
+  return FileStamp{{static_cast<std::uint64_t>(st.st_dev),
+                    static_cast<std::uint64_t>(st.st_ino)},
+                   st.st_size,
+                   st.st_mtim.tv_sec,
+                   st.st_mtim.tv_nsec};
+}
+
+FileId id_of(const struct stat& st) {
+  return FileId{static_cast<std::uint64_t>(st.st_dev),
+                static_cast<std::uint64_t>(st.st_ino)};
+}
+
+// The mode an ordinary new file gets: read and write for all, less the
+// umask.
+mode_t new_file_mode() {
+  static const mode_t mode = [] {
+    mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+// A directory that may not be written to: the only failure to make a
+// temporary after which the output is written in place instead.
+bool is_unwritable(int err) {
+  return err == EACCES || err == EPERM || err == EROFS;
+}
+
+constexpr std::size_t kBufSize = 65536;
+
+}  // namespace
+
+std::size_t size_left(std::FILE* strm) {
+  struct stat st {};
+  if (fstat(fileno(strm), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  long pos = std::ftell(strm);
+  if (pos < 0 || st.st_size <= pos) return 0;
+  return static_cast<std::size_t>(st.st_size - pos);
+}
+
+InStream open_readable(const std::string& path, int& err,
+                       std::optional<FileStamp>* stamp) {
+  errno = 0;
+  InStream strm(std::fopen(path.c_str(), "r"));
+  err = errno;
+  if (!strm) return strm;
+  // Every reader takes a whole file, or the head of one, in one read into a
+  // buffer of its own: the stream's buffer would only cost an fstat to size
+  // it and a copy.
+  (void)std::setvbuf(strm.get(), nullptr, _IONBF, 0);
+  struct stat st {};
+  bool known = fstat(fileno(strm.get()), &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) {
+    err = EISDIR;
+    strm.reset();
+  } else if (stamp && known) {
+    *stamp = stamp_of(st);
+  }
+  return strm;
+}
+
+std::optional<FileId> file_id(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileId{st.st_dev, st.st_ino};
+}
+
+std::uint64_t temporary_seed() {
+  struct timespec now {};
+  (void)clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::uint64_t>(now.tv_nsec) ^
+         (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
+         (static_cast<std::uint64_t>(getpid()) << 40);
+}
+
+// The outputs.
+
+// A buffer in front of a file descriptor. The first failed write is kept and
+// what follows is dropped; `hold` keeps everything in memory until flushed.
+class FdBuf : public OutBuf {
+ public:
+  FdBuf();
+  FdBuf(const FdBuf&) = delete;
+  FdBuf& operator=(const FdBuf&) = delete;
+  ~FdBuf() = default;
+  void attach(int fd, bool hold);
+  // Writes out what is buffered; false when any write failed.
+  bool flush_all();
+  // How much is held, all of it, once what is buffered is added.
+  std::size_t held_size();
+  // Writes out what was held, and from then on writes through.
+  bool write_held();
+
+ private:
+  void drain(const char* p, std::size_t n) override;
+  int fd_ = -1;
+  bool hold_ = false;
+  bool failed_ = false;
+  std::string held_;
+};
+
+// The file the links end at is opened without following a link; the
+// temporary is unnamed where the file system allows it. The directory is
+// held open, so that a directory swapped meanwhile redirects nothing; the
+// two outputs of a cycle in one directory hold it open once.
+struct Output::Impl {
+  Impl(std::string path, const Impl* sibling);
+  ~Impl();
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+  void close();
+  void commit();
+
+  enum class Mode { kUnnamed, kNamed, kStreamed, kHeld };
+  struct Dir;
+  int dirfd() const;
+  int open_old(const std::string& target, const Impl* sibling);
+  int open_temporary(const struct stat* old);
+  int open_named(mode_t mode);
+  void open_held(int fd);
+  void name_unnamed();
+  bool link_as_new();
+  bool still_in_place() const;
+  void write_held();
+
+  std::string path_;  // as given, for the trace and the messages
+  std::string name_;  // the last component of the final target, in dir_
+  std::string temp_;  // the temporary's name in dir_, once it has one
+  std::optional<FileId> old_;  // the file replaced, as opened
+  Mode mode_ = Mode::kUnnamed;
+  std::shared_ptr<const Dir> dir_;
+  int fd_ = -1;
+  bool marked_ = false;
+  FdBuf buf_;
+};
+
+FdBuf::FdBuf() : OutBuf(kBufSize) {}
+
+void FdBuf::attach(int fd, bool hold) {
+  fd_ = fd;
+  hold_ = hold;
+}
+
+// The first failed write is kept and what follows is dropped.
+void FdBuf::drain(const char* p, std::size_t n) {
+  if (hold_) {
+    held_.append(p, n);
+    return;
+  }
+  while (n > 0 && !failed_) {
+    ssize_t done = ::write(fd_, p, n);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) {
+      failed_ = true;
+      break;
+    }
+    p += done;
+    n -= static_cast<std::size_t>(done);
+  }
+}
+
+bool FdBuf::flush_all() {
+  flush();
+  return !failed_;
+}
+
+std::size_t FdBuf::held_size() {
+  flush();
+  return held_.size();
+}
+
+bool FdBuf::write_held() {
+  flush();
+  hold_ = false;
+  drain(held_.data(), held_.size());
+  std::string().swap(held_);
+  return !failed_;
+}
+
+// A directory outputs are made in, held open so that a directory swapped
+// meanwhile redirects nothing.
+struct Output::Impl::Dir {
+  Dir(std::string p, int f) : path(std::move(p)), fd(f) {}
+  ~Dir() { ::close(fd); }
+  Dir(const Dir&) = delete;
+  Dir& operator=(const Dir&) = delete;
+  const std::string path;  // as the final target names it, "" for "."
+  const int fd;
+};
+
+// The file the links end at is opened without following a link, so that the
+// file checked here is the file commit() replaces. The path as given is tried
+// first: it is no link far more often than it is one, and then there is
+// nothing to resolve. It is opened as an open for writing would open it,
+// without truncating it: the same failures give the same messages at the
+// same point, and only then is the temporary made.
+Output::Impl::Impl(std::string path, const Impl* sibling)
+    : path_(std::move(path)) {
+  int fd = open_old(path_, sibling);
+  if (fd < 0 && errno == ELOOP) fd = open_old(final_target(path_), sibling);
+  if (fd < 0 && errno != ENOENT) fail_open(path_, errno);
+  struct stat st {};
+  if (fd >= 0 && fstat(fd, &st) != 0) fail_open(path_, errno);
+  if (fd >= 0 && !S_ISREG(st.st_mode)) {
+    // A device or FIFO has no old content to keep, and is not ours to
+    // replace.
+    mode_ = Mode::kStreamed;
+    fd_ = fd;
+    buf_.attach(fd, false);
+    return;
+  }
+  if (fd >= 0) old_ = id_of(st);
+  int err = open_temporary(fd >= 0 ? &st : nullptr);
+  if (err == 0) {
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  if (is_unwritable(err)) {
+    open_held(fd);
+    return;
+  }
+  // Writing in place after any other failure (a full disk, no inodes) would
+  // lose the old content to the next failure.
+  if (fd >= 0) ::close(fd);
+  not_written(path_);
+}
+
+int Output::Impl::dirfd() const { return dir_->fd; }
+
+// Opens the directory of `target` (the sibling's, when it is the same one,
+// as for the two outputs of a cycle) and the name in it without following a
+// link: -1 and errno ELOOP when the name is a link.
+int Output::Impl::open_old(const std::string& target, const Impl* sibling) {
+  std::string dir = dir_part(target);
+  name_ = name_part(target);
+  if (sibling && sibling->dir_->path == dir) {
+    dir_ = sibling->dir_;
+  } else {
+    errno = 0;
+    int fd = ::open(dir.empty() ? "." : dir.c_str(),
+                    O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) fail_open(path_, errno);
+    dir_ = std::make_shared<const Dir>(std::move(dir), fd);
+  }
+  return ::openat(dirfd(), name_.c_str(),
+                  O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+Output::Impl::~Impl() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+namespace {
+
+// An unnamed file can be given a name by anyone allowed to write its
+// directory only through /proc; whether it is mounted is looked at once a
+// run, not at every output.
+bool can_name_unnamed() {
+  static const bool have_proc = access("/proc/self/fd", F_OK) == 0;
+  return have_proc;
+}
+
+std::string proc_fd_path(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// File systems without unnamed files say so in one of these ways.
+bool no_unnamed_files(int err) {
+  return err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
+}
+
+// The temporary is made with the mode it is to have, which the umask or a
+// directory's default ACL may narrow, and with the process's owner and group,
+// or the directory's group; what it got is looked at, so that its mode and
+// owner are set only where they differ. The owner before the mode, so that a
+// named temporary is readable by its final group alone.
+void set_mode_and_owner(int fd, mode_t mode, const struct stat* old) {
+  struct stat st {};
+  bool known = fstat(fd, &st) == 0;
+  if (old && !(known && st.st_uid == old->st_uid && st.st_gid == old->st_gid))
+    (void)!fchown(fd, old->st_uid, old->st_gid);
+  if (!known || (st.st_mode & 07777) != mode) (void)fchmod(fd, mode);
+}
+
+}  // namespace
+
+// A replaced file keeps its permission bits (not the set-user-ID, set-group-
+// ID and sticky bits, which were given to the old content), and its owner
+// and group where the process may set them; a new one is made as an
+// ordinary new file. Unnamed where the file system allows it and it can be
+// named later, so that even a SIGKILL leaves nothing behind. Returns 0, or
+// the error that kept the temporary from being made.
+int Output::Impl::open_temporary(const struct stat* old) {
+  mode_t mode = old ? (old->st_mode & 0777) : new_file_mode();
+  int fd = -1;
+  // Asked first: the look at /proc sets errno of its own when it is not
+  // mounted, and the named temporary must still be tried then.
+  bool unnamed = can_name_unnamed();
+  errno = EOPNOTSUPP;
+  if (unnamed)
+    fd = ::openat(dirfd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd >= 0) {
+    mode_ = Mode::kUnnamed;
+  } else if (no_unnamed_files(errno)) {
+    mode_ = Mode::kNamed;
+    fd = open_named(mode);
+  }
+  if (fd < 0) return errno;
+  set_mode_and_owner(fd, mode, old);
+  fd_ = fd;
+  buf_.attach(fd, false);
+  return 0;
+}
+
+int Output::Impl::open_named(mode_t mode) {
+  SignalsHeld held;
+  for (int i = 0; i < kTemporaryTries; ++i) {
+    temp_ = temporary_name(name_);
+    int fd = ::openat(dirfd(), temp_.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      mode & 0600);
+    if (fd >= 0) {
+      mark_for_removal(dirfd(), temp_.c_str());
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+// No temporary may be made beside the file, so the file itself is written,
+// but only at commit(), once the cycle has all of its content: a failure
+// before that leaves it as it was. A file made here is removed by a failure.
+void Output::Impl::open_held(int fd) {
+  mode_ = Mode::kHeld;
+  if (fd < 0) {
+    SignalsHeld held;
+    fd = ::openat(
+        dirfd(), name_.c_str(),
+        O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) fail_open(path_, errno);
+    mark_for_removal(dirfd(), name_.c_str());
+    marked_ = true;
+  }
+  fd_ = fd;
+  buf_.attach(fd, true);
+}
+
+// An unnamed temporary stays open until commit() names it.
+void Output::Impl::close() {
+  if (mode_ == Mode::kHeld) return;
+  bool ok = buf_.flush_all();
+  if (mode_ != Mode::kUnnamed) {
+    ok = ::close(fd_) == 0 && ok;
+    fd_ = -1;
+  }
+  if (!ok) not_written(path_);
+}
+
+// A name is made for the unnamed temporary only now, with the signals held,
+// so that it exists only until the rename.
+void Output::Impl::name_unnamed() {
+  std::string from = proc_fd_path(fd_);
+  for (int i = 0; i < kTemporaryTries; ++i) {
+    temp_ = temporary_name(name_);
+    if (linkat(AT_FDCWD, from.c_str(), dirfd(), temp_.c_str(),
+               AT_SYMLINK_FOLLOW) == 0) {
+      mark_for_removal(dirfd(), temp_.c_str());
+      bool closed = ::close(fd_) == 0;
+      fd_ = -1;
+      if (!closed) not_written(path_);
+      return;
+    }
+    if (errno != EEXIST) break;
+  }
+  not_written(path_);
+}
+
+// The name still holds the file that was opened, or holds none when there
+// was none.
+bool Output::Impl::still_in_place() const {
+  if (!old_) return true;
+  struct stat st {};
+  return fstatat(dirfd(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(st.st_mode) && id_of(st) == *old_;
+}
+
+// A new output's unnamed temporary is given the output's name itself, so
+// that no moment holds a second name for a SIGKILL to leave behind; an old
+// one can only be replaced through a second name and a rename. Whoever made
+// the name meanwhile sees it replaced, as by a rename.
+bool Output::Impl::link_as_new() {
+  if (linkat(AT_FDCWD, proc_fd_path(fd_).c_str(), dirfd(), name_.c_str(),
+             AT_SYMLINK_FOLLOW) != 0)
+    return false;
+  bool closed = ::close(fd_) == 0;
+  fd_ = -1;
+  if (!closed) {
+    (void)unlinkat(dirfd(), name_.c_str(), 0);
+    not_written(path_);
+  }
+  return true;
+}
+
+void Output::Impl::commit() {
+  if (mode_ == Mode::kHeld) write_held();
+  if (mode_ != Mode::kUnnamed && mode_ != Mode::kNamed) return;
+  SignalsHeld held;
+  if (!still_in_place()) not_written(path_);
+  if (mode_ == Mode::kUnnamed && !old_ && link_as_new()) return;
+  if (mode_ == Mode::kUnnamed) name_unnamed();
+  if (renameat(dirfd(), temp_.c_str(), dirfd(), name_.c_str()) != 0)
+    not_written(path_);
+  unmark_for_removal(dirfd(), temp_.c_str());
+}
+
+namespace {
+
+// Room for the first `size` bytes of the file, taken before any byte of its
+// old content is overwritten, so that a full disk fails the write while the
+// old content is still whole. Where the file system cannot reserve beyond
+// the end, the C library's way grows the file with zeros, which a failure
+// cuts off again.
+bool reserve(int fd, off_t size) {
+  if (size == 0 || fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0)
+    return true;
+  if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return false;
+  if (posix_fallocate(fd, 0, size) == 0) return true;
+  (void)ftruncate(fd, st.st_size);
+  return false;
+}
+
+}  // namespace
+
+// The old content is overwritten from the start and the rest cut off, with
+// the signals held, so that only a SIGKILL, a crash or a failing device can
+// leave the file part old and part new. Once overwriting starts, the file
+// is this run's to remove should the write fail (which a directory that may
+// not be written to does not allow).
+void Output::Impl::write_held() {
+  SignalsHeld held;
+  auto size = static_cast<off_t>(buf_.held_size());
+  bool ok = reserve(fd_, size);
+  if (ok) {
+    if (!marked_) mark_for_removal(dirfd(), name_.c_str());
+    ok = buf_.write_held() && ftruncate(fd_, size) == 0;
+  }
+  ok = ::close(fd_) == 0 && ok;
+  fd_ = -1;
+  if (!ok) not_written(path_);
+  unmark_for_removal(dirfd(), name_.c_str());
+}
+
+Output::Output(std::string path, const Output* sibling)
+    : impl_(std::make_unique<Impl>(std::move(path),
+                                   sibling ? sibling->impl_.get() : nullptr)) {}
+
+Output::~Output() = default;
+
+OutBuf& Output::stream() { return impl_->buf_; }
+
+void Output::close() { impl_->close(); }
+
+void Output::commit() { impl_->commit(); }
+
+bool Output::made_file() const {
+  return !impl_->old_ && impl_->mode_ != Impl::Mode::kStreamed;
+}
+
+// The terminating signals.
+
+namespace {
+
+const int kTerminating[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Read by the signal handler, so only changed while the signals are held.
+struct Marked {
+  int dir;
+  const char* name;
+};
+volatile Marked marked[2] = {{-1, nullptr}, {-1, nullptr}};
+
+sigset_t terminating_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kTerminating) sigaddset(&set, sig);
+  return set;
+}
+
+// Holds nest (a commit holds the signals while it marks and unmarks its
+// temporary); the count is the handler's to read.
+volatile sig_atomic_t holds = 0;
+// A signal that came while held, to be acted on when the hold ends.
+volatile sig_atomic_t held_signal = 0;
+
+// The build tool is to see the signal it sent, so the default action ends
+// the process once the files are gone. Async-signal-safe.
+void end_by_signal(int sig) {
+  remove_marked();
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  (void)sigaction(sig, &dfl, nullptr);
+  sigset_t self;
+  sigemptyset(&self);
+  sigaddset(&self, sig);
+  (void)sigprocmask(SIG_UNBLOCK, &self, nullptr);
+  (void)raise(sig);
+}
+
+// While held, the signal is only noted: the hold itself costs no system
+// call, where a change of the signal mask would cost two.
+extern "C" void on_terminating(int sig) {
+  if (holds > 0) {
+    held_signal = sig;
+    return;
+  }
+  end_by_signal(sig);
+}
+
+// With a descriptor of 0 to 2 closed, the next file opened would take its
+// number, and the trace would go into an output.
+void open_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (open("/dev/null", O_RDWR) != fd) _exit(1);
+  }
+}
+
+// A signal ignored at the start stays ignored, as nohup and background jobs
+// of a shell expect.
+void catch_terminating() {
+  struct sigaction act {};
+  act.sa_handler = on_terminating;
+  act.sa_mask = terminating_set();
+  for (int sig : kTerminating) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+      (void)sigaction(sig, &act, nullptr);
+  }
+}
+
+}  // namespace
+
+// Plain writes, each trace line in one: a stream's buffer would cost more
+// per piece than the piece itself.
+void write_stderr(const char* p, std::size_t n) {
+  while (n > 0) {
+    ssize_t done = write(STDERR_FILENO, p, n);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return;
+    p += done;
+    n -= static_cast<std::size_t>(done);
+  }
+}
+
+// Async-signal-safe: the paths were prepared before their files existed.
+void remove_marked() {
+  for (volatile Marked& m : marked)
+    if (m.name) (void)unlinkat(m.dir, m.name, 0);
+}
+
+// SIGPIPE and SIGXFSZ are ignored, so that a lost reader or an over-size
+// file is a failed write.
+void start_platform() {
+  open_standard_descriptors();
+  (void)signal(SIGPIPE, SIG_IGN);
+  (void)signal(SIGXFSZ, SIG_IGN);
+  catch_terminating();
+}
+
+void block_events() {
+  sigset_t set = terminating_set();
+  (void)sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+void exit_now(int status) { _exit(status); }
+
+void mark_for_removal(int dir, const char* name) {
+  SignalsHeld held;
+  for (volatile Marked& m : marked) {
+    if (m.name) continue;
+    m.dir = dir;
+    m.name = name;
+    return;
+  }
+}
+
+void unmark_for_removal(int dir, const char* name) {
+  SignalsHeld held;
+  for (volatile Marked& m : marked)
+    if (m.dir == dir && m.name == name) m.name = nullptr;
+}
+
+// The handler sees the count change before anything the hold guards, and
+// what the hold guarded done before the count falls back to zero.
+SignalsHeld::SignalsHeld() {
+  holds = holds + 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+SignalsHeld::~SignalsHeld() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  holds = holds - 1;
+  if (holds > 0) return;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (int sig = held_signal) end_by_signal(sig);
+}
