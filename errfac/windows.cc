@@ -1,0 +1,674 @@
+// The platform layer on Windows (platform.h): paths of '\' and '/' with
+// drives and UNC shares, identity by volume and file index, outputs
+// replaced through a temporary that is deleted on close until just before
+// its rename, and the console's events, which come on a thread of their own.
+// Paths are in the ANSI code page, as the C run-time hands over the
+// arguments; every file is read and written as bytes.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <vector>
+
+#include "tarvex.h"
+
+namespace {
+
+std::wstring wide(const std::string& s) {
+  if (s.empty()) return std::wstring();
+  int n = MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()),
+                              nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(n), L'\0');
+  (void)MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()),
+                            &w[0], n);
+  return w;
+}
+
+std::string narrow(const std::wstring& w) {
+  if (w.empty()) return std::string();
+  int n = WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()),
+                              nullptr, 0, nullptr, nullptr);
+  std::string s(static_cast<std::size_t>(n), '\0');
+  (void)WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()),
+                            &s[0], n, nullptr, nullptr);
+  return s;
+}
+
+// A handle that is closed with its owner.
+struct Handle {
+  HANDLE h = INVALID_HANDLE_VALUE;
+  Handle() = default;
+  explicit Handle(HANDLE handle) : h(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { reset(); }
+  void reset(HANDLE handle = INVALID_HANDLE_VALUE) {
+    if (h != INVALID_HANDLE_VALUE) (void)CloseHandle(h);
+    h = handle;
+  }
+  HANDLE release() {
+    HANDLE out = h;
+    h = INVALID_HANDLE_VALUE;
+    return out;
+  }
+  bool ok() const { return h != INVALID_HANDLE_VALUE; }
+};
+
+constexpr DWORD kShareAll =
+    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Opened only to be looked at: no access asked for conflicts with how
+// others hold the file open. A directory opens too.
+HANDLE open_to_look(const std::wstring& path, DWORD flags = 0) {
+  return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags,
+                     nullptr);
+}
+
+FileId id_of(const BY_HANDLE_FILE_INFORMATION& info) {
+  return FileId{
+      info.dwVolumeSerialNumber,
+      (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+std::optional<BY_HANDLE_FILE_INFORMATION> info_of(HANDLE h) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h, &info)) return std::nullopt;
+  return info;
+}
+
+bool is_dir(const BY_HANDLE_FILE_INFORMATION& info) {
+  return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The errno value the C library gives for a Windows error, as far as the
+// messages tell them apart.
+int errno_of(DWORD err) {
+  switch (err) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return ENOENT;
+    default:
+      return EACCES;
+  }
+}
+
+// Windows says a file is missing where POSIX says more: a component too
+// long for any file system (NTFS takes 255 characters, as most POSIX ones
+// do), or a path that goes on through a file. Said as POSIX says it, so
+// that the messages are the same.
+int missing_errno(const std::string& path) {
+  std::size_t run = 0;
+  for (char c : path) {
+    run = is_separator(c) ? 0 : run + 1;
+    if (run > 255) return ENAMETOOLONG;
+  }
+  for (std::string dir = dir_part(path); !dir.empty() && dir != path;) {
+    DWORD attributes = GetFileAttributesW(wide(dir).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+      return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? ENOENT : ENOTDIR;
+    std::string up = dir_part(dir);
+    if (up == dir) break;
+    dir = std::move(up);
+  }
+  return ENOENT;
+}
+
+// The path the system resolved the handle's links and junctions to, in
+// the form a path is given ("C:\..." or "\\server\share\...").
+std::optional<std::wstring> final_path(HANDLE h) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetFinalPathNameByHandleW(
+        h, &path[0], static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+    if (n == 0) return std::nullopt;
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(n + 1);
+  }
+  if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\" + path.substr(7);
+  if (path.compare(0, 4, L"\\\\?\\") == 0) return path.substr(4);
+  return path;
+}
+
+std::size_t last_start(const std::wstring& path) {
+  std::size_t root = root_size(narrow(path));
+  for (std::size_t i = path.size(); i > root; --i)
+    if (path[i - 1] == L'\\' || path[i - 1] == L'/') return i;
+  return root;
+}
+
+}  // namespace
+
+// Paths.
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+std::size_t root_size(std::string_view path) {
+  auto sep = [&](std::size_t i) {
+    return i < path.size() && is_separator(path[i]);
+  };
+  if (path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') ||
+       (path[0] >= 'a' && path[0] <= 'z')))
+    return sep(2) ? 3 : 2;
+  if (sep(0) && sep(1)) {
+    // \\server\share\: the server and the share are the root.
+    std::size_t i = 2;
+    for (int part = 0; part < 2; ++part) {
+      while (i < path.size() && !is_separator(path[i])) ++i;
+      if (i < path.size()) ++i;
+    }
+    return i;
+  }
+  return sep(0) ? 1 : 0;
+}
+
+std::string final_target(const std::string& path) {
+  Handle h(open_to_look(wide(path)));
+  if (!h.ok()) return path;
+  std::optional<std::wstring> final = final_path(h.h);
+  return final ? narrow(*final) : path;
+}
+
+// Absolute, resolved as far as it exists, and in one letter case, as file
+// systems on Windows take names whatever their case.
+std::string normal_target(const std::string& path) {
+  std::wstring given = wide(final_target(path));
+  std::wstring dir(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetFullPathNameW(given.c_str(), static_cast<DWORD>(dir.size()),
+                               &dir[0], nullptr);
+    if (n == 0) dir = given;
+    if (n == 0 || n < dir.size()) {
+      dir.resize(n == 0 ? dir.size() : n);
+      break;
+    }
+    dir.resize(n + 1);
+  }
+  // The longest part that exists is resolved; the rest is as written.
+  std::wstring rest;
+  for (;;) {
+    Handle h(open_to_look(dir));
+    if (h.ok()) {
+      if (std::optional<std::wstring> real = final_path(h.h)) dir = *real;
+      break;
+    }
+    std::size_t root = root_size(narrow(dir));
+    std::size_t start = last_start(dir);
+    if (start <= root) break;
+    rest.insert(0, L"\\" + dir.substr(start));
+    dir.resize(std::max(start - 1, root));
+  }
+  std::wstring normal = dir + rest;
+  std::replace(normal.begin(), normal.end(), L'/', L'\\');
+  (void)CharUpperBuffW(&normal[0], static_cast<DWORD>(normal.size()));
+  return narrow(normal);
+}
+
+const std::string& default_registry() {
+  static const std::string dir = [] {
+    std::wstring exe(MAX_PATH, L'\0');
+    for (;;) {
+      DWORD n =
+          GetModuleFileNameW(nullptr, &exe[0], static_cast<DWORD>(exe.size()));
+      if (n == 0) return std::string("/etc");
+      if (n < exe.size()) {
+        exe.resize(n);
+        break;
+      }
+      exe.resize(exe.size() * 2);
+    }
+    std::string prefix = dir_part(dir_part(narrow(exe)));
+    if (prefix.empty() || !is_separator(prefix.back())) prefix += '\\';
+    return prefix + "etc";
+  }();
+  return dir;
+}
+
+// Files.
+
+namespace {
+
+// Times of last modification, in the 100 ns steps since 1601 that Windows
+// counts.
+FileStamp stamp_of(const BY_HANDLE_FILE_INFORMATION& info) {
+  std::uint64_t t = (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                    info.ftLastWriteTime.dwLowDateTime;
+  std::uint64_t size =
+      (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  return FileStamp{id_of(info), static_cast<std::int64_t>(size),
+                   static_cast<std::int64_t>(t / 10000000),
+                   static_cast<std::int64_t>(t % 10000000 * 100)};
+}
+
+HANDLE handle_of(std::FILE* strm) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(strm)));
+}
+
+}  // namespace
+
+std::size_t size_left(std::FILE* strm) {
+  HANDLE h = handle_of(strm);
+  std::optional<BY_HANDLE_FILE_INFORMATION> info;
+  if (GetFileType(h) != FILE_TYPE_DISK || !(info = info_of(h)) || is_dir(*info))
+    return 0;
+  std::int64_t size = stamp_of(*info).size;
+  std::int64_t pos = _ftelli64(strm);
+  if (pos < 0 || size <= pos) return 0;
+  return static_cast<std::size_t>(size - pos);
+}
+
+InStream open_readable(const std::string& path, int& err,
+                       std::optional<FileStamp>* stamp) {
+  errno = 0;
+  InStream strm(_wfopen(wide(path).c_str(), L"rb"));
+  err = errno;
+  if (!strm) {
+    if (err == ENOENT) err = missing_errno(path);
+    return strm;
+  }
+  (void)std::setvbuf(strm.get(), nullptr, _IONBF, 0);
+  HANDLE h = handle_of(strm.get());
+  std::optional<BY_HANDLE_FILE_INFORMATION> info;
+  if (GetFileType(h) == FILE_TYPE_DISK) info = info_of(h);
+  if (info && is_dir(*info)) {
+    err = EISDIR;
+    strm.reset();
+  } else if (stamp && info) {
+    *stamp = stamp_of(*info);
+  }
+  return strm;
+}
+
+std::optional<FileId> file_id(const std::string& path) {
+  Handle h(open_to_look(wide(path)));
+  if (!h.ok()) return std::nullopt;
+  std::optional<BY_HANDLE_FILE_INFORMATION> info = info_of(h.h);
+  if (!info) return std::nullopt;
+  return id_of(*info);
+}
+
+std::uint64_t temporary_seed() {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  LARGE_INTEGER count{};
+  (void)QueryPerformanceCounter(&count);
+  return ((std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime) ^
+         static_cast<std::uint64_t>(count.QuadPart) ^
+         (std::uint64_t{GetCurrentProcessId()} << 40);
+}
+
+// The outputs.
+
+namespace {
+
+constexpr std::size_t kBufSize = 65536;
+
+// A replace that another process's open handle keeps from happening (a
+// virus scanner's or an indexer's, which look at every new file) is tried
+// again for this long.
+constexpr DWORD kReplaceTries = 40;
+constexpr DWORD kReplacePause = 50;  // ms
+
+bool is_sharing_violation(DWORD err) {
+  return err == ERROR_SHARING_VIOLATION || err == ERROR_ACCESS_DENIED ||
+         err == ERROR_LOCK_VIOLATION;
+}
+
+// Whether the file goes when its last handle is closed.
+bool set_delete_on_close(HANDLE h, bool on) {
+  FILE_DISPOSITION_INFO info{};
+  info.DeleteFile = on ? TRUE : FALSE;
+  return SetFileInformationByHandle(h, FileDispositionInfo, &info,
+                                    sizeof info) != 0;
+}
+
+// A buffer in front of a file handle, as the POSIX layer's is in front of a
+// descriptor.
+class HandleBuf : public OutBuf {
+ public:
+  HandleBuf() : OutBuf(kBufSize) {}
+  HandleBuf(const HandleBuf&) = delete;
+  HandleBuf& operator=(const HandleBuf&) = delete;
+  ~HandleBuf() = default;
+  void attach(HANDLE h, bool hold) {
+    h_ = h;
+    hold_ = hold;
+  }
+  bool flush_all() {
+    flush();
+    return !failed_;
+  }
+  std::size_t held_size() {
+    flush();
+    return held_.size();
+  }
+  bool write_held() {
+    flush();
+    hold_ = false;
+    drain(held_.data(), held_.size());
+    std::string().swap(held_);
+    return !failed_;
+  }
+
+ private:
+  void drain(const char* p, std::size_t n) override {
+    if (hold_) {
+      held_.append(p, n);
+      return;
+    }
+    while (n > 0 && !failed_) {
+      DWORD piece = static_cast<DWORD>(std::min<std::size_t>(n, 1u << 30));
+      DWORD done = 0;
+      if (!WriteFile(h_, p, piece, &done, nullptr) || done == 0) {
+        failed_ = true;
+        break;
+      }
+      p += done;
+      n -= done;
+    }
+  }
+  HANDLE h_ = INVALID_HANDLE_VALUE;
+  bool hold_ = false;
+  bool failed_ = false;
+  std::string held_;
+};
+
+}  // namespace
+
+// The temporary is made in the directory of the file the links end at,
+// marked to be deleted when its handle closes, which whatever ends the
+// process does; the mark is taken off just before MoveFileExW renames it
+// over the file.
+struct Output::Impl {
+  Impl(std::string path, const Impl* sibling);
+  ~Impl() = default;
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+  void close();
+  void commit();
+
+  enum class Mode { kTemporary, kStreamed, kHeld };
+  void open_temporary(Handle& old);
+  void open_held(Handle& old);
+  bool still_in_place() const;
+  void replace();
+  void write_held();
+
+  std::string path_;           // as given, for the trace and the messages
+  std::wstring target_;        // the file the links end at, or the path given
+  std::wstring temp_;          // the temporary, in the directory of target_
+  std::optional<FileId> old_;  // the file replaced, as opened
+  bool writable_ = false;      // whether the old file was opened to write
+  Mode mode_ = Mode::kTemporary;
+  Handle file_;
+  HandleBuf buf_;
+};
+
+// The file is opened as an open for writing opens it, so that the same
+// failures give the same messages; one that another process holds open
+// without sharing writes is opened only to be looked at, and replaced once
+// that process lets it go.
+Output::Impl::Impl(std::string path, const Impl*) : path_(std::move(path)) {
+  target_ = wide(path_);
+  Handle old(CreateFileW(target_.c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD err = old.ok() ? 0 : GetLastError();
+  writable_ = old.ok();
+  if (err == ERROR_SHARING_VIOLATION) {
+    old.reset(open_to_look(target_));
+    err = old.ok() ? 0 : GetLastError();
+  }
+  if (!old.ok() && err != ERROR_FILE_NOT_FOUND) {
+    int e = errno_of(err);
+    fail_open(path_, e == ENOENT ? missing_errno(path_) : e);
+  }
+  if (old.ok() && GetFileType(old.h) != FILE_TYPE_DISK) {
+    // A device or pipe has no old content to keep, and is not ours to
+    // replace.
+    mode_ = Mode::kStreamed;
+    file_.reset(old.release());
+    buf_.attach(file_.h, false);
+    return;
+  }
+  if (old.ok()) {
+    std::optional<BY_HANDLE_FILE_INFORMATION> info = info_of(old.h);
+    // Windows refuses to write a read-only file or to replace it; a process
+    // that may write any file is refused too, as everywhere.
+    if (!info || is_dir(*info) ||
+        (info->dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+      fail_open(path_, EACCES);
+    old_ = id_of(*info);
+    if (std::optional<std::wstring> final = final_path(old.h)) target_ = *final;
+  }
+  open_temporary(old);
+}
+
+void Output::Impl::open_temporary(Handle& old) {
+  std::wstring dir = target_.substr(0, last_start(target_));
+  std::string name = name_part(narrow(target_));
+  DWORD err = ERROR_FILE_EXISTS;
+  for (int i = 0; i < kTemporaryTries && err == ERROR_FILE_EXISTS; ++i) {
+    SignalsHeld held;
+    temp_ = dir + wide(temporary_name(name));
+    file_.reset(CreateFileW(temp_.c_str(), GENERIC_WRITE | DELETE,
+                            FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file_.ok()) {
+      if (!set_delete_on_close(file_.h, true)) {
+        (void)DeleteFileW(temp_.c_str());
+        file_.reset();
+        not_written(path_);
+      }
+      buf_.attach(file_.h, false);
+      return;
+    }
+    err = GetLastError();
+    if (err == ERROR_ALREADY_EXISTS) err = ERROR_FILE_EXISTS;
+  }
+  if (err == ERROR_ACCESS_DENIED) {
+    open_held(old);
+    return;
+  }
+  // Writing in place after any other failure (a full disk) would lose the
+  // old content to the next failure.
+  not_written(path_);
+}
+
+// No temporary may be made beside the file, so the file itself is written,
+// but only at commit(), once the cycle has all of its content. A file made
+// here is deleted by whatever ends the run before then.
+void Output::Impl::open_held(Handle& old) {
+  mode_ = Mode::kHeld;
+  if (old.ok()) {
+    if (!writable_) not_written(path_);
+    file_.reset(old.release());
+  } else {
+    SignalsHeld held;
+    file_.reset(CreateFileW(target_.c_str(), GENERIC_WRITE | DELETE,
+                            FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file_.ok()) fail_open(path_, errno_of(GetLastError()));
+    if (!set_delete_on_close(file_.h, true)) {
+      file_.reset();
+      (void)DeleteFileW(target_.c_str());
+      not_written(path_);
+    }
+  }
+  buf_.attach(file_.h, true);
+}
+
+// The temporary stays open, marked, until commit() renames it.
+void Output::Impl::close() {
+  if (mode_ == Mode::kHeld) return;
+  bool ok = buf_.flush_all();
+  if (mode_ == Mode::kStreamed) file_.reset();
+  if (!ok) not_written(path_);
+}
+
+// The name still holds the file that was opened, and no link or junction
+// has taken its place.
+bool Output::Impl::still_in_place() const {
+  if (!old_) return true;
+  Handle h(open_to_look(target_, FILE_FLAG_OPEN_REPARSE_POINT));
+  std::optional<BY_HANDLE_FILE_INFORMATION> info;
+  if (h.ok()) info = info_of(h.h);
+  return info && !is_dir(*info) &&
+         !(info->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+         id_of(*info) == *old_;
+}
+
+// By name, with the temporary's handle still open (it shares deletion, as
+// a rename asks); its mark is off by now, or the file would go with the
+// handle.
+void Output::Impl::replace() {
+  for (DWORD i = 0; i < kReplaceTries; ++i) {
+    if (i > 0) Sleep(kReplacePause);
+    if (MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING))
+      return;
+    if (!is_sharing_violation(GetLastError())) break;
+  }
+  (void)set_delete_on_close(file_.h, true);
+  not_written(path_);
+}
+
+void Output::Impl::commit() {
+  if (mode_ == Mode::kHeld) write_held();
+  if (mode_ != Mode::kTemporary) return;
+  SignalsHeld held;
+  if (!still_in_place()) not_written(path_);
+  if (!set_delete_on_close(file_.h, false)) not_written(path_);
+  replace();
+  file_.reset();
+}
+
+// Room for the new content is taken before any byte of the old one is
+// overwritten, so that a full disk fails the write while the old content is
+// still whole. Once overwriting starts, a failure deletes the file, through
+// a second handle where the first may not.
+void Output::Impl::write_held() {
+  SignalsHeld held;
+  LARGE_INTEGER size{};
+  size.QuadPart = static_cast<LONGLONG>(buf_.held_size());
+  LARGE_INTEGER now{};
+  bool ok = GetFileSizeEx(file_.h, &now) != 0;
+  // Less room than the file holds would cut it short at once.
+  if (ok && size.QuadPart > now.QuadPart) {
+    FILE_ALLOCATION_INFO room{};
+    room.AllocationSize = size;
+    ok = SetFileInformationByHandle(file_.h, FileAllocationInfo, &room,
+                                    sizeof room) != 0;
+  }
+  Handle remover;
+  if (ok && old_) {
+    remover.reset(CreateFileW(target_.c_str(), DELETE, kShareAll, nullptr,
+                              OPEN_EXISTING, 0, nullptr));
+    if (remover.ok()) (void)set_delete_on_close(remover.h, true);
+  }
+  if (ok) {
+    LARGE_INTEGER start{};
+    ok = SetFilePointerEx(file_.h, start, nullptr, FILE_BEGIN) &&
+         buf_.write_held() &&
+         SetFilePointerEx(file_.h, size, nullptr, FILE_BEGIN) &&
+         SetEndOfFile(file_.h);
+  }
+  if (!ok) not_written(path_);
+  if (remover.ok()) (void)set_delete_on_close(remover.h, false);
+  if (!old_) (void)set_delete_on_close(file_.h, false);
+  bool closed = CloseHandle(file_.release()) != 0;
+  if (!closed) not_written(path_);
+}
+
+Output::Output(std::string path, const Output* sibling)
+    : impl_(std::make_unique<Impl>(std::move(path),
+                                   sibling ? sibling->impl_.get() : nullptr)) {}
+
+Output::~Output() = default;
+
+OutBuf& Output::stream() { return impl_->buf_; }
+
+void Output::close() { impl_->close(); }
+
+void Output::commit() { impl_->commit(); }
+
+bool Output::made_file() const {
+  return !impl_->old_ && impl_->mode_ != Impl::Mode::kStreamed;
+}
+
+// The console's events.
+
+namespace {
+
+// Held by the run's thread through every hold; the events' thread takes it
+// before it ends the process, so it waits for the outermost hold to end.
+CRITICAL_SECTION& hold_lock() {
+  static struct Lock {
+    CRITICAL_SECTION cs;
+    Lock() { InitializeCriticalSection(&cs); }
+  } lock;
+  return lock.cs;
+}
+
+// The process ends as a console program ends on Ctrl-C, so that the build
+// tool sees it interrupted; the system closes its handles, which deletes
+// every temporary still marked.
+BOOL WINAPI on_console_event(DWORD) {
+  EnterCriticalSection(&hold_lock());
+  (void)TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  return TRUE;
+}
+
+// With a standard stream missing, the C library's next open would take its
+// number, and the trace would go into an output.
+void open_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (_get_osfhandle(fd) != -1 && _get_osfhandle(fd) != -2) continue;
+    int nul = _open("NUL", _O_RDWR | _O_BINARY);
+    if (nul >= 0 && nul != fd) (void)_close(nul);
+  }
+}
+
+}  // namespace
+
+// Bytes as they are: no carriage return before a newline, no end at a
+// Ctrl-Z.
+void start_platform() {
+  open_standard_descriptors();
+  for (int fd = 0; fd <= 2; ++fd) (void)_setmode(fd, _O_BINARY);
+  (void)hold_lock();
+  (void)SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+
+void write_stderr(const char* p, std::size_t n) {
+  while (n > 0) {
+    int piece = static_cast<int>(std::min<std::size_t>(n, 1u << 30));
+    int done = _write(2, p, static_cast<unsigned>(piece));
+    if (done <= 0) return;
+    p += done;
+    n -= static_cast<std::size_t>(done);
+  }
+}
+
+void block_events() { EnterCriticalSection(&hold_lock()); }
+
+// Every file the run would leave unfinished is deleted when its handle is
+// closed, as the process ends.
+void remove_marked() {}
+
+void exit_now(int status) { _exit(status); }
+
+SignalsHeld::SignalsHeld() { EnterCriticalSection(&hold_lock()); }
+
+SignalsHeld::~SignalsHeld() { LeaveCriticalSection(&hold_lock()); }

@@ -1,0 +1,197 @@
+// The Windows platform layer: its paths, reading as bytes, and the outputs
+// replaced whole while another process holds them open, or when a failure
+// ends the run.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tarvex.h"
+
+namespace {
+
+struct PartCase {
+  const char* path;
+  std::size_t root;
+  const char* dir;
+  const char* name;
+};
+
+TEST(WindowsPaths, DrivesSharesAndBothSeparators) {
+  const PartCase cases[] = {
+      {"m.h", 0, "", "m.h"},
+      {"out\\m.h", 0, "out", "m.h"},
+      {"a/b\\m.h", 0, "a/b", "m.h"},
+      {"\\m.h", 1, "\\", "m.h"},
+      {"C:m.h", 2, "C:", "m.h"},
+      {"C:\\m.h", 3, "C:\\", "m.h"},
+      {"c:/out/m.h", 3, "c:/out", "m.h"},
+      {"\\\\srv\\share\\m.h", 12, "\\\\srv\\share\\", "m.h"},
+      {"\\\\srv\\share\\d\\m.h", 12, "\\\\srv\\share\\d", "m.h"},
+  };
+  for (const PartCase& c : cases) {
+    EXPECT_EQ(root_size(c.path), c.root) << c.path;
+    EXPECT_EQ(dir_part(c.path), c.dir) << c.path;
+    EXPECT_EQ(name_part(c.path), c.name) << c.path;
+  }
+}
+
+TEST(WindowsPaths, OutputDirectoryTakesTheLastComponent) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"errors.v2\\io.err", "out\\"},
+      {"C:\\src\\io", "out"},
+      {"D:io", "out"},
+  };
+  for (const auto& c : cases) {
+    FileNames n = file_names(c.first, c.second);
+    EXPECT_EQ(n.basename, "io") << c.first;
+    EXPECT_EQ(n.hfile, std::string(c.second) +
+                           (std::string(c.second).back() == '\\' ? "" : "/") +
+                           "io.h")
+        << c.first;
+  }
+  EXPECT_EQ(file_names("io", "C:").hfile, "C:io.h");
+}
+
+// A scratch directory of the test's own, removed with what is left in it.
+class Scratch : public ::testing::Test {
+ protected:
+  // Named after the test alone: a death test's child runs the test again,
+  // and is to find the files of its parent.
+  void SetUp() override {
+    char base[MAX_PATH];
+    ASSERT_GT(GetTempPathA(MAX_PATH, base), 0u);
+    dir_ = std::string(base) + "tarvex-win-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    if (!CreateDirectoryA(dir_.c_str(), nullptr)) {
+      ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    }
+  }
+  void TearDown() override {
+    for (const std::string& name : entries()) DeleteFileA(at(name).c_str());
+    RemoveDirectoryA(dir_.c_str());
+  }
+  std::string at(const std::string& name) const { return dir_ + "\\" + name; }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA(at("*").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+      std::string name = found.cFileName;
+      if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+    return names;
+  }
+  void write(const std::string& name, const std::string& text) const {
+    std::FILE* f = std::fopen(at(name).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  std::string read(const std::string& name) const {
+    int err = 0;
+    InStream in = open_readable(at(name), err);
+    std::string text;
+    if (in) read_whole(in.get(), text);
+    return text;
+  }
+  // Writes `text` as a cycle writes an output: opened, written, closed and
+  // committed.
+  void replace(const std::string& name, const std::string& text) const {
+    Output out(at(name));
+    out.stream().put(text);
+    out.close();
+    out.commit();
+  }
+  std::string dir_;
+};
+
+// No carriage return is added before a newline, and a Ctrl-Z ends nothing,
+// on the way out or back in.
+TEST_F(Scratch, BytesAsTheyAre) {
+  const std::string text =
+      "a\nb\r\nc\x1a"
+      "d\n";
+  replace("m.h", text);
+  EXPECT_EQ(read("m.h"), text);
+  EXPECT_EQ(entries(), std::vector<std::string>{"m.h"});
+}
+
+TEST_F(Scratch, IdentityFollowsTheFileNotTheName) {
+  write("a.h", "a");
+  write("b.h", "b");
+  std::optional<FileId> a = file_id(at("a.h"));
+  ASSERT_TRUE(a.has_value());
+  EXPECT_FALSE(*a == *file_id(at("b.h")));
+  EXPECT_EQ(*a, *file_id(dir_ + "/./a.h"));
+  EXPECT_FALSE(file_id(at("missing.h")).has_value());
+}
+
+// Another process's handle that does not share deletion keeps the old file
+// from being replaced; the replace is tried again until that handle is
+// closed.
+TEST_F(Scratch, ReplacedOnceAnotherHandleLetsGo) {
+  write("m.h", "old\n");
+  HANDLE held = CreateFileA(at("m.h").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::thread release([held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    CloseHandle(held);
+  });
+  replace("m.h", "new\n");
+  release.join();
+  EXPECT_EQ(read("m.h"), "new\n");
+  EXPECT_EQ(entries(), std::vector<std::string>{"m.h"});
+}
+
+// A handle held for longer than the tries last fails the run, with the old
+// content whole and no temporary left.
+TEST_F(Scratch, HeldForGoodFailsAndKeepsTheOldContent) {
+  write("m.h", "old\n");
+  const std::string path = at("m.h");
+  EXPECT_EXIT(
+      {
+        HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+        if (held == INVALID_HANDLE_VALUE) std::exit(2);
+        replace("m.h", "new\n");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), "tarvex> file not written -- ");
+  EXPECT_EQ(read("m.h"), "old\n");
+  EXPECT_EQ(entries(), std::vector<std::string>{"m.h"});
+}
+
+// A failure before the commit deletes the temporary with its handle.
+TEST_F(Scratch, AFailureLeavesNoTemporary) {
+  write("m.h", "old\n");
+  EXPECT_EXIT(
+      {
+        Output out(at("m.h"));
+        out.stream().put("new\n");
+        out.close();
+        fatal("stop\n");
+      },
+      ::testing::ExitedWithCode(1), "stop");
+  EXPECT_EQ(read("m.h"), "old\n");
+  EXPECT_EQ(entries(), std::vector<std::string>{"m.h"});
+}
+
+TEST_F(Scratch, AReadOnlyOutputIsNotOpen) {
+  write("m.h", "old\n");
+  ASSERT_TRUE(SetFileAttributesA(at("m.h").c_str(), FILE_ATTRIBUTE_READONLY));
+  const std::string path = at("m.h");
+  EXPECT_EXIT(Output out(path), ::testing::ExitedWithCode(1),
+              "tarvex> file not open -- ");
+  SetFileAttributesA(at("m.h").c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(read("m.h"), "old\n");
+}
+
+}  // namespace
