@@ -30,9 +30,9 @@ struct Cycle : FileNames {
 };
 Cycle cycle;
 
-// The options: the registry directory, and the directory the outputs go to
-// (none: the names of the argument itself).
-const char* regdirname = default_registry().c_str();
+// The options: the registry directory (none: the platform's default), and
+// the directory the outputs go to (none: the names of the argument itself).
+const char* regdirname = nullptr;
 const char* outdir = nullptr;
 // -n: the table sources name their codes.
 bool with_names = false;
@@ -74,7 +74,8 @@ struct KeptRegistry {
 KeptRegistry kept_registries[std::size(REGISTRY_FILES)];
 
 std::string registry_path(std::size_t i) {
-  return regdirname + std::string(REGISTRY_FILES[i]);
+  return (regdirname ? std::string(regdirname) : default_registry()) +
+         REGISTRY_FILES[i];
 }
 
 // A file whose stamp cannot be had is read every time.
