@@ -61,6 +61,15 @@ enum class Rule {
   argument_word_breaks_string,
   guard_not_identifier,
   second_facility,
+  baseline_facility_code_changed,
+  baseline_prefix_changed,
+  baseline_code_moved,
+  baseline_name_gone,
+  baseline_code_reused,
+  baseline_args_changed,
+  baseline_facility_gone,
+  baseline_severity_changed,
+  baseline_conversions_changed,
 };
 
 struct RuleInfo {

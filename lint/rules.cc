@@ -91,6 +91,32 @@ constexpr RuleInfo kRules[] = {
     {Rule::second_facility, "TL408", "second-facility", Kind::warning,
      "A second '.facility' directive in a file: the source holds only the "
      "last facility's table."},
+    {Rule::baseline_facility_code_changed, "TL501",
+     "baseline-facility-code-changed", Kind::error,
+     "A facility's registry code differs from the baseline's, which changes "
+     "every error code of it."},
+    {Rule::baseline_prefix_changed, "TL502", "baseline-prefix-changed",
+     Kind::error,
+     "A facility's short name differs from the baseline's, which changes "
+     "every macro name of it."},
+    {Rule::baseline_code_moved, "TL503", "baseline-code-moved", Kind::error,
+     "A macro name of the baseline has another code: a code line was "
+     "inserted or removed above it."},
+    {Rule::baseline_name_gone, "TL504", "baseline-name-gone", Kind::error,
+     "A macro name of the baseline is defined no more."},
+    {Rule::baseline_code_reused, "TL505", "baseline-code-reused", Kind::error,
+     "A code of the baseline now belongs to a new name."},
+    {Rule::baseline_args_changed, "TL506", "baseline-args-changed", Kind::error,
+     "A code's argument word differs from the baseline's."},
+    {Rule::baseline_facility_gone, "TL507", "baseline-facility-gone",
+     Kind::error,
+     "A facility of the baseline is defined in none of the files given "
+     "(with --baseline-all)."},
+    {Rule::baseline_severity_changed, "TL508", "baseline-severity-changed",
+     Kind::warning, "A code's severity differs from the baseline's."},
+    {Rule::baseline_conversions_changed, "TL509",
+     "baseline-conversions-changed", Kind::warning,
+     "A code's text has other printf conversions than the baseline's."},
 };
 
 constexpr std::size_t kRuleCount = sizeof kRules / sizeof kRules[0];
@@ -102,7 +128,9 @@ constexpr bool in_enum_order() {
   return true;
 }
 static_assert(in_enum_order(), "rules out of enum order");
-static_assert(kRuleCount == static_cast<std::size_t>(Rule::second_facility) + 1,
+static_assert(kRuleCount ==
+                  static_cast<std::size_t>(Rule::baseline_conversions_changed) +
+                      1,
               "a rule without its entry");
 
 }  // namespace
