@@ -227,7 +227,8 @@ class JsonReader {
       return true;
     }
     if (c != 'u')
-      return fail("an unknown escape " + in_quotes(s_.substr(start, 2)));
+      return i_ = start,
+             fail("an unknown escape " + in_quotes(s_.substr(start, 2)));
     ++i_;
     std::optional<unsigned> unit = hex4();
     if (!unit) return i_ = start, fail("'\\u' without four hex digits");
@@ -446,7 +447,9 @@ std::optional<Baseline> read_baseline(const std::string& path,
                                       std::string& problem) {
   int err = 0;
   InStream in = open_readable(path, err);
-  if (!in) return problem = path + ": " + std::strerror(err), std::nullopt;
+  if (!in)
+    return problem = path + ": cannot open: " + std::strerror(err),
+           std::nullopt;
   std::string text;
   if (!read_whole(in.get(), text))
     return problem = path + ": cannot read: " + std::strerror(errno),
@@ -471,22 +474,40 @@ std::optional<Baseline> read_baseline(const std::string& path,
 
 namespace {
 
-// The printf conversions of a text as spelled, in order; "%%" is none.
+// What the printf conversions of a text take, in order: each with its
+// position, a '*' for a width or precision read from an argument, its length
+// modifiers and its letter; flags and the digits of widths and precisions
+// are left out, as they change the look and not the arguments. "%%" is none.
 std::vector<std::string> conversions_of(std::string_view text) {
-  std::vector<std::string> spelled;
+  std::vector<std::string> taken;
+  auto skip = [&text](std::size_t i, const char* set) {
+    return std::min(text.find_first_not_of(set, i), text.size());
+  };
   for (std::size_t i = text.find('%'); i != std::string_view::npos;
        i = text.find('%', i)) {
-    std::size_t start = i++;
-    if (i < text.size() && text[i] == '%') {
-      ++i;
+    if (text.substr(i + 1, 1) == "%") {
+      i += 2;
       continue;
     }
-    i = std::min(text.find_first_not_of("$-+ #0123456789.*hlLqjzt", i),
-                 text.size());
-    i = std::min(i + 1, text.size());
-    spelled.emplace_back(text.substr(start, i - start));
+    std::string c = "%";
+    std::size_t digits = skip(++i, "0123456789");
+    if (text.substr(digits, 1) == "$") {
+      c += text.substr(i, digits + 1 - i);
+      i = digits + 1;
+    }
+    i = skip(i, "-+ #0");
+    if (text.substr(i, 1) == "*") c += '*';
+    i = skip(i, "*$0123456789");
+    if (text.substr(i, 1) == ".") {
+      if (text.substr(i + 1, 1) == "*") c += ".*";
+      i = skip(i + 1, "*$0123456789");
+    }
+    std::size_t letter = skip(i, "hlLqjzt");
+    c += text.substr(i, std::min(letter + 1, text.size()) - i);
+    i = std::min(letter + 1, text.size());
+    taken.push_back(std::move(c));
   }
-  return spelled;
+  return taken;
 }
 
 std::string spelled(const std::vector<std::string>& conversions) {
