@@ -1,9 +1,10 @@
 // The model of the definitions read, built from what tarvex-lint's reader
 // sees, so that the catalogue lists what tarvex generates; and the decoding
 // of message texts as a C compiler decodes them.
-#include <algorithm>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
-#include <iterator>
 #include <utility>
 
 #include "ErrFac.h"
@@ -99,71 +100,20 @@ bool decode_literal(std::string_view text, std::size_t& i, std::string& out) {
   return true;
 }
 
-// Where the blanks from written[i] on end; a text has a few at most, which
-// a loop passes faster than the library's search for a set.
-std::size_t blanks_end(std::string_view written, std::size_t i) {
-  while (i < written.size() && (written[i] == ' ' || written[i] == '\t')) ++i;
-  return i;
-}
-
-// The top bit of each byte of x that is a '"' or a '\\', exact from the
-// lowest such byte up to the next one (no borrow reaches below it).
-std::uint64_t quotes_and_backslashes(std::uint64_t x) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighs = 0x8080808080808080;
-  auto zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-  return zero_byte(x ^ ('"' * kOnes)) | zero_byte(x ^ ('\\' * kOnes));
-}
-
-// The first '"' or '\\' of s from `from` on, or its size, eight bytes at a
-// time: a text is passed over whole at least once for each of its uses. The
-// few bytes after the last eight go as the last eight bytes of s, those
-// already passed left out.
-std::size_t quote_or_backslash(std::string_view s, std::size_t from) {
-  const char* p = s.data();
-  std::size_t n = s.size();
-  std::size_t i = from;
-  for (; n - i >= 8; i += 8)
-    if (std::uint64_t m = quotes_and_backslashes(load_eight(p + i)))
-      return i + first_marked(m);
-  if (i == n) return n;
-  if (n - from >= 8) {
-    std::size_t last = n - 8;
-    std::uint64_t m = quotes_and_backslashes(load_eight(p + last)) &
-                      (~std::uint64_t{0} << (8 * (i - last)));
-    return m ? last + first_marked(m) : n;
-  }
-  while (i < n && p[i] != '"' && p[i] != '\\') ++i;
-  return i;
-}
-
 }  // namespace
 
 // Each literal is decoded before they are joined, as in C, so "\x1" "2" is
 // two characters.
-std::optional<std::string_view> literal_text(std::string_view written,
-                                             std::string& scratch) {
-  std::size_t n = written.size();
-  std::size_t i = blanks_end(written, 0);
-  if (i == n || written[i] != '"') return std::nullopt;
-  // Most texts are one literal without an escape: they denote what they hold.
-  std::size_t close = quote_or_backslash(written, i + 1);
-  if (close < n && written[close] == '"' && blanks_end(written, close + 1) == n)
-    return written.substr(i + 1, close - i - 1);
-  scratch.clear();
-  for (; i != std::string_view::npos; i = written.find_first_not_of(" \t", i))
-    if (written[i] != '"' || !decode_literal(written, i, scratch))
-      return std::nullopt;
-  std::size_t nul = scratch.find('\0');
-  if (nul != std::string::npos) scratch.resize(nul);
-  return std::string_view(scratch);
-}
-
 std::optional<std::string> literal_text(std::string_view written) {
-  std::string scratch;
-  std::optional<std::string_view> text = literal_text(written, scratch);
-  if (!text) return std::nullopt;
-  return std::string(*text);
+  std::string text;
+  std::size_t i = written.find_first_not_of(" \t");
+  if (i == std::string_view::npos) return std::nullopt;
+  for (; i != std::string_view::npos; i = written.find_first_not_of(" \t", i))
+    if (written[i] != '"' || !decode_literal(written, i, text))
+      return std::nullopt;
+  std::size_t nul = text.find('\0');
+  if (nul != std::string::npos) text.resize(nul);
+  return text;
 }
 
 // \' and \? are left out: they stand for themselves unescaped too.
@@ -173,98 +123,59 @@ char c_escape_letter(char c) {
   return '\0';
 }
 
-CatalogFacility::CatalogFacility(const FacilityRecord& f, const Registry& reg)
-    : name(f.longname), prefix(f.shortname), file(report.path(f.at.file)) {
-  if (const Entry* entry = reg.find(f.longname)) {
-    code = entry->code;
-    registry_file = report.path(entry->at.file);
-    registry_line = entry->at.line;
+void spill_all(std::string& out) {
+  for (std::size_t done = 0; done < out.size();) {
+    ssize_t n = ::write(STDOUT_FILENO, out.data() + done, out.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fatal("tarvex-catalog: cannot write standard output\n");
+    done += static_cast<std::size_t>(n);
   }
+  out.clear();
 }
 
-CatalogFacility::FarRecord CatalogFacility::offsets(std::size_t i) const {
-  std::size_t at = names_[i];
-  if (at == kFar) return far_.at(i);
-  const Steps& s = steps_[i];
-  return {at, s.args == kNoArgs ? SIZE_MAX : at + s.args, at + s.written};
+void spill(std::string& out) {
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  if (out.size() >= kPiece) spill_all(out);
 }
 
-CatalogFacility::Pieces CatalogFacility::far_pieces(std::size_t i) const {
-  const FarRecord& at = far_.at(i);
-  return {text_->at(at.name),
-          at.args == SIZE_MAX ? nullptr : text_->at(at.args),
-          text_->at(at.written)};
-}
-
-LineNo CatalogFacility::line(std::size_t i) const {
-  return text_->line_of(offsets(i).name);
-}
-
-LineNo CatalogFacility::line_walked(std::size_t i, LineNo at,
-                                    std::size_t j) const {
-  // Beyond this the count of the breaks before the line is cheaper.
-  constexpr std::size_t kWalkMost = 64;
-  if (j - i > kWalkMost) return line(j);
-  for (std::size_t k = i + 1; k <= j; ++k) {
-    if (steps_[k].line == kFarStep) return line(j);
-    at += steps_[k].line;
-  }
-  return at;
-}
-
-std::optional<std::string_view> CatalogFacility::text(
-    std::size_t i, std::string& scratch) const {
-  return literal_text(as_written(i), scratch);
-}
-
-const CatalogFacility::SeverityRun& CatalogFacility::severity_of(
-    std::size_t i) const {
-  auto after = std::upper_bound(
-      severities_.begin(), severities_.end(), i,
-      [](std::size_t index, const SeverityRun& s) { return index < s.from; });
-  return *std::prev(after);
-}
-
-CatalogError CatalogFacility::make(std::size_t i, LineNo line,
-                                   std::string& scratch) const {
-  Pieces p = pieces(i);
-  const SeverityRun& severity = severity_of(i);
-  std::string_view written = as_written(i);
-  return {prefix,
-          name_of(p),
-          code * (1L << FAC_SHIFT) + static_cast<long>(i),
-          severity.code,
-          severity.word,
-          severity.named,
-          args_of(p),
-          written,
-          literal_text(written, scratch),
-          line};
-}
-
-// The texts of the files stay with the run, which lives as long as the
-// catalogue: its records view them.
+// The facility's registry entry is looked up once, at its directive; the
+// registry is not needed after.
 Catalog read_catalog(const LintSettings& settings,
                      const std::vector<std::string>& files) {
   Catalog catalog;
-  catalog.registry = std::make_unique<Registry>(read_registry(settings.regdir, false));
-  const Registry& reg = *catalog.registry;
-  catalog.run = std::make_unique<DefinitionRun>(settings, reg);
-  catalog.run->keep_texts();
-  // A facility is most likely as large as the one before: its lines are
-  // given that much room, which the next facility takes back where they did
-  // not use it.
-  FacilitySink on_facility = [&catalog, &reg](const FacilityRecord& f) {
-    std::size_t before = 0;
-    if (!catalog.facilities.empty()) {
-      catalog.facilities.back().shrink_to_fit();
-      before = catalog.facilities.back().size();
+  const Registry reg = read_registry(settings.regdir, false);
+  DefinitionRun run(settings, reg);
+  // The severity of the lines before, which most lines share.
+  std::string_view word;
+  int severity = 0;
+  bool named = false;
+  RecordSinks sinks;
+  sinks.facility = [&catalog, &reg](const FacilityRecord& r) {
+    CatalogFacility& f = catalog.facilities.emplace_back();
+    f.name = r.longname;
+    f.prefix = r.shortname;
+    f.file = report.path(r.at.file);
+    if (const Entry* entry = reg.find(r.longname)) {
+      f.code = entry->code;
+      f.registry_file = report.path(entry->at.file);
+      f.registry_line = entry->at.line;
     }
-    CatalogFacility& added = catalog.facilities.emplace_back(f, reg);
-    added.reserve(std::min(before, f.lines_left));
-    return &added;
+  };
+  sinks.code = [&](const CodeRecord& r) {
+    if (r.severity.data() != word.data()) {
+      word = r.severity;
+      std::string spelled(word);
+      severity = severity_code(spelled);
+      named = is_severity_name(spelled);
+    }
+    CatalogFacility& f = catalog.facilities.back();
+    f.errors.push_back(
+        {r.name, f.code * (1L << FAC_SHIFT) + static_cast<long>(r.number),
+         severity, r.severity, named, r.args, r.written,
+         literal_text(r.written), r.at.line});
   };
   for (const std::string& file : files)
-    catalog.run->lint(file, nullptr, on_facility);
+    if (std::unique_ptr<LineReader> text = run.lint(file, sinks))
+      catalog.texts.push_back(std::move(text));
   return catalog;
 }

@@ -2,8 +2,6 @@
 // a gettext template, a JSON document or a Markdown page on standard output.
 // It reads them as tarvex-lint does, with its diagnostics; a file with an
 // error gives the diagnostics and no document at all.
-#include <unistd.h>
-
 #include <iostream>
 #include <string>
 #include <vector>
@@ -12,7 +10,7 @@
 
 namespace {
 
-using Writer = void (*)(Document&, const Catalog&);
+using Writer = void (*)(std::string&, const Catalog&);
 
 struct Format {
   const char* name;
@@ -100,8 +98,8 @@ int main(int argc, char** argv) {
   report.print(*gnu_writer(stderr));
   if (report.errors() > 0) return 1;
   // Nothing is written before the definitions are known to hold no error.
-  Document document(STDOUT_FILENO);
-  opt.write(document, catalog);
-  document.finish();
+  std::string out;
+  opt.write(out, catalog);
+  spill_all(out);
   return 0;
 }

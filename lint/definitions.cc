@@ -677,7 +677,7 @@ class Names {
 KeptText::KeptText(std::string text)
     : size_(text.size()),
       breaks_((text.size() + 63) / 64, 0),
-      lines_(std::move(text)) {
+      lines_(std::make_unique<LineReader>(std::move(text))) {
   block_counts_.reserve(size_ / kBlockBits + 1);
 }
 
@@ -728,12 +728,8 @@ LineNo KeptText::line_of(std::size_t offset) const {
 class DefinitionChecker {
  public:
   DefinitionChecker(DefinitionRun& run, int file, std::string basename,
-                    const RecordSink& sink, const FacilitySink& facilities)
-      : run_(run),
-        file_(file),
-        basename_(std::move(basename)),
-        sink_(sink),
-        facility_sink_(facilities) {}
+                    const RecordSinks& sinks)
+      : run_(run), file_(file), basename_(std::move(basename)), sinks_(sinks) {}
 
   void check(KeptText& text) {
     text_ = &text;
@@ -781,7 +777,6 @@ class DefinitionChecker {
   void facility() {
     saw_facility_ = true;
     in_severity_ = false;
-    lines_ = nullptr;
     passes_on_ = false;
     finish_names();
     names_mark_ = report.mark();
@@ -810,10 +805,9 @@ class DefinitionChecker {
                      " does not make C identifiers: the header's "
                      "declaration of " +
                      in_quotes(shortname + "errinit") + " would not compile");
-    if (facility_sink_)
-      lines_ = facility_sink_(
-          {longname_, *shortname_, here(), text_->lines().lines_left()});
-    passes_on_ = sink_ || lines_ != nullptr;
+    if (sinks_.facility)
+      sinks_.facility(FacilityRecord{longname_, *shortname_, here()});
+    passes_on_ = static_cast<bool>(sinks_.code);
   }
 
   // The long name is written into comments of both outputs and into the
@@ -900,7 +894,8 @@ class DefinitionChecker {
     }
     in_severity_ = true;
     severity_line_ = line_;
-    severity_ = gettok(nullptr, WORD_DELIMS);
+    severity_word_ = gettok(nullptr, WORD_DELIMS);
+    severity_ = std::string(severity_word_);
     if (is_severity_name(severity_)) return;
     std::string text =
         "unknown severity " + in_quotes(severity_) + " is taken as SUCCESS (0)";
@@ -933,17 +928,13 @@ class DefinitionChecker {
   }
 
   // Out of the line's checks, which need its registers more when nothing
-  // sees the lines; each way its own call, which saves no more registers
-  // than it uses.
-  void pass_on(const CodeLine& cl) {
-    if (lines_ != nullptr) list(cl);
-    if (sink_) record(cl);
-  }
-  NOINLINE void list(const CodeLine& cl) {
-    lines_->add(*text_, cl, line_, severity_line_, severity_);
-  }
-  NOINLINE void record(const CodeLine& cl) {
-    sink_({longname_, count_ - 1, *shortname_, severity_, cl, here(), text_});
+  // sees the lines.
+  NOINLINE void pass_on(const CodeLine& cl) {
+    sinks_.code(CodeRecord{longname_, *shortname_, count_ - 1,
+                           std::string_view(cl.name, cl.name_size),
+                           std::string_view(cl.args, cl.args_size),
+                           std::string_view(cl.text, cl.text_size),
+                           severity_word_, here()});
   }
 
   // The short name makes identifiers, so the macro is one when the name
@@ -1056,8 +1047,7 @@ class DefinitionChecker {
   DefinitionRun& run_;
   int file_;
   std::string basename_;
-  const RecordSink& sink_;
-  const FacilitySink& facility_sink_;
+  const RecordSinks& sinks_;
   LineNo line_ = 0;
   bool saw_facility_ = false;
   bool in_severity_ = false;
@@ -1065,9 +1055,9 @@ class DefinitionChecker {
   std::size_t code_lines_ = 0;  // also those that tarvex refuses
   std::string longname_;
   std::string severity_;
+  std::string_view severity_word_;  // the same, in the text
   LineNo severity_line_ = 0;
-  CodeLines* lines_ = nullptr;  // where the facility's code lines go
-  bool passes_on_ = false;      // to the sink, the list or both
+  bool passes_on_ = false;  // to the sink
   std::optional<std::string> shortname_;
   Place facility_at_{};
   std::optional<Place> first_facility_;
@@ -1077,23 +1067,6 @@ class DefinitionChecker {
   std::size_t names_mark_ = 0;  // the report's when the facility began
   std::string content_;         // the text's literal, kept for its buffer
 };
-
-void CodeLines::add_severity(LineNo line, std::string_view word) {
-  std::string spelled(word);
-  int code = severity_code(spelled);
-  bool named = is_severity_name(spelled);
-  severities_.push_back({size(), line, std::move(spelled), code, named});
-}
-
-void CodeLines::add_far(std::size_t name, std::size_t args_step,
-                        std::size_t written_step, std::uint8_t line_step) {
-  far_.emplace(
-      size(),
-      FarRecord{name, args_step == kNoArgs ? SIZE_MAX : name + args_step,
-                name + written_step});
-  names_.push_back(kFar);
-  steps_.push_back({kFarStep, kFarStep, line_step});
-}
 
 void DefinitionRun::check_outputs(const std::string& arg, const FileNames& out,
                                   int file) {
@@ -1129,20 +1102,20 @@ void DefinitionRun::check_outputs(const std::string& arg, const FileNames& out,
 
 // A file named twice is read once: its second run writes the same outputs
 // again and changes nothing.
-void DefinitionRun::lint(const std::string& arg, const RecordSink& sink,
-                         const FacilitySink& facilities) {
+std::unique_ptr<LineReader> DefinitionRun::lint(const std::string& arg,
+                                                const RecordSinks& sinks) {
   FileNames names = output_names(arg, settings_);
   const std::string& path = names.cmdfile;
-  if (!files_.insert(path).second) return;
+  if (!files_.insert(path).second) return nullptr;
   int file = report.file(path);
   report.mute(settings_.quiet);
   check_outputs(arg, names, file);
   report.mute(false);
   std::optional<std::string> text = read_file(path);
-  if (!text) return;
-  auto kept = std::make_unique<KeptText>(std::move(*text));
+  if (!text) return nullptr;
+  KeptText kept(std::move(*text));
   report.mute(settings_.quiet);
-  DefinitionChecker(*this, file, names.basename, sink, facilities).check(*kept);
+  DefinitionChecker(*this, file, names.basename, sinks).check(kept);
   report.mute(false);
-  if (keep_texts_) kept_.push_back(std::move(kept));
+  return kept.release();
 }

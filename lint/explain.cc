@@ -184,13 +184,14 @@ int explain(const LintSettings& settings,
   Facilities by_code = reg.with_codes(facility_codes(questions));
   Wanted wanted = wanted_records(questions, by_code);
   WantedNames names = wanted_names(questions);
-  RecordSink keep = [&wanted, &names](const CodeRecord& r) {
+  RecordSinks keep;
+  keep.code = [&wanted, &names](const CodeRecord& r) {
     auto it = wanted.find({std::string(r.longname), r.number});
-    std::string macro = r.macro();
+    std::string macro = std::string(r.shortname) + std::string(r.name);
     auto named = names.find(macro);
     if (it == wanted.end() && named == names.end()) return;
-    Definition d{macro, std::string(r.severity), r.line.args, r.line.text,
-                 r.at};
+    Definition d{macro, std::string(r.severity), std::string(r.args),
+                 std::string(r.written), r.at};
     if (named != names.end())
       named->second.push_back({std::string(r.longname), r.number, d});
     if (it != wanted.end()) it->second.push_back(std::move(d));

@@ -183,6 +183,9 @@ std::string in_quotes(std::string_view s);
 // none does.
 std::size_t utf8_sequence(std::string_view s, std::size_t i);
 bool is_identifier(std::string_view s);
+// `s` as a JSON string, quotes included: escaped where JSON wants it, and a
+// byte that begins no valid UTF-8 sequence as U+FFFD.
+void append_json_string(std::string& out, std::string_view s);
 
 // Which bytes C takes in an identifier: 1 for a digit, 2 for one that may
 // also start it; a test a byte on every name of a large file.
@@ -261,7 +264,9 @@ Registry read_registry(const std::string& dir, bool quiet);
 class KeptText {
  public:
   explicit KeptText(std::string text);
-  LineReader& lines() { return lines_; }
+  LineReader& lines() { return *lines_; }
+  // The reader, which holds the text, once the checks are done.
+  std::unique_ptr<LineReader> release() { return std::move(lines_); }
   // The reader gave out `start` as line `line`: told of every line read, in
   // order. The first line starts the text.
   void line_read(const char* start, LineNo line);
@@ -284,126 +289,35 @@ class KeptText {
   std::vector<std::uint64_t> breaks_;
   mutable std::vector<LineNo> block_counts_;
   LineNo last_line_ = 1;
-  LineReader lines_;
+  std::unique_ptr<LineReader> lines_;
   const char* base_ = nullptr;
 };
 
-// A code line with what a user asks about it: which facility it belongs to
-// and its number there.
-struct CodeRecord {
-  std::string_view longname;
-  std::size_t number;
-  // The macro name is the facility's short name followed by the line's.
-  std::string_view shortname;
-  std::string_view severity;
-  CodeLine line;
-  Place at;
-  const KeptText* text;  // which the line's pieces point into
-  std::string macro() const { return std::string(shortname) + line.name; }
-};
-using RecordSink = std::function<void(const CodeRecord&)>;
-
-// The code lines of one facility, for a reader that lists every one of
-// them once the file is read: a few bytes a line, as a file may hold
-// millions, added as the checks read each line, without a call.
-class CodeLines {
- public:
-  // The next code line, cut in place in `text`, on line `line`, under the
-  // '.severity' directive on line `severity_line`, whose word is
-  // `severity`.
-  void add(const KeptText& text, const CodeLine& cl, LineNo line,
-           LineNo severity_line, std::string_view severity) {
-    if (severities_.empty() || severities_.back().line != severity_line)
-      add_severity(severity_line, severity);
-    text_ = &text;
-    std::size_t line_step = 0;
-    if (names_.empty())
-      first_line_ = line;
-    else
-      line_step = line - last_line_;
-    last_line_ = line;
-    // The argument word and the text come after the name and its NUL.
-    std::size_t at = text.offset(cl.name);
-    std::size_t args_step = cl.args[0] == '\0'
-                                ? std::size_t{kNoArgs}
-                                : static_cast<std::size_t>(cl.args - cl.name);
-    auto written_step = static_cast<std::size_t>(cl.text - cl.name);
-    auto line_byte =
-        static_cast<std::uint8_t>(std::min<std::size_t>(line_step, kFarStep));
-    if (at < kFar && args_step < kFarStep && written_step < kFarStep) {
-      names_.push_back(static_cast<std::uint32_t>(at));
-      steps_.push_back({static_cast<std::uint8_t>(args_step),
-                        static_cast<std::uint8_t>(written_step), line_byte});
-      return;
-    }
-    add_far(at, args_step, written_step, line_byte);
-  }
-  std::size_t size() const { return names_.size(); }
-  // Room for `lines` code lines, which are then added without a copy of
-  // those before.
-  void reserve(std::size_t lines) {
-    names_.reserve(lines);
-    steps_.reserve(lines);
-  }
-  // No more room than the lines added take.
-  void shrink_to_fit() {
-    names_.shrink_to_fit();
-    steps_.shrink_to_fit();
-  }
-
- protected:
-  // A code line is the offset of its name in the kept text; how far past
-  // the name its argument word and its text start (kNoArgs for no argument
-  // word); how many lines it is past the code line before. Offsets that do
-  // not fit stand in far_ instead, with kFar for the name; a line too far
-  // is found in the text.
-  static constexpr std::uint32_t kFar = 0xFFFFFFFF;
-  static constexpr std::uint8_t kFarStep = 0xFF;
-  static constexpr std::uint8_t kNoArgs = 0;
-  struct Steps {
-    std::uint8_t args;
-    std::uint8_t written;
-    std::uint8_t line;
-  };
-  struct FarRecord {
-    std::size_t name;
-    std::size_t args;  // SIZE_MAX for none
-    std::size_t written;
-  };
-  // From which code line on each '.severity' directive holds, in order,
-  // with what its word means, found once for all its lines.
-  struct SeverityRun {
-    std::size_t from;
-    LineNo line;  // of the directive
-    std::string word;
-    int code;
-    bool named;
-  };
-
-  const KeptText* text_ = nullptr;
-  std::vector<std::uint32_t> names_;
-  std::vector<Steps> steps_;
-  std::unordered_map<std::size_t, FarRecord> far_;
-  LineNo first_line_ = 0;
-  LineNo last_line_ = 0;
-  std::vector<SeverityRun> severities_;
-
- private:
-  void add_severity(LineNo line, std::string_view word);
-  void add_far(std::size_t name, std::size_t args_step,
-               std::size_t written_step, std::uint8_t line_step);
-};
-
-// A facility directive with both names, seen before the code lines that
-// belong to it.
+// What a caller of DefinitionRun::lint() is shown as the checks read a
+// file: each facility directive with both names, and each code line of a
+// facility after a '.severity'. The views point into the text of the file,
+// which lint() hands back, and stay valid as long as the caller keeps it.
 struct FacilityRecord {
   std::string_view longname;
   std::string_view shortname;
   Place at;
-  std::size_t lines_left;  // at most how many code lines may follow
 };
-// Says where the facility's code lines go, or null for nowhere.
-using FacilitySink = std::function<CodeLines*(const FacilityRecord&)>;
+struct CodeRecord {
+  std::string_view longname;  // of its facility
+  std::string_view shortname;
+  std::size_t number;  // within its facility, from 0
+  // The macro name is the facility's short name followed by the line's.
+  std::string_view name;
+  std::string_view args;      // empty for none
+  std::string_view written;   // the message text, trailing blanks included
+  std::string_view severity;  // the word of the '.severity' line above
+  Place at;
+};
+// A caller subscribes to either or both; an empty one is not called.
+struct RecordSinks {
+  std::function<void(const FacilityRecord&)> facility;
+  std::function<void(const CodeRecord&)> code;
+};
 
 struct LintSettings {
   std::string regdir = "/etc";
@@ -430,10 +344,11 @@ class DefinitionRun {
  public:
   DefinitionRun(const LintSettings& settings, const Registry& reg)
       : settings_(settings), reg_(reg) {}
-  // Checks the file an argument names; `sink` sees each of its code lines,
-  // `facilities` each of its facilities.
-  void lint(const std::string& arg, const RecordSink& sink = nullptr,
-            const FacilitySink& facilities = nullptr);
+  // Checks the file an argument names, showing its records to `sinks`; the
+  // reader that holds the text they view, or null where the file was not
+  // read (or was read before).
+  std::unique_ptr<LineReader> lint(const std::string& arg,
+                                   const RecordSinks& sinks = {});
 
  private:
   friend class DefinitionChecker;
@@ -444,13 +359,6 @@ class DefinitionRun {
   std::unordered_map<std::string, Place> outputs_;     // by header path
   std::unordered_map<std::string, Place> facilities_;  // by long name
   std::unordered_set<std::string> files_;              // files already read
-  // With keep_texts, the texts of the files read stay, so that the
-  // sinks' records may view them as long as the run lives.
-  bool keep_texts_ = false;
-  std::vector<std::unique_ptr<KeptText>> kept_;
-
- public:
-  void keep_texts() { keep_texts_ = true; }
 };
 
 // An error code from a command line: decimal, or hexadecimal after 0x, and

@@ -11,38 +11,6 @@ namespace {
 
 constexpr std::size_t kFlushSize = 65536;
 
-// JSON wants UTF-8: a byte that is not part of it becomes U+FFFD, as a
-// reader of the file would show it.
-void append_json_string(std::string& out, std::string_view s) {
-  out += '"';
-  for (std::size_t i = 0; i < s.size();) {
-    auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x80) {
-      std::size_t n = utf8_sequence(s, i);
-      out += n > 0 ? s.substr(i, n) : "\xEF\xBF\xBD";
-      i += n > 0 ? n : 1;
-      continue;
-    }
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c < 0x20 || c == 0x7F) {
-      static constexpr char hex[] = "0123456789abcdef";
-      out += "\\u00";
-      out += hex[c >> 4];
-      out += hex[c & 0xF];
-    } else {
-      out += static_cast<char>(c);
-    }
-    ++i;
-  }
-  out += '"';
-}
-
 // A path as a URI reference: relative paths stay relative; an absolute one
 // becomes a file URI. Every byte that a URI path cannot hold as it is, is
 // percent-encoded (so a ':' cannot pass for a scheme).

@@ -46,25 +46,6 @@ TEST(LiteralText, DecodesAsACompilerDoes) {
     EXPECT_EQ(literal_text(c.written), c.text) << c.what;
 }
 
-// The search for the closing quote goes eight bytes at a time: an escape or
-// a stray quote is found at every place of texts on either side of a word.
-TEST(LiteralText, FindsEscapesAndQuotesAtEveryPlace) {
-  for (std::size_t len = 0; len <= 24; ++len) {
-    EXPECT_EQ(literal_text("\"" + std::string(len, 'a') + "\""),
-              std::string(len, 'a'))
-        << len;
-    for (std::size_t at = 0; at <= len; ++at) {
-      std::string before(at, 'a');
-      std::string after(len - at, 'b');
-      EXPECT_EQ(literal_text("\"" + before + "\\n" + after + "\""),
-                before + "\n" + after)
-          << len << " " << at;
-      EXPECT_EQ(literal_text("\"" + before + "\"" + after + "x\""), std::nullopt)
-          << len << " " << at;
-    }
-  }
-}
-
 TEST(Utf8Sequence, TakesOnlyWellFormedSequences) {
   const struct {
     const char* what;
@@ -106,74 +87,3 @@ TEST(CEscapeLetter, IsTheInverseOfTheDecoding) {
 }
 
 }  // namespace
-
-// Each number of a sequence as to_chars writes it, whether it is carried on
-// from the one before or made afresh: carries through nines, steps at the
-// largest carried, one past it, falls, negatives and the ends of the type.
-TEST(RisingNumber, WritesEveryNumberAsToCharsDoes) {
-  const long long kMax = std::numeric_limits<long long>::max();
-  const long long kMin = std::numeric_limits<long long>::min();
-  const std::vector<long long> sequence = {
-      0,    1,    9,    10,   99,   100,  998,  1003, 1999, 2999, 4000,
-      4000, 3,    -5,   -4,   7,    999,  1999, 3000, 99999999, 100000000,
-      kMax - 1000, kMax, kMin, kMin + 1, 0, 5000, 5001};
-  RisingNumber number;
-  for (long long v : sequence) {
-    EXPECT_EQ(number.digits(v), std::to_string(v)) << v;
-  }
-  // put_at copies a fixed room past the digits; only the digits count.
-  RisingNumber placed;
-  for (long long v : sequence) {
-    char room[RisingNumber::kRoom + 8];
-    std::memset(room, '#', sizeof room);
-    char* end = placed.put_at(room, v);
-    EXPECT_EQ(std::string(room, end), std::to_string(v)) << v;
-  }
-}
-
-// Pieces of every length up to five words, with a byte the test refuses at
-// every place or nowhere: a plain piece is copied exactly, nothing past it
-// is written, and a refused byte anywhere refuses the piece.
-TEST(DocumentCopyPlain, CopiesOrRefusesAtEveryLengthAndPlace) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighs = 0x8080808080808080;
-  auto no_x = [](std::uint64_t w) {
-    std::uint64_t v = w ^ ('x' * kOnes);
-    return ((v - kOnes) & ~v & kHighs) == 0;
-  };
-  for (std::size_t len = 0; len <= 40; ++len) {
-    for (std::size_t bad = 0; bad <= len; ++bad) {
-      std::string piece(len, 'a');
-      for (std::size_t k = 0; k < len; ++k)
-        piece[k] = static_cast<char>('a' + k % 26 == 'x' ? 'y' : 'a' + k % 26);
-      if (bad < len) piece[bad] = 'x';
-      std::string out(len + 16, '#');
-      char* end = Document::copy_plain(out.data(), piece, no_x);
-      if (bad < len) {
-        EXPECT_EQ(end, nullptr) << len << " " << bad;
-        continue;
-      }
-      ASSERT_NE(end, nullptr) << len;
-      EXPECT_EQ(end, out.data() + len) << len;
-      EXPECT_EQ(out.substr(0, len), piece) << len;
-      EXPECT_EQ(out.substr(len), std::string(16, '#')) << len;
-    }
-  }
-}
-
-// A kept piece is copied in blocks of its slack: what lands at p is the
-// piece, whatever its length against the block.
-TEST(DocumentPiece, PutsItsBytesWhateverTheLength) {
-  for (std::size_t len = 0; len <= 3 * Document::Piece::kSlack + 1; ++len) {
-    std::string bytes;
-    for (std::size_t k = 0; k < len; ++k)
-      bytes += static_cast<char>('A' + k % 26);
-    Document::Piece piece;
-    piece.assign(bytes);
-    EXPECT_EQ(piece.view(), bytes);
-    std::string out(len + Document::Piece::kSlack, '#');
-    char* end = piece.put_at(out.data());
-    EXPECT_EQ(end, out.data() + len);
-    EXPECT_EQ(out.substr(0, len), bytes) << len;
-  }
-}

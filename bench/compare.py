@@ -1,0 +1,249 @@
+#!/usr/bin/env python3
+"""Runs two builds of tarvex-lint and tarvex-catalog side by side and compares
+what they print, byte for byte: standard output (the SARIF document and every
+catalogue format among it), standard error and the exit status.
+
+The inputs: every case folder under tests/lint_cases and tests/catalog_cases
+(its own arguments, then every definition file in it through each format),
+the files bench/run measures, and random definition files and registries.
+
+Usage: compare.py OLD_DIR NEW_DIR [--random N] [--seed S]
+  OLD_DIR and NEW_DIR each hold tarvex-lint and tarvex-catalog.
+Exit status 0 when every run agreed, 1 otherwise.
+"""
+import argparse
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+FORMATS = ["pot", "json", "markdown"]
+
+
+def run(tool, args, cwd):
+    p = subprocess.run([tool] + args, cwd=cwd, capture_output=True,
+                       timeout=300)
+    return p.stdout, p.stderr, p.returncode
+
+
+class Comparer:
+    def __init__(self, old, new):
+        self.old = old
+        self.new = new
+        self.runs = 0
+        self.failures = []
+
+    def compare(self, label, tool, args, cwd):
+        self.runs += 1
+        a = run(os.path.join(self.old, tool), args, cwd)
+        b = run(os.path.join(self.new, tool), args, cwd)
+        if "--format=sarif" in args:
+            # The one change made on purpose: SARIF escapes as the
+            # catalogue does, a carriage return as \r rather than \u000d,
+            # and a byte that is no UTF-8 as \ufffd rather than U+FFFD.
+            a = (a[0].replace(b"\\u000d", b"\\r")
+                 .replace("\ufffd".encode(), b"\\ufffd"),) + a[1:]
+        for what, x, y in zip(("stdout", "stderr", "status"), a, b):
+            if x != y:
+                self.failures.append((label, tool, args, cwd, what))
+                print(f"DIFF {label}: {tool} {' '.join(args)}: {what}",
+                      file=sys.stderr)
+                return
+
+    def every_format(self, label, cwd, files, opts):
+        self.compare(label, "tarvex-lint", opts + files, cwd)
+        self.compare(label, "tarvex-lint", opts + ["--format=sarif"] + files,
+                     cwd)
+        for f in FORMATS:
+            self.compare(label, "tarvex-catalog",
+                         opts + [f"--format={f}"] + files, cwd)
+
+
+def definition_files(work):
+    return sorted(n for n in os.listdir(work) if n.endswith(".err"))
+
+
+def case_folders(comparer):
+    for sub, tool in (("lint_cases", "tarvex-lint"),
+                      ("catalog_cases", "tarvex-catalog")):
+        base = os.path.join(ROOT, "tests", sub)
+        for name in sorted(os.listdir(base)):
+            case = os.path.join(base, name)
+            with tempfile.TemporaryDirectory() as work:
+                if os.path.isdir(os.path.join(case, "in")):
+                    shutil.copytree(os.path.join(case, "in"), work,
+                                    dirs_exist_ok=True, symlinks=True)
+                if os.path.exists(os.path.join(case, "setup")):
+                    subprocess.run(["sh", os.path.join(case, "setup")],
+                                   cwd=work, check=True)
+                with open(os.path.join(case, "args"), "rb") as f:
+                    args = [a.decode() for a in f.read().split(b"\n") if a]
+                comparer.compare(name, tool, args, work)
+                files = definition_files(work)
+                if files:
+                    opts = ["-Rreg"] if os.path.isdir(
+                        os.path.join(work, "reg")) else ["-R."]
+                    comparer.every_format(name, work, files, opts)
+
+
+def write(path, text):
+    with open(path, "wb") as f:
+        f.write(text.encode() if isinstance(text, str) else text)
+
+
+def bench_inputs(comparer):
+    with tempfile.TemporaryDirectory() as work:
+        os.mkdir(os.path.join(work, "reg"))
+        reg = []
+        for n in (40, 4096):
+            lines = [f".facility Big{n} B{n}_", ".severity ERROR"]
+            lines += [f'E{i} s "message number {i}, argument %s"'
+                      for i in range(n)]
+            write(os.path.join(work, f"codes{n}.err"), "\n".join(lines) + "\n")
+            reg.append(f".define Big{n} {n % 100}")
+        # 100,000 lines in 25 facilities, one file and 25 files.
+        one = []
+        for f in range(25):
+            lines = [f".facility F{f} F{f}_", ".severity WARNING"]
+            for i in range(4000):
+                if i % 3 == 0:
+                    lines.append(f'E{i} d "text {i} of {f}: %d"')
+                else:
+                    lines.append(f'E{i} "mm"')
+            write(os.path.join(work, f"part{f}.err"), "\n".join(lines) + "\n")
+            one += lines
+            reg.append(f".define F{f} {f}")
+        write(os.path.join(work, "reg", "tarvex_t"), "\n".join(reg) + "\n")
+        for n in (40, 4096):
+            comparer.every_format(f"codes{n}", work, [f"codes{n}.err"],
+                                  ["-Rreg"])
+        comparer.every_format("25 files", work,
+                              [f"part{f}.err" for f in range(25)], ["-Rreg"])
+        os.mkdir(os.path.join(work, "one"))
+        write(os.path.join(work, "one", "all.err"), "\n".join(one) + "\n")
+        comparer.every_format("one file", work, ["one/all.err"],
+                              ["-Rreg", "-C", "one"])
+
+
+PIECES = ["a", "b", "Z", "_", "0", "9", "é", "\xff", "-", ".", "$", "?",
+          "??", "??=", "??/", "%", "%d", "%s", "%1$s", "%2$d", "%ld", "%%",
+          "%q", "\\n", "\\t", "\\x41", "\\x", "\\101", "\\0", "\\u00e9",
+          "\\U0001F600", "\\ud800", "\\\"", "\\\\", "\\r", "\\q", "\\?",
+          "\r", "\t", " ", "<", "|", "`", "*", "#", "&", "\x01", "\x7f",
+          "\xc3\xa9", "\xe2\x82", "\xf0\x9f\x98\x80", "*/", "\\'"]
+
+
+def rand_word(r, alphabet="abcXYZ_019", most=6):
+    return "".join(r.choice(alphabet) for _ in range(r.randint(1, most)))
+
+
+def rand_text(r):
+    k = r.random()
+    if k < 0.1:
+        return rand_word(r, "ABC_x1")  # a macro
+    if k < 0.15:
+        return ""
+    if k < 0.2:
+        return '"' + "".join(r.choice(PIECES) for _ in range(3))  # unclosed
+    lits = []
+    for _ in range(r.choice([1, 1, 1, 2, 3])):
+        lits.append('"' + "".join(r.choice(PIECES + ["x"] * 10)
+                                  for _ in range(r.randint(0, 8)))
+                    .replace('"', "") + '"')
+    return r.choice([" ", "  ", "\t"]).join(lits) + r.choice(["", "", " "])
+
+
+def rand_definitions(r, names):
+    out = []
+    for _ in range(r.randint(0, 2)):
+        out.append(r.choice(["; comment", "", "  ", ".unknown x", "junk"]))
+    for _ in range(r.choice([1, 1, 1, 2, 3])):
+        long = r.choice(names + [rand_word(r), 'Q"x', "a*/b", "x??=y"])
+        short = r.choice([long[:3].upper() + "_", rand_word(r), "1X_", "A-"])
+        out.append(r.choice([f".facility {long} {short}",
+                             f".facility {long}", ".facility",
+                             f".facility\t{long}\t{short}  "]))
+        for _ in range(r.randint(0, 3)):
+            out.append(".severity " + r.choice(
+                ["ERROR", "WARNING", "SUCCESS", "INFO", "FATAL", "error",
+                 "3", "-2", "BOGUS", ""]))
+            seen = []
+            for _ in range(r.randint(0, 12)):
+                if seen and r.random() < 0.15:
+                    name = r.choice(seen)
+                else:
+                    name = rand_word(r, "EFab_9\xe9-", 5)
+                    seen.append(name)
+                args = r.choice(["", "", "", "s", "d", "sd", "x", 'q"', "l"])
+                sep = r.choice([" ", "\t", "  "])
+                text = rand_text(r)
+                line = name + (sep + args if args else "") + sep + text
+                if r.random() < 0.05:
+                    line = r.choice(["", "  indented", "\t" + line])
+                out.append(line)
+                if r.random() < 0.05:
+                    out.append(r.choice(["", "; c", ".severity ERROR"]))
+    eol = r.choice(["\n", "\n", "\r\n"])
+    text = eol.join(out)
+    if r.random() < 0.8:
+        text += eol
+    # Some files in Latin-1, whose high bytes are no UTF-8.
+    return text.encode("latin-1", "replace") if r.random() < 0.3 else \
+        text.encode()
+
+
+def random_inputs(comparer, count, seed):
+    r = random.Random(seed)
+    for n in range(count):
+        with tempfile.TemporaryDirectory() as work:
+            names = [rand_word(r, "FileIONet", 6) for _ in range(4)]
+            reg_lines = []
+            for name in names + [rand_word(r)]:
+                reg_lines.append(".define " + name + " " + r.choice(
+                    ["1", "2", "77", "-1", "0x5", "x", "65537", "300",
+                     "-40000", ""]))
+                if r.random() < 0.2:
+                    reg_lines.append(r.choice(["; note", "#x", ".define",
+                                               "define X 3"]))
+            if r.random() < 0.3:
+                reg_lines.append(".define " + names[0] + " 9")
+            os.mkdir(os.path.join(work, "reg"))
+            write(os.path.join(work, "reg", "tarvex_t"),
+                  "\n".join(reg_lines) + r.choice(["\n", ""]))
+            if r.random() < 0.3:
+                write(os.path.join(work, "reg", "tarvex_t.loc"),
+                      f".define {r.choice(names)} {r.randint(0, 40)}\n")
+            files = []
+            for k in range(r.choice([1, 1, 2, 3])):
+                name = r.choice([f"f{k}.err", f"g{k}.err", "errors.err",
+                                 f"f{k}.x.err"])
+                write(os.path.join(work, name), rand_definitions(r, names))
+                files.append(name)
+            if r.random() < 0.1:
+                files.append(files[0])
+            comparer.every_format(f"random {seed}/{n}", work, files,
+                                  ["-Rreg"])
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("old")
+    ap.add_argument("new")
+    ap.add_argument("--random", type=int, default=300)
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--skip-bench", action="store_true")
+    a = ap.parse_args()
+    c = Comparer(os.path.abspath(a.old), os.path.abspath(a.new))
+    case_folders(c)
+    if not a.skip_bench:
+        bench_inputs(c)
+    random_inputs(c, a.random, a.seed)
+    print(f"{c.runs} runs, {len(c.failures)} differ")
+    return 1 if c.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
