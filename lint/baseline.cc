@@ -91,6 +91,11 @@ class JsonReader {
     return fail(std::string("expected ") + what + ", found " + found());
   }
   bool at(char c) const { return i_ < s_.size() && s_[i_] == c; }
+  bool eat(char c) {
+    if (!at(c)) return false;
+    ++i_;
+    return true;
+  }
   void blanks() {
     for (; i_ < s_.size(); ++i_) {
       char c = s_[i_];
@@ -136,7 +141,7 @@ class JsonReader {
     v.type = Json::Type::object;
     ++i_;
     blanks();
-    if (at('}')) return ++i_, true;
+    if (eat('}')) return true;
     for (;;) {
       if (!at('"')) return expected("a string that names a field");
       std::size_t key_at = i_;
@@ -155,7 +160,7 @@ class JsonReader {
       v.keys.push_back(std::move(key));
       if (!value(v.items.emplace_back(), depth + 1)) return false;
       blanks();
-      if (at('}')) return ++i_, true;
+      if (eat('}')) return true;
       if (!at(',')) return expected("',' or '}'");
       ++i_;
       blanks();
@@ -166,11 +171,11 @@ class JsonReader {
     v.type = Json::Type::array;
     ++i_;
     blanks();
-    if (at(']')) return ++i_, true;
+    if (eat(']')) return true;
     for (;;) {
       if (!value(v.items.emplace_back(), depth + 1)) return false;
       blanks();
-      if (at(']')) return ++i_, true;
+      if (eat(']')) return true;
       if (!at(',')) return expected("',' or ']'");
       ++i_;
       blanks();
@@ -205,7 +210,7 @@ class JsonReader {
     for (;;) {
       if (i_ == s_.size()) return fail("a string that does not end");
       auto c = static_cast<unsigned char>(s_[i_]);
-      if (c == '"') return ++i_, true;
+      if (eat('"')) return true;
       if (c < 0x20) return fail("a control character in a string: " + found());
       if (c != '\\') {
         out += static_cast<char>(c);
@@ -219,16 +224,20 @@ class JsonReader {
   bool escape(std::string& out) {
     std::size_t start = i_++;
     char c = i_ < s_.size() ? s_[i_] : '\0';
-    const char* from = "\"\\/bfnrt";
-    const char* to = "\"\\/\b\f\n\r\t";
-    if (const char* p = c ? std::strchr(from, c) : nullptr) {
-      out += to[p - from];
+    if (c != '\0' && std::strchr("\"\\/bfnrt", c)) {
+      out += c == 'b'   ? '\b'
+             : c == 'f' ? '\f'
+             : c == 'n' ? '\n'
+             : c == 'r' ? '\r'
+             : c == 't' ? '\t'
+                        : c;
       ++i_;
       return true;
     }
-    if (c != 'u')
-      return i_ = start,
-             fail("an unknown escape " + in_quotes(s_.substr(start, 2)));
+    if (c != 'u') {
+      i_ = start;
+      return fail("an unknown escape " + in_quotes(s_.substr(start, 2)));
+    }
     ++i_;
     std::optional<unsigned> unit = hex4();
     if (!unit) return i_ = start, fail("'\\u' without four hex digits");
@@ -286,14 +295,13 @@ class CatalogueReader {
     const Json* facilities = field(root, "the catalogue", "facilities",
                                    Json::Type::array, "an array");
     if (!facilities) return false;
-    for (const Json& f : facilities->items)
-      if (!facility(f)) return false;
-    return true;
+    return std::all_of(facilities->items.begin(), facilities->items.end(),
+                       [this](const Json& f) { return facility(f); });
   }
   const std::string& problem() const { return problem_; }
 
  private:
-  bool fail(const Json& at, std::string what) {
+  bool fail(const Json& at, const std::string& what) {
     problem_ = place_of(text_, at.offset, at.line) + ": " + what;
     return false;
   }
@@ -366,9 +374,9 @@ class CatalogueReader {
     if (!errors) return false;
     std::unordered_set<std::string> names;
     std::unordered_set<long> numbers;
-    for (const Json& e : errors->items)
-      if (!error(e, fac, names, numbers)) return false;
-    return true;
+    return std::all_of(
+        errors->items.begin(), errors->items.end(),
+        [&](const Json& e) { return error(e, fac, names, numbers); });
   }
 
   bool error(const Json& e, StableFacility& fac,
@@ -722,8 +730,9 @@ std::string as_catalogued(std::string_view s) {
 
 }  // namespace
 
-FacilitySink BaselineCheck::facilities(const Registry& reg) {
-  return [this, &reg](const FacilityRecord& f) -> CodeLines* {
+RecordSinks BaselineCheck::sinks(const Registry& reg) {
+  RecordSinks sinks;
+  sinks.facility = [this, &reg](const FacilityRecord& f) {
     StableFacility& now = now_.emplace_back();
     now.name = as_catalogued(f.longname);
     now.prefix = as_catalogued(f.shortname);
@@ -734,23 +743,20 @@ FacilitySink BaselineCheck::facilities(const Registry& reg) {
       now.registry_file = report.path(e->at.file);
       now.registry_line = e->at.line;
     }
-    return nullptr;
   };
-}
-
-RecordSink BaselineCheck::records() {
-  return [this](const CodeRecord& r) {
+  sinks.code = [this](const CodeRecord& r) {
     if (now_.empty()) return;
     StableCode& c = now_.back().codes.emplace_back();
-    c.name = as_catalogued(r.macro());
+    c.name = as_catalogued(std::string(r.shortname) + std::string(r.name));
     c.number = static_cast<long>(r.number);
     c.severity = severity_code(std::string(r.severity));
     c.severity_word = r.severity;
-    c.args = as_catalogued(r.line.args);
-    if (std::optional<std::string> text = literal_text(r.line.text))
+    c.args = as_catalogued(r.args);
+    if (std::optional<std::string> text = literal_text(r.written))
       c.text = as_catalogued(*text);
     c.line = r.at.line;
   };
+  return sinks;
 }
 
 void BaselineCheck::finish() const { compare_baseline(base_, now_, all_); }

@@ -44,13 +44,14 @@ struct Baseline {
 std::optional<Baseline> read_baseline(const std::string& path,
                                       std::string& problem);
 
-// The definition files' side, collected through the reader's sinks while
-// the files are checked.
+// The definition files' side, copied from the reader's records while the
+// files are checked.
 class BaselineCheck {
  public:
   BaselineCheck(const Baseline& base, bool all) : base_(base), all_(all) {}
-  RecordSink records();
-  FacilitySink facilities(const Registry& reg);
+  // What the files' records are shown to, the facilities' codes looked up
+  // in `reg`.
+  RecordSinks sinks(const Registry& reg);
   // Reports every difference that changes what a code means.
   void finish() const;
 

@@ -143,10 +143,8 @@ int lint(const Options& opt) {
   DefinitionRun run(opt.lint, reg);
   if (base) {
     BaselineCheck check(*base, opt.baseline_all);
-    RecordSink records = check.records();
-    FacilitySink facilities = check.facilities(reg);
-    for (const std::string& file : opt.files)
-      run.lint(file, records, facilities);
+    RecordSinks sinks = check.sinks(reg);
+    for (const std::string& file : opt.files) run.lint(file, sinks);
     check.finish();
   } else {
     for (const std::string& file : opt.files) run.lint(file);
