@@ -47,7 +47,7 @@ const char* const kHelp =
     "wrong command line.\n";
 
 int usage_error(const std::string& problem) {
-  std::cerr << "tarvex-catalog: " << problem << "\n" << kUsage;
+  std::cerr << "tarvex-catalog: " << problem << "\n" << kUsage << "see --help\n";
   return 2;
 }
 

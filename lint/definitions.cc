@@ -225,11 +225,47 @@ std::string_view trim_right(std::string_view s) {
                                        : s.substr(0, end + 1);
 }
 
+char upper_byte(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 std::string upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  });
+  std::transform(s.begin(), s.end(), s.begin(), upper_byte);
   return s;
+}
+
+// Whether `a` becomes `b` in at most two edits (a byte inserted, removed,
+// changed, or two next to each other swapped), bytes compared regardless of
+// case.
+bool near_miss(std::string_view a, std::string_view b) {
+  constexpr std::size_t kEdits = 2;
+  if (a.size() > b.size() + kEdits || b.size() > a.size() + kEdits)
+    return false;
+  auto same = [](char x, char y) { return upper_byte(x) == upper_byte(y); };
+  // d[i][j]: the edits from a's first i bytes to b's first j, three rows.
+  std::vector<std::vector<std::size_t>> d(
+      3, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    auto& row = d[i % 3];
+    const auto& up = d[(i - 1) % 3];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      row[j] = std::min({up[j] + 1, row[j - 1] + 1,
+                         up[j - 1] + (same(a[i - 1], b[j - 1]) ? 0 : 1)});
+      if (i > 1 && j > 1 && same(a[i - 1], b[j - 2]) &&
+          same(a[i - 2], b[j - 1]))
+        row[j] = std::min(row[j], d[(i - 2) % 3][j - 2] + 1);
+    }
+  }
+  return d[a.size() % 3][b.size()] <= kEdits;
+}
+
+// The directive that an unknown keyword was most likely meant to be.
+std::optional<Keyword> meant_directive(std::string_view keyword) {
+  if (near_miss(keyword, ".severity")) return Keyword::kSeverity;
+  if (near_miss(keyword, ".facility")) return Keyword::kFacility;
+  return std::nullopt;
 }
 
 std::string_view last_component(std::string_view path) {
@@ -770,11 +806,50 @@ class DefinitionChecker {
     else if (d.kind == Keyword::kSeverity)
       severity();
     else
-      report.add(here(), Rule::unknown_directive,
-                 "unknown directive " + in_quotes(d.keyword) + " is ignored");
+      unknown_directive(d.keyword);
+  }
+
+  // tarvex ignores the line. A misspelt '.severity' or '.facility' where
+  // none is in force would make it refuse every line the directive was
+  // meant for; the lines are then read as if it were the one meant, so
+  // that their own problems show, and the refusal is said once.
+  void unknown_directive(std::string_view keyword) {
+    std::optional<Keyword> meant = meant_directive(keyword);
+    std::string name = meant == Keyword::kSeverity ? ".severity" : ".facility";
+    std::string text =
+        "unknown directive " + in_quotes(keyword) + " is ignored";
+    if (meant) text += "; did you mean " + in_quotes(name) + "?";
+    bool stands_in =
+        (meant == Keyword::kSeverity && saw_facility_ && !in_severity_) ||
+        (meant == Keyword::kFacility && !saw_facility_);
+    if (stands_in) text += " The lines after it are checked as if it were.";
+    report.add(here(), Rule::unknown_directive, text);
+    if (!stands_in) return;
+    stand_in_ = StandIn{line_, std::string(keyword), *meant, false};
+    if (*meant == Keyword::kSeverity)
+      severity();
+    else
+      facility();
+  }
+
+  // The first line that tarvex refuses because it ignored the stand-in
+  // directive; false if there is none.
+  bool refused_for_stand_in(Keyword needed, const char* what) {
+    if (!stand_in_ || stand_in_->kind != needed || stand_in_->said)
+      return false;
+    stand_in_->said = true;
+    Rule rule = needed == Keyword::kSeverity ? Rule::code_line_before_severity
+                                             : Rule::severity_before_facility;
+    report.add(here(), rule,
+               std::string(what) + ", as tarvex ignores " +
+                   in_quotes(stand_in_->keyword) + " on line " +
+                   std::to_string(stand_in_->line) +
+                   ": tarvex refuses the file");
+    return true;
   }
 
   void facility() {
+    if (stand_in_ && stand_in_->line != line_) stand_in_.reset();
     saw_facility_ = true;
     in_severity_ = false;
     passes_on_ = false;
@@ -887,6 +962,11 @@ class DefinitionChecker {
   }
 
   void severity() {
+    refused_for_stand_in(Keyword::kFacility,
+                         "'.severity' before any '.facility'");
+    if (stand_in_ && stand_in_->kind == Keyword::kSeverity &&
+        stand_in_->line != line_)
+      stand_in_.reset();
     if (!saw_facility_) {
       report.add(here(), Rule::severity_before_facility,
                  "'.severity' before any '.facility'");
@@ -914,6 +994,8 @@ class DefinitionChecker {
                      : "code line before any '.severity' of its facility");
       return;
     }
+    refused_for_stand_in(Keyword::kSeverity,
+                         "code line before any '.severity' of its facility");
     if (++count_ == MAX_CODES + 1)
       report.add(here(), Rule::too_many_codes,
                  "facility " + in_quotes(longname_) + " has more than " +
@@ -1057,6 +1139,15 @@ class DefinitionChecker {
   std::string severity_;
   std::string_view severity_word_;  // the same, in the text
   LineNo severity_line_ = 0;
+  // A misspelt directive read as the one meant, and whether the refusal
+  // it hides has been said.
+  struct StandIn {
+    LineNo line;
+    std::string keyword;
+    Keyword kind;
+    bool said;
+  };
+  std::optional<StandIn> stand_in_;
   bool passes_on_ = false;  // to the sink
   std::optional<std::string> shortname_;
   Place facility_at_{};

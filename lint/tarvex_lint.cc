@@ -72,7 +72,7 @@ void print_help() {
 }
 
 int usage_error(const std::string& problem) {
-  std::cerr << "tarvex-lint: " << problem << "\n" << kUsage;
+  std::cerr << "tarvex-lint: " << problem << "\n" << kUsage << "see --help\n";
   return 2;
 }
 

@@ -215,7 +215,8 @@ class Changes(unittest.TestCase):
 
 # The lines after the problem on a wrong command line.
 USAGE = ("usage: tarvex-lint [options] [definition-file...]\n"
-         "       tarvex-lint [-R dir] --explain CODE|NAME... [definition-file...]\n")
+         "       tarvex-lint [-R dir] --explain CODE|NAME... [definition-file...]\n"
+         "see --help\n")
 
 FACILITY = ('{"name": "FileIO", "prefix": "FIO_", "code": 3, '
             '"registry": {"file": "reg/tarvex_t", "line": 1}, "file": "fileio.err", "errors": [%s]}')
