@@ -184,15 +184,19 @@ class JsonReader {
 
   bool number(Json& v) {
     std::size_t start = i_;
-    if (at('-')) ++i_;
-    if (!digits()) return i_ = start, expected("a value");
-    if (s_[start + (s_[start] == '-')] == '0' &&
-        i_ - start > 1 + (s_[start] == '-'))
-      return i_ = start, fail("a number with a leading zero");
-    if (at('.') && (++i_, !digits())) return expected("a digit");
-    if (at('e') || at('E')) {
-      ++i_;
-      if (at('+') || at('-')) ++i_;
+    eat('-');
+    std::size_t first_digit = i_;
+    if (!digits()) {
+      i_ = start;
+      return expected("a value");
+    }
+    if (s_[first_digit] == '0' && i_ - first_digit > 1) {
+      i_ = start;
+      return fail("a number with a leading zero");
+    }
+    if (eat('.') && !digits()) return expected("a digit");
+    if (eat('e') || eat('E')) {
+      if (!eat('+')) eat('-');
       if (!digits()) return expected("a digit");
     }
     v.type = Json::Type::number;
@@ -312,14 +316,18 @@ class CatalogueReader {
                     const char* key, Json::Type type, const char* type_name) {
     if (object.type != Json::Type::object)
       return fail(object, what + " is not an object"), nullptr;
-    for (std::size_t k = 0; k < object.keys.size(); ++k) {
-      if (object.keys[k] != key) continue;
-      const Json& v = object.items[k];
-      if (v.type == type) return &v;
-      return fail(v, what + ": " + in_quotes(key) + " is not " + type_name),
+    const Json* v = member(object, key);
+    if (!v) return fail(object, what + " has no " + in_quotes(key)), nullptr;
+    if (v->type != type)
+      return fail(*v, what + ": " + in_quotes(key) + " is not " + type_name),
              nullptr;
-    }
-    return fail(object, what + " has no " + in_quotes(key)), nullptr;
+    return v;
+  }
+  // The field `key` of an object, or null.
+  static const Json* member(const Json& object, const char* key) {
+    for (std::size_t k = 0; k < object.keys.size(); ++k)
+      if (object.keys[k] == key) return &object.items[k];
+    return nullptr;
   }
   bool string_field(const Json& object, const std::string& what,
                     const char* key, std::string& out) {
@@ -410,37 +418,34 @@ class CatalogueReader {
 
   // A severity name, or the number tarvex takes for another word.
   bool severity(const Json& e, const std::string& what, StableCode& c) {
-    for (std::size_t k = 0; k < e.keys.size(); ++k) {
-      if (e.keys[k] != "severity") continue;
-      const Json& v = e.items[k];
-      if (v.type == Json::Type::string) {
-        if (!is_severity_name(v.text))
-          return fail(v,
-                      what + ": " + in_quotes(v.text) + " is no severity name");
-        c.severity_word = v.text;
-        c.severity = severity_code(v.text);
-        return true;
-      }
+    const Json* v = member(e, "severity");
+    if (!v) return fail(e, what + " has no 'severity'");
+    if (v->type == Json::Type::string) {
+      if (!is_severity_name(v->text))
+        return fail(*v,
+                    what + ": " + in_quotes(v->text) + " is no severity name");
+      c.severity = severity_code(v->text);
+    } else if (v->type == Json::Type::number) {
       long n = 0;
       if (!integer_field(e, what, "severity", -4, 0, n)) return false;
-      c.severity_word = v.text;
       c.severity = static_cast<int>(n);
-      return true;
+    } else {
+      return fail(*v, what +
+                          ": 'severity' is neither a severity name nor a "
+                          "number");
     }
-    return fail(e, what + " has no 'severity'");
+    c.severity_word = v->text;
+    return true;
   }
 
   bool text(const Json& e, const std::string& what, StableCode& c) {
-    for (std::size_t k = 0; k < e.keys.size(); ++k) {
-      if (e.keys[k] != "text") continue;
-      const Json& v = e.items[k];
-      if (v.type == Json::Type::null) return true;
-      if (v.type != Json::Type::string)
-        return fail(v, what + ": 'text' is neither a string nor null");
-      c.text = v.text;
-      return true;
-    }
-    return fail(e, what + " has no 'text'");
+    const Json* v = member(e, "text");
+    if (!v) return fail(e, what + " has no 'text'");
+    if (v->type == Json::Type::string)
+      c.text = v->text;
+    else if (v->type != Json::Type::null)
+      return fail(*v, what + ": 'text' is neither a string nor null");
+    return true;
   }
 
   std::string_view text_;

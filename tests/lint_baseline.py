@@ -266,6 +266,8 @@ BAD = [
     (one_error(code=None).encode(), ":2:131: 'FIO_NOTFOUND' has no 'code'"),
     (one_error(severity='"error"').encode(), ":2:183: 'FIO_NOTFOUND': 'error' is no severity name"),
     (one_error(severity="-5").encode(), ":2:183: 'FIO_NOTFOUND': 'severity' -5 is not from -4 to 0"),
+    (one_error(severity="[]").encode(),
+     ":2:183: 'FIO_NOTFOUND': 'severity' is neither a severity name nor a number"),
     (one_error(text="3").encode(), ":2:213: 'FIO_NOTFOUND': 'text' is neither a string nor null"),
     (one_error(args="null").encode(), ":2:200: 'FIO_NOTFOUND': 'args' is not a string"),
     (one_error(name='"NOTFOUND"').encode(),
