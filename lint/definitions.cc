@@ -825,7 +825,7 @@ class DefinitionChecker {
     if (stands_in) text += " The lines after it are checked as if it were.";
     report.add(here(), Rule::unknown_directive, text);
     if (!stands_in) return;
-    stand_in_ = StandIn{line_, std::string(keyword), *meant, false};
+    stand_in_ = {line_, std::string(keyword), *meant, false};
     if (*meant == Keyword::kSeverity)
       severity();
     else
@@ -835,21 +835,21 @@ class DefinitionChecker {
   // The first line that tarvex refuses because it ignored the stand-in
   // directive; false if there is none.
   bool refused_for_stand_in(Keyword needed, const char* what) {
-    if (!stand_in_ || stand_in_->kind != needed || stand_in_->said)
+    if (stand_in_.line == 0 || stand_in_.kind != needed || stand_in_.said)
       return false;
-    stand_in_->said = true;
+    stand_in_.said = true;
     Rule rule = needed == Keyword::kSeverity ? Rule::code_line_before_severity
                                              : Rule::severity_before_facility;
     report.add(here(), rule,
                std::string(what) + ", as tarvex ignores " +
-                   in_quotes(stand_in_->keyword) + " on line " +
-                   std::to_string(stand_in_->line) +
+                   in_quotes(stand_in_.keyword) + " on line " +
+                   std::to_string(stand_in_.line) +
                    ": tarvex refuses the file");
     return true;
   }
 
   void facility() {
-    if (stand_in_ && stand_in_->line != line_) stand_in_.reset();
+    if (stand_in_.line != line_) stand_in_ = {};
     saw_facility_ = true;
     in_severity_ = false;
     passes_on_ = false;
@@ -964,9 +964,8 @@ class DefinitionChecker {
   void severity() {
     refused_for_stand_in(Keyword::kFacility,
                          "'.severity' before any '.facility'");
-    if (stand_in_ && stand_in_->kind == Keyword::kSeverity &&
-        stand_in_->line != line_)
-      stand_in_.reset();
+    if (stand_in_.kind == Keyword::kSeverity && stand_in_.line != line_)
+      stand_in_ = {};
     if (!saw_facility_) {
       report.add(here(), Rule::severity_before_facility,
                  "'.severity' before any '.facility'");
@@ -1139,15 +1138,15 @@ class DefinitionChecker {
   std::string severity_;
   std::string_view severity_word_;  // the same, in the text
   LineNo severity_line_ = 0;
-  // A misspelt directive read as the one meant, and whether the refusal
-  // it hides has been said.
+  // A misspelt directive read as the one meant (on no line: none), and
+  // whether the refusal it hides has been said.
   struct StandIn {
-    LineNo line;
+    LineNo line = 0;
     std::string keyword;
-    Keyword kind;
-    bool said;
+    Keyword kind = Keyword::kOther;
+    bool said = false;
   };
-  std::optional<StandIn> stand_in_;
+  StandIn stand_in_;
   bool passes_on_ = false;  // to the sink
   std::optional<std::string> shortname_;
   Place facility_at_{};
