@@ -155,7 +155,7 @@ Catalog read_catalog(const LintSettings& settings,
     f.name = r.longname;
     f.prefix = r.shortname;
     f.file = report.path(r.at.file);
-    if (const Entry* entry = reg.find(r.longname)) {
+    if (std::optional<Entry> entry = reg.find(r.longname)) {
       f.code = entry->code;
       f.registry_file = report.path(entry->at.file);
       f.registry_line = entry->at.line;
