@@ -68,7 +68,7 @@ char simple_escape(char letter) {
   return letter;
 }
 
-// The escape at lit[i] == '\\'; i moves past it.
+// The escape at lit[i] == '\\', which a character follows; i moves past it.
 void decode_escape(std::string_view lit, std::size_t& i, std::string& out) {
   char c = lit[++i];
   if (is_octal(c)) {
@@ -84,33 +84,23 @@ void decode_escape(std::string_view lit, std::size_t& i, std::string& out) {
     out += simple_escape(c);
 }
 
-// The content of the literal that starts at text[i] == '"', decoded; i moves
-// past its closing quote. False when nothing closes it.
-bool decode_literal(std::string_view text, std::size_t& i, std::string& out) {
-  for (++i; i < text.size() && text[i] != '"';) {
-    if (text[i] == '\\' && i + 1 < text.size())
-      decode_escape(text, i, out);
-    else if (text[i] == '\\')
-      return false;
-    else
-      out += text[i++];
-  }
-  if (i >= text.size()) return false;
-  ++i;
-  return true;
-}
-
 }  // namespace
 
 // Each literal is decoded before they are joined, as in C, so "\x1" "2" is
-// two characters.
+// two characters. Within a literal a backslash is always followed by the
+// character it escapes.
 std::optional<std::string> literal_text(std::string_view written) {
+  std::optional<std::vector<std::string_view>> literals =
+      string_literals(written);
+  if (!literals) return std::nullopt;
   std::string text;
-  std::size_t i = written.find_first_not_of(" \t");
-  if (i == std::string_view::npos) return std::nullopt;
-  for (; i != std::string_view::npos; i = written.find_first_not_of(" \t", i))
-    if (written[i] != '"' || !decode_literal(written, i, text))
-      return std::nullopt;
+  for (std::string_view literal : *literals)
+    for (std::size_t i = 0; i < literal.size();) {
+      if (literal[i] == '\\')
+        decode_escape(literal, i, text);
+      else
+        text += literal[i++];
+    }
   std::size_t nul = text.find('\0');
   if (nul != std::string::npos) text.resize(nul);
   return text;
