@@ -20,11 +20,9 @@ void put_text(std::string& out, std::string_view s) {
     }
     if (c == '\n') {
       out += "<br>";
-    } else if ((c < 0x20 && c != '\t') || c == 0x7F) {
+    } else if (is_control(c) && c != '\t') {
       out += "\\\\";
-      out += static_cast<char>('0' + (c >> 6));
-      out += static_cast<char>('0' + ((c >> 3) & 7));
-      out += static_cast<char>('0' + (c & 7));
+      append_octal(out, c);
     } else {
       if (std::string_view("\\`*_[]<>|~&#").find(static_cast<char>(c)) !=
           std::string_view::npos)
@@ -63,7 +61,7 @@ void put_row(std::string& out, const CatalogFacility& f,
     put_text(out, *e.text);
   } else {
     std::string_view written = e.written;
-    put_code(out, written.substr(0, written.find_last_not_of(" \t") + 1));
+    put_code(out, written.substr(0, written.find_last_not_of(BLANKS) + 1));
   }
   out += " |\n";
 }

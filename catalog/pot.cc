@@ -10,7 +10,7 @@ namespace {
 
 // msgfmt -c wants these fields; msginit fills them in for a language. No
 // creation date, so that the template changes only with the texts.
-const char* const kHeader =
+const char* const HEADER =
     "#, fuzzy\n"
     "msgid \"\"\n"
     "msgstr \"\"\n"
@@ -70,11 +70,9 @@ void put_po_string(std::string& out, std::string_view s) {
     if (char letter = c_escape_letter(c)) {
       out += '\\';
       out += letter;
-    } else if (byte < 0x20 || byte == 0x7F) {
+    } else if (is_control(byte)) {
       out += '\\';
-      out += static_cast<char>('0' + (byte >> 6));
-      out += static_cast<char>('0' + ((byte >> 3) & 7));
-      out += static_cast<char>('0' + (byte & 7));
+      append_octal(out, byte);
     } else {
       out += c;
     }
@@ -126,7 +124,7 @@ void put_entry(std::string& out, const TextEntry& entry) {
 }  // namespace
 
 void write_pot(std::string& out, const Catalog& catalog) {
-  out += kHeader;
+  out += HEADER;
   for (const TextEntry& entry : entries(catalog)) {
     put_entry(out, entry);
     spill(out);

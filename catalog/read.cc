@@ -56,14 +56,14 @@ std::uint32_t digits_value(std::string_view lit, std::size_t& i, int base,
 }
 
 // The escapes of one letter and the characters they stand for.
-constexpr std::pair<char, char> kEscapes[] = {
+constexpr std::pair<char, char> ESCAPES[] = {
     {'a', '\a'}, {'b', '\b'},  {'f', '\f'}, {'n', '\n'},
     {'r', '\r'}, {'t', '\t'},  {'v', '\v'}, {'\\', '\\'},
     {'"', '"'},  {'\'', '\''}, {'?', '?'}};
 
 // Escapes C does not know, which compilers warn of, keep the character.
 char simple_escape(char letter) {
-  for (const auto& [l, c] : kEscapes)
+  for (const auto& [l, c] : ESCAPES)
     if (l == letter) return c;
   return letter;
 }
@@ -108,9 +108,15 @@ std::optional<std::string> literal_text(std::string_view written) {
 
 // \' and \? are left out: they stand for themselves unescaped too.
 char c_escape_letter(char c) {
-  for (const auto& [l, ch] : kEscapes)
+  for (const auto& [l, ch] : ESCAPES)
     if (ch == c && c != '\'' && c != '?') return l;
   return '\0';
+}
+
+void append_octal(std::string& out, unsigned char byte) {
+  out += static_cast<char>('0' + (byte >> 6));
+  out += static_cast<char>('0' + ((byte >> 3) & 7));
+  out += static_cast<char>('0' + (byte & 7));
 }
 
 void spill_all(std::string& out) {
@@ -124,8 +130,8 @@ void spill_all(std::string& out) {
 }
 
 void spill(std::string& out) {
-  constexpr std::size_t kPiece = std::size_t{1} << 20;
-  if (out.size() >= kPiece) spill_all(out);
+  constexpr std::size_t PIECE = std::size_t{1} << 20;
+  if (out.size() >= PIECE) spill_all(out);
 }
 
 // The facility's registry entry is looked up once, at its directive; the

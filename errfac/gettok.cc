@@ -46,21 +46,23 @@ DirectiveLine split_directive(char* buf) {
 
 namespace {
 
-bool is_word_delim(char ch) { return ch == ' ' || ch == '\t' || ch == '\n'; }
-
-// The bytes that end a word: its delimiters and the NUL that ends the line.
-// A table, since a byte's test is then one load.
-struct WordEnds {
+// The delimiters of WORD_DELIMS as a table, since a byte's test is then one
+// load.
+struct WordDelims {
   bool at[256] = {};
-  constexpr WordEnds() {
-    at[0] = at[static_cast<unsigned char>(' ')] = true;
-    at[static_cast<unsigned char>('\t')] =
-        at[static_cast<unsigned char>('\n')] = true;
+  constexpr WordDelims() {
+    for (const char* d = WORD_DELIMS; *d != '\0'; ++d)
+      at[static_cast<unsigned char>(*d)] = true;
   }
 };
-constexpr WordEnds kWordEnds;
+constexpr WordDelims WORD_DELIM_TABLE;
 
-bool ends_word(char ch) { return kWordEnds.at[static_cast<unsigned char>(ch)]; }
+bool is_word_delim(char ch) {
+  return WORD_DELIM_TABLE.at[static_cast<unsigned char>(ch)];
+}
+
+// A word ends at a delimiter or at the NUL that ends the line.
+bool ends_word(char ch) { return ch == '\0' || is_word_delim(ch); }
 
 // The cut gettok makes with WORD_DELIMS, written out for that one set, as
 // every code line takes it: the word at `p` ends at its first delimiter,
@@ -190,7 +192,7 @@ int fac_code(std::string_view registry, std::string_view facname) {
   RegistryEntry entry;
   while (scan.next(entry))
     if (as_c_string(entry.name) == facname) return code_value(entry.code);
-  return kNotHere;
+  return NOT_HERE;
 }
 
 RegistryNames::RegistryNames(std::string_view registry) {

@@ -98,7 +98,7 @@ int registry_code(KeptRegistry& kept, const std::string& path,
   }
   if (!kept.names) kept.names.emplace(kept.text);
   const RegistryEntry* entry = kept.names->find(facname);
-  return entry ? code_value(entry->code) : kNotHere;
+  return entry ? code_value(entry->code) : NOT_HERE;
 }
 
 // Looks the long name up in the main registry and then, only when it is not
@@ -106,7 +106,7 @@ int registry_code(KeptRegistry& kept, const std::string& path,
 int facility_code(const std::string& facname) {
   for (std::size_t i = 0; i < std::size(REGISTRY_FILES); ++i) {
     int code = registry_code(kept_registries[i], registry_path(i), facname);
-    if (code != kNotHere) return code;
+    if (code != NOT_HERE) return code;
   }
   fatal("facility: " + facname + " not found\n");
 }
@@ -360,7 +360,7 @@ void run_cycle(const std::string& arg) {
   reset_cycle();
 }
 
-const char* const kHelp =
+const char* const HELP =
     "usage: tarvex [-q] [-n] [-o dir] [-Rdir] [--] file...\n"
     "\n"
     "Writes, for every error definition file, a C header name.h of #defines\n"
@@ -392,7 +392,7 @@ const char* const kHelp =
 // One option at argv[iarg]; returns the number of arguments it took.
 int take_option(int argc, char** argv, int iarg) {
   const std::string arg = argv[iarg];
-  if (arg == "--help") print_and_exit(kHelp);
+  if (arg == "--help") print_and_exit(HELP);
   if (arg == "--version") print_and_exit("tarvex " TARVEX_VERSION "\n");
   char letter = arg[1];
   if (letter == 'R' || letter == 'r') {

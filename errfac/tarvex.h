@@ -336,10 +336,10 @@ int code_value(std::string_view word);
 // The registry's rule, which the generator's lookup and tarvex-lint both
 // follow: in one file the first entry of a name is the one read, and its
 // code of -1 says "not here", so that the lookup goes on to the next file.
-constexpr int kNotHere = -1;
+constexpr int NOT_HERE = -1;
 
 // The code of the first entry for `facname`, found by walking the entries,
-// or kNotHere where none has that name.
+// or NOT_HERE where none has that name.
 int fac_code(std::string_view registry, std::string_view facname);
 
 // The first entry of each name of a registry text, in the order of the text

@@ -18,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (code < -32768 || code > 32767) std::abort();
   RegistryNames names(registry);
   const RegistryEntry* first = names.find(name);
-  if ((first ? code_value(first->code) : kNotHere) != code) std::abort();
+  if ((first ? code_value(first->code) : NOT_HERE) != code) std::abort();
   return 0;
 }

@@ -58,9 +58,9 @@ std::size_t position_of(const std::string& conversion) {
   std::size_t digits = conversion.find_first_not_of("0123456789", 1);
   if (digits == 1 || digits == std::string::npos || conversion[digits] != '$')
     return 0;
-  constexpr std::size_t kBeyond = std::size_t{1} << 24;
+  constexpr std::size_t BEYOND = std::size_t{1} << 24;
   std::size_t pos = 0;
-  for (std::size_t i = 1; i < digits && pos < kBeyond; ++i)
+  for (std::size_t i = 1; i < digits && pos < BEYOND; ++i)
     pos = 10 * pos + static_cast<std::size_t>(conversion[i] - '0');
   return pos;
 }
@@ -148,17 +148,19 @@ std::string conversion_advice(const std::vector<std::string>& convs,
 // is the first trigraph in `s`, what C99 reads and, for the text of string
 // literals, how to keep it; empty when there is none.
 std::string trigraph_problem(std::string_view s, bool in_literal) {
-  static constexpr std::string_view thirds = "=(/)'<!>-";
-  static constexpr std::string_view meanings = "#[\\]^{|}~";
+  static constexpr std::string_view TRIGRAPH_THIRDS = "=(/)'<!>-";
+  static constexpr std::string_view TRIGRAPH_MEANINGS = "#[\\]^{|}~";
   for (std::size_t i = s.find("??"); i != std::string_view::npos;
        i = s.find("??", i + 1)) {
-    std::size_t k = i + 2 < s.size() ? thirds.find(s[i + 2]) : thirds.npos;
-    if (k != thirds.npos)
+    std::size_t k = i + 2 < s.size() ? TRIGRAPH_THIRDS.find(s[i + 2])
+                                     : TRIGRAPH_THIRDS.npos;
+    if (k != TRIGRAPH_THIRDS.npos)
       return "the trigraph " + in_quotes(s.substr(i, 3)) +
              ", which -std=c99 reads as " +
-             in_quotes(std::string(1, meanings[k])) +
+             in_quotes(std::string(1, TRIGRAPH_MEANINGS[k])) +
              (in_literal
-                  ? "; write " + in_quotes("?\\?" + std::string(1, thirds[k])) +
+                  ? "; write " +
+                        in_quotes("?\\?" + std::string(1, TRIGRAPH_THIRDS[k])) +
                         " to keep it"
                   : "");
   }
@@ -173,7 +175,7 @@ std::string identifier_prefix(const std::string& name) {
 }
 
 std::string_view trim_right(std::string_view s) {
-  std::size_t end = s.find_last_not_of(" \t");
+  std::size_t end = s.find_last_not_of(BLANKS);
   return end == std::string_view::npos ? std::string_view()
                                        : s.substr(0, end + 1);
 }

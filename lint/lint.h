@@ -163,6 +163,13 @@ bool is_identifier(std::string_view s);
 // byte that begins no valid UTF-8 sequence as U+FFFD.
 void append_json_string(std::string& out, std::string_view s);
 
+// What may stand between the string literals of a code line's text and
+// after them.
+inline constexpr const char* BLANKS = " \t";
+// The bytes below the space and DEL, which every format that writes text
+// escapes its own way.
+inline bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
 // Which bytes C takes in an identifier, and which of them may start one.
 inline bool is_identifier_start(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';

@@ -133,18 +133,18 @@ void scan_registry(RegistryFile& f, OnFirst on_first) {
 void scan_both(Registry& reg) {
   CodeOwners owners;
   scan_registry(reg.main, [&owners](const Entry& e) {
-    if (e.code != kNotHere) owners.claim(e);
+    if (e.code != NOT_HERE) owners.claim(e);
   });
   if (!reg.local.exists) return;
   scan_registry(reg.local, [&reg, &owners](const Entry& e) {
     std::optional<Entry> main = reg.main.find(e.name);
-    if (main && main->code != kNotHere)
+    if (main && main->code != NOT_HERE)
       report
           .add(e.at, Rule::registry_local_entry_unread,
                "local entry for " + in_quotes(e.name) +
                    " is never read: the main registry defines it")
           .notes.push_back({main->at, "the main entry is here"});
-    else if (e.code != kNotHere)
+    else if (e.code != NOT_HERE)
       owners.claim(e);
   });
 }
@@ -167,9 +167,9 @@ std::optional<Entry> RegistryFile::find(std::string_view name) const {
 
 std::optional<Entry> Registry::find(std::string_view longname) const {
   std::optional<Entry> e = main.find(longname);
-  if (e && e->code != kNotHere) return e;
+  if (e && e->code != NOT_HERE) return e;
   e = local.find(longname);
-  if (e && e->code != kNotHere) return e;
+  if (e && e->code != NOT_HERE) return e;
   return std::nullopt;
 }
 

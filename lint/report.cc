@@ -25,7 +25,7 @@ int Report::file(const std::string& path) {
 
 namespace {
 
-constexpr std::size_t kFlushSize = 65536;
+constexpr std::size_t FLUSH_SIZE = 65536;
 
 bool before(const Diagnostic& a, const Diagnostic& b) {
   return a.at.line != b.at.line ? a.at.line < b.at.line : a.seq < b.seq;
@@ -41,7 +41,7 @@ class GnuWriter : public DiagnosticWriter {
     append_line(path, d.at.line, rule_info(d.rule).kind, d.text);
     for (const Note& n : d.notes)
       append_line(report.path(n.at.file), n.at.line, Kind::note, n.text);
-    if (out_.size() >= kFlushSize) flush();
+    if (out_.size() >= FLUSH_SIZE) flush();
   }
 
   void dropped(const std::string& path, std::size_t count) override {
@@ -175,7 +175,7 @@ std::optional<std::vector<std::string_view>> string_literals(
     std::string_view text) {
   std::vector<std::string_view> contents;
   std::size_t i = 0;
-  while ((i = text.find_first_not_of(" \t", i)) != std::string_view::npos) {
+  while ((i = text.find_first_not_of(BLANKS, i)) != std::string_view::npos) {
     if (text[i] != '"') return std::nullopt;
     std::size_t start = ++i;
     for (; i < text.size() && text[i] != '"'; ++i)
@@ -263,7 +263,7 @@ std::size_t NameHash::operator()(std::string_view s) const {
 // JSON wants UTF-8: a byte that is not part of it becomes U+FFFD, as a
 // reader of the file would show it, written as its escape.
 void append_json_string(std::string& out, std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
+  static constexpr char HEX[] = "0123456789abcdef";
   out += '"';
   for (std::size_t i = 0; i < s.size();) {
     auto c = static_cast<unsigned char>(s[i]);
@@ -282,10 +282,10 @@ void append_json_string(std::string& out, std::string_view s) {
       out += "\\t";
     } else if (c == '\r') {
       out += "\\r";
-    } else if (c < 0x20 || c == 0x7F) {
+    } else if (is_control(c)) {
       out += "\\u00";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
+      out += HEX[c >> 4];
+      out += HEX[c & 0xF];
     } else {
       out += static_cast<char>(c);
     }

@@ -185,7 +185,7 @@ struct RegistryCase {
 int first_code(const std::string& registry, const std::string& name) {
   RegistryNames names(registry);
   const RegistryEntry* e = names.find(name);
-  return e ? code_value(e->code) : kNotHere;
+  return e ? code_value(e->code) : NOT_HERE;
 }
 
 TEST(FacCode, ScansRegistryWords) {
