@@ -3,6 +3,7 @@
 // of message texts as a C compiler decodes them.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <utility>
@@ -90,17 +91,16 @@ void decode_escape(std::string_view lit, std::size_t& i, std::string& out) {
 // two characters. Within a literal a backslash is always followed by the
 // character it escapes.
 std::optional<std::string> literal_text(std::string_view written) {
-  std::optional<std::vector<std::string_view>> literals =
-      string_literals(written);
-  if (!literals) return std::nullopt;
   std::string text;
-  for (std::string_view literal : *literals)
+  auto decode = [&text](std::string_view literal) {
     for (std::size_t i = 0; i < literal.size();) {
-      if (literal[i] == '\\')
-        decode_escape(literal, i, text);
-      else
-        text += literal[i++];
+      std::size_t escape = std::min(literal.find('\\', i), literal.size());
+      text.append(literal, i, escape - i);
+      i = escape;
+      if (i < literal.size()) decode_escape(literal, i, text);
     }
+  };
+  if (!string_literals(written, decode)) return std::nullopt;
   std::size_t nul = text.find('\0');
   if (nul != std::string::npos) text.resize(nul);
   return text;

@@ -455,7 +455,9 @@ class DefinitionChecker {
   // literal, or a macro that names one, which cannot be checked further.
   void check_text(const CodeLine& cl, bool args_fine) {
     std::string_view text = trim_right(cl.text);
-    std::optional<std::vector<std::string_view>> literals;
+    std::string& content = content_;
+    content.clear();
+    auto join = [&content](std::string_view literal) { content += literal; };
     if (text.empty()) {
       std::string args = cl.args[0] ? "; " + in_quotes(cl.args) +
                                           " is read as its argument word"
@@ -464,11 +466,9 @@ class DefinitionChecker {
                  "code line has no message text: its table entry would "
                  "leave the text a null pointer" +
                      args);
-    } else if ((literals = string_literals(text))) {
+    } else if (string_literals(text, join)) {
       if (std::string tri = trigraph_problem(text, true); !tri.empty())
         report.add(here(), Rule::text_trigraph, "message text holds " + tri);
-      std::string content;
-      for (std::string_view literal : *literals) content += literal;
       if (args_fine) check_conversions(cl.args, content);
     } else if (!is_identifier(text)) {
       report.add(here(), Rule::text_not_a_string,
@@ -517,6 +517,7 @@ class DefinitionChecker {
   std::optional<Place> first_facility_;
   bool makes_identifiers_ = false;  // the short name, as a macro's start
   NameMap<LineNo> names_;           // the facility's, with their lines
+  std::string content_;  // a text's literals joined, kept for its room
 };
 
 void DefinitionRun::check_outputs(const std::string& arg, const FileNames& out,

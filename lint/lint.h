@@ -178,12 +178,27 @@ inline bool is_identifier_char(char c) {
   return is_identifier_start(c) || (c >= '0' && c <= '9');
 }
 
-// The contents of the C string literals that make up `text`, as written,
-// with blanks between and after them, which C joins into one; none when the
-// text is anything else (a macro, a literal not closed). A backslash and the
-// character after it are in the contents.
-std::optional<std::vector<std::string_view>> string_literals(
-    std::string_view text);
+// Whether `text` is C string literals with blanks between and after them,
+// which C joins into one, rather than anything else (a macro, a literal not
+// closed); `literal` is given the contents of each as written, a backslash
+// and the character it escapes included, and what it was given counts only
+// when the answer is true. Only an unescaped quote closes a literal.
+template <class Literal>
+bool string_literals(std::string_view text, Literal literal) {
+  bool any = false;
+  std::size_t i = 0;
+  while ((i = text.find_first_not_of(BLANKS, i)) != std::string_view::npos) {
+    if (text[i] != '"') return false;
+    std::size_t start = ++i;
+    for (; i < text.size() && text[i] != '"'; ++i)
+      if (text[i] == '\\') ++i;
+    if (i >= text.size()) return false;
+    literal(text.substr(start, i - start));
+    ++i;
+    any = true;
+  }
+  return any;
+}
 
 // A hash of names from the files read, keyed afresh in every run, so that no
 // file can be made whose names all fall on one slot of a table. Nothing

@@ -168,26 +168,6 @@ std::size_t utf8_sequence(std::string_view s, std::size_t i) {
   return len;
 }
 
-// The contents of each literal are found as C finds them: a backslash
-// escapes the character after it, so that only an unescaped quote closes
-// the literal.
-std::optional<std::vector<std::string_view>> string_literals(
-    std::string_view text) {
-  std::vector<std::string_view> contents;
-  std::size_t i = 0;
-  while ((i = text.find_first_not_of(BLANKS, i)) != std::string_view::npos) {
-    if (text[i] != '"') return std::nullopt;
-    std::size_t start = ++i;
-    for (; i < text.size() && text[i] != '"'; ++i)
-      if (text[i] == '\\') ++i;
-    if (i >= text.size()) return std::nullopt;
-    contents.push_back(text.substr(start, i - start));
-    ++i;
-  }
-  if (contents.empty()) return std::nullopt;
-  return contents;
-}
-
 namespace {
 
 // SipHash-1-3 of `s` under a key chosen once a run from the system's
@@ -265,15 +245,18 @@ std::size_t NameHash::operator()(std::string_view s) const {
 void append_json_string(std::string& out, std::string_view s) {
   static constexpr char HEX[] = "0123456789abcdef";
   out += '"';
+  std::size_t plain = 0;  // where the bytes not yet appended start
   for (std::size_t i = 0; i < s.size();) {
     auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x80) {
-      std::size_t n = utf8_sequence(s, i);
-      out += n > 0 ? s.substr(i, n) : "\\ufffd";
-      i += n > 0 ? n : 1;
+    std::size_t n = c >= 0x80 ? utf8_sequence(s, i) : 1;
+    if (n > 1 || (n == 1 && c != '"' && c != '\\' && !is_control(c))) {
+      i += n;
       continue;
     }
-    if (c == '"' || c == '\\') {
+    out.append(s, plain, i - plain);
+    if (n == 0) {
+      out += "\\ufffd";
+    } else if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
     } else if (c == '\n') {
@@ -282,15 +265,14 @@ void append_json_string(std::string& out, std::string_view s) {
       out += "\\t";
     } else if (c == '\r') {
       out += "\\r";
-    } else if (is_control(c)) {
+    } else {
       out += "\\u00";
       out += HEX[c >> 4];
       out += HEX[c & 0xF];
-    } else {
-      out += static_cast<char>(c);
     }
-    ++i;
+    plain = ++i;
   }
+  out.append(s, plain, s.size() - plain);
   out += '"';
 }
 
