@@ -30,7 +30,7 @@ struct Json {
 };
 
 // Deeper than any catalogue, and shallow enough for the reader's stack.
-constexpr int kMaxDepth = 200;
+constexpr int MAX_DEPTH = 200;
 
 // "line:column" of the byte at `offset`, the column counted in characters
 // from 1.
@@ -112,9 +112,9 @@ class JsonReader {
     if (i_ == s_.size()) return expected("a value");
     switch (s_[i_]) {
       case '{':
-        return depth < kMaxDepth ? object(v, depth) : fail("nested too deeply");
+        return depth < MAX_DEPTH ? object(v, depth) : fail("nested too deeply");
       case '[':
-        return depth < kMaxDepth ? array(v, depth) : fail("nested too deeply");
+        return depth < MAX_DEPTH ? array(v, depth) : fail("nested too deeply");
       case '"':
         v.type = Json::Type::string;
         return string(v.text);
@@ -743,7 +743,7 @@ RecordSinks BaselineCheck::sinks(const Registry& reg) {
     now.prefix = as_catalogued(f.shortname);
     now.file = report.path(f.at.file);
     now.line = f.at.line;
-    if (const Entry* e = reg.find(f.longname)) {
+    if (std::optional<Entry> e = reg.find(f.longname)) {
       now.code = e->code;
       now.registry_file = report.path(e->at.file);
       now.registry_line = e->at.line;

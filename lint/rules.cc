@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr RuleInfo kRules[] = {
+constexpr RuleInfo RULES[] = {
     {Rule::unreadable_file, "TL001", "unreadable-file", Kind::error,
      "A registry or definition file cannot be opened or read."},
     {Rule::registry_code_shared, "TL101", "registry-code-shared", Kind::error,
@@ -119,24 +119,24 @@ constexpr RuleInfo kRules[] = {
      "A code's text has other printf conversions than the baseline's."},
 };
 
-constexpr std::size_t kRuleCount = sizeof kRules / sizeof kRules[0];
+constexpr std::size_t RULE_COUNT = sizeof RULES / sizeof RULES[0];
 
 // The table is indexed by the enum, so it must list each rule in its place.
 constexpr bool in_enum_order() {
-  for (std::size_t i = 0; i < kRuleCount; ++i)
-    if (kRules[i].rule != static_cast<Rule>(i)) return false;
+  for (std::size_t i = 0; i < RULE_COUNT; ++i)
+    if (RULES[i].rule != static_cast<Rule>(i)) return false;
   return true;
 }
 static_assert(in_enum_order(), "rules out of enum order");
-static_assert(kRuleCount ==
+static_assert(RULE_COUNT ==
                   static_cast<std::size_t>(Rule::baseline_conversions_changed) +
                       1,
               "a rule without its entry");
 
 }  // namespace
 
-std::size_t rule_count() { return kRuleCount; }
+std::size_t rule_count() { return RULE_COUNT; }
 
 const RuleInfo& rule_info(Rule rule) {
-  return kRules[static_cast<std::size_t>(rule)];
+  return RULES[static_cast<std::size_t>(rule)];
 }

@@ -15,7 +15,7 @@ namespace {
 
 // Enough to see what is wrong with a file; a generated or mangled file may
 // give millions.
-constexpr std::size_t kDiagnosticsPerFile = 1000;
+constexpr std::size_t DIAGNOSTICS_PER_FILE = 1000;
 
 struct Options {
   LintSettings lint;
@@ -29,12 +29,12 @@ struct Options {
   std::vector<std::string> files;
 };
 
-const char* const kUsage =
+const char* const USAGE =
     "usage: tarvex-lint [options] [definition-file...]\n"
     "       tarvex-lint [-R dir] --explain CODE|NAME... [definition-file...]\n";
 
 // The default of --max-facilities goes in where the text says %d.
-const char* const kOptions =
+const char* const OPTIONS =
     "Checks a tarvex registry and definition files and reports, as\n"
     "path:line: diagnostics on standard error, what tarvex would refuse or\n"
     "accept although the build or the program then fails.\n"
@@ -66,13 +66,13 @@ const char* const kOptions =
     "unknown code or name, 2 a wrong command line.\n";
 
 void print_help() {
-  std::string options = kOptions;
+  std::string options = OPTIONS;
   options.replace(options.find("%d"), 2, std::to_string(TARVEX_MAX_FACILITIES));
-  std::cout << kUsage << "\n" << options;
+  std::cout << USAGE << "\n" << options;
 }
 
 int usage_error(const std::string& problem) {
-  std::cerr << "tarvex-lint: " << problem << "\n" << kUsage << "see --help\n";
+  std::cerr << "tarvex-lint: " << problem << "\n" << USAGE << "see --help\n";
   return 2;
 }
 
@@ -138,7 +138,7 @@ int lint(const Options& opt) {
   if (std::string problem;
       opt.baseline && !(base = read_baseline(*opt.baseline, problem)))
     return usage_error(problem);
-  report.set_limit(opt.all ? 0 : kDiagnosticsPerFile);
+  report.set_limit(opt.all ? 0 : DIAGNOSTICS_PER_FILE);
   Registry reg = read_registry(opt.lint.regdir, false);
   DefinitionRun run(opt.lint, reg);
   if (base) {

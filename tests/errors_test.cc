@@ -3,7 +3,6 @@
 // mismatches, and the report line.
 // The generator's header is included for its severity names, which the
 // library's must agree with.
-#include "ErrFac.h"
 #include "errors.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +14,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "ErrFac.h"
 
 namespace {
 
@@ -190,22 +191,56 @@ TEST_F(Errors, MismatchWritesTheTextAsItStands) {
     const char* text;
   } cases[] = {
       {"", "100% done"},  // "% d" is a conversion with a space flag
-      {"d", "%s"},       {"s", "%d"},      {"d", "%d and %d"}, {"dd", "%d"},
-      {"", "%d"},        {"s", "50%% %d"}, {"n", "retry %d"},  {"d", "%n"},
-      {"dd", "%*d"},     {"dd", "%.*d"},   {"d", "%hd"},       {"l", "%lld"},
-      {"u", "%lu"},      {"l", "%lu"},     {"f", "%lf"},       {"f", "%Lf"},
-      {"d", "%zd"},      {"d", "%q"},      {"d", "tail %"},    {"s", "%#s"},
-      {"s", "%0s"},      {"c", "%.3c"},    {"p", "%.2p"},      {"d", "%#d"},
-      {"d", "%--5d"},    {"d", "%10000d"}, {"d", "%.10000d"},  {"", "%5%"},
-      {"s", "%S"},       {"d", "%a"},
+      {"d", "%s"},
+      {"s", "%d"},
+      {"d", "%d and %d"},
+      {"dd", "%d"},
+      {"", "%d"},
+      {"s", "50%% %d"},
+      {"n", "retry %d"},
+      {"d", "%n"},
+      {"dd", "%*d"},
+      {"dd", "%.*d"},
+      {"d", "%hd"},
+      {"l", "%lld"},
+      {"u", "%lu"},
+      {"l", "%lu"},
+      {"f", "%lf"},
+      {"f", "%Lf"},
+      {"d", "%zd"},
+      {"d", "%q"},
+      {"d", "tail %"},
+      {"s", "%#s"},
+      {"s", "%0s"},
+      {"c", "%.3c"},
+      {"p", "%.2p"},
+      {"d", "%#d"},
+      {"d", "%--5d"},
+      {"d", "%10000d"},
+      {"d", "%.10000d"},
+      {"", "%5%"},
+      {"s", "%S"},
+      {"d", "%a"},
       // Positions: all or none, each from 1 to the word's length, each
       // with its letter's conversion, none left out.
-      {"ds", "%1$d %s"},     {"ds", "%d %2$s"},   {"d", "%2$d"},
-      {"dd", "%1$d"},        {"dd", "%2$d %2$d"}, {"sd", "%2$s %1$d"},
-      {"d", "%0$d"},         {"d", "%01$d"},      {"d", "%1$"},
-      {"d", "%1$*d"},        {"dd", "%1$*2$d"},   {"d", "%1$n"},
-      {"l", "%1$lld"},       {"d", "%1$%"},       {"s", "%99999$s"},
-      {"d", "%1$#d"},        {"", "%1$d"},        {"d", "%$d"},
+      {"ds", "%1$d %s"},
+      {"ds", "%d %2$s"},
+      {"d", "%2$d"},
+      {"dd", "%1$d"},
+      {"dd", "%2$d %2$d"},
+      {"sd", "%2$s %1$d"},
+      {"d", "%0$d"},
+      {"d", "%01$d"},
+      {"d", "%1$"},
+      {"d", "%1$*d"},
+      {"dd", "%1$*2$d"},
+      {"d", "%1$n"},
+      {"l", "%1$lld"},
+      {"d", "%1$%"},
+      {"s", "%99999$s"},
+      {"d", "%1$#d"},
+      {"", "%1$d"},
+      {"d", "%$d"},
   };
   for (const Case& c : cases) {
     long code = single(c.args, c.text);
@@ -221,12 +256,24 @@ TEST(ErrorsFits, TextsThatFormatWithTheirWord) {
     const char* args;
     const char* text;
   } cases[] = {
-      {"s", "file %s not found"}, {"dd", "%d %+05i"}, {"uuuu", "%u %o %x %#X"},
-      {"ll", "%ld %li"},          {"c", "[%3c]"},     {"fff", "%.2f %e %G"},
-      {"p", "at %p"},             {"", "100%% done"}, {"d", "%d%%"},
-      {"ds", "%2$s has %1$d"},    {"s", "%1$s, %1$s"}, {"dd", "%2$d%%%1$d"},
-      {"ul", "%2$+ld %1$#x"},     {"f", "%1$.2f"},     {"d", "%1$-4d"},
-      {nullptr, "plain"},         {"", nullptr},      {nullptr, nullptr},
+      {"s", "file %s not found"},
+      {"dd", "%d %+05i"},
+      {"uuuu", "%u %o %x %#X"},
+      {"ll", "%ld %li"},
+      {"c", "[%3c]"},
+      {"fff", "%.2f %e %G"},
+      {"p", "at %p"},
+      {"", "100%% done"},
+      {"d", "%d%%"},
+      {"ds", "%2$s has %1$d"},
+      {"s", "%1$s, %1$s"},
+      {"dd", "%2$d%%%1$d"},
+      {"ul", "%2$+ld %1$#x"},
+      {"f", "%1$.2f"},
+      {"d", "%1$-4d"},
+      {nullptr, "plain"},
+      {"", nullptr},
+      {nullptr, nullptr},
   };
   for (const Case& c : cases)
     EXPECT_TRUE(errfac_fits(c.text, c.args))
@@ -238,15 +285,14 @@ TEST(ErrorsFits, TextsThatFormatWithTheirWord) {
 // a later one, a repeated position, flags, width and precision.
 TEST_F(Errors, PositionalConversions) {
   EXPECT_EQ(formatted(single("ds", "%2$s has %1$d"), 3, "Bob"), "Bob has 3");
-  EXPECT_EQ(formatted(single("sdulfc", "%6$c %5$.1f %4$ld %3$u %2$d %1$s"),
-                      "s", -1, 7U, 8L, 2.5, 'z'),
+  EXPECT_EQ(formatted(single("sdulfc", "%6$c %5$.1f %4$ld %3$u %2$d %1$s"), "s",
+                      -1, 7U, 8L, 2.5, 'z'),
             "z 2.5 8 7 -1 s");
   EXPECT_EQ(formatted(single("fs", "[%2$-4s|%1$06.1f]"), -2.25, "ab"),
             "[ab  |-002.2]");
   EXPECT_EQ(formatted(single("s", "%1$s, %1$s"), "again"), "again, again");
   EXPECT_EQ(formatted(single("dd", "%2$d%%%1$d"), 1, 2), "2%1");
-  EXPECT_EQ(formatted(single("sd", "%1$s=%2$d"), "in order", 5),
-            "in order=5");
+  EXPECT_EQ(formatted(single("sd", "%1$s=%2$d"), "in order", 5), "in order=5");
 }
 
 TEST_F(Errors, NullTextAndNullWord) {
