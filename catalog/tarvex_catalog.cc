@@ -20,7 +20,7 @@ struct Format {
   Writer write;
   Check check = nullptr;
 };
-const Format kFormats[] = {{"pot", write_pot},
+const Format FORMATS[] = {{"pot", write_pot},
                            {"json", write_json},
                            {"markdown", write_markdown},
                            {"xmacro", write_xmacro, check_xmacro},
@@ -34,11 +34,11 @@ struct Options {
   std::vector<std::string> files;
 };
 
-const char* const kUsage =
+const char* const USAGE =
     "usage: tarvex-catalog [-R dir] [-C dir] "
     "--format=pot|json|markdown|xmacro|cxx|rust|python definition-file...\n";
 
-const char* const kHelp =
+const char* const HELP =
     "Lists every error code of the definition files on standard output, read\n"
     "as tarvex-lint reads them: a file with an error gives its diagnostics on\n"
     "standard error and no output.\n"
@@ -61,12 +61,12 @@ const char* const kHelp =
     "wrong command line.\n";
 
 int usage_error(const std::string& problem) {
-  std::cerr << "tarvex-catalog: " << problem << "\n" << kUsage;
+  std::cerr << "tarvex-catalog: " << problem << "\n" << USAGE << "see --help\n";
   return 2;
 }
 
 bool take_format(const std::string& name, Options& opt) {
-  for (const Format& f : kFormats)
+  for (const Format& f : FORMATS)
     if (name == f.name) opt.format = &f;
   return opt.format != nullptr;
 }
@@ -74,7 +74,7 @@ bool take_format(const std::string& name, Options& opt) {
 // One option at argv[i]; -1 to go on, otherwise the exit status.
 int take_option(int argc, char** argv, int& i, Options& opt) {
   std::string arg = argv[i];
-  if (arg == "--help") return std::cout << kUsage << "\n" << kHelp, 0;
+  if (arg == "--help") return std::cout << USAGE << "\n" << HELP, 0;
   if (arg == "--version")
     return std::cout << "tarvex-catalog " TARVEX_VERSION "\n", 0;
   if (arg.rfind("--format", 0) == 0 && (arg.size() == 8 || arg[8] == '=')) {
