@@ -60,6 +60,8 @@ enum class Rule {
   argument_word_breaks_string,
   guard_not_identifier,
   second_facility,
+  text_carriage_return,
+  text_universal_name,
 };
 
 struct RuleInfo {
@@ -199,6 +201,16 @@ bool string_literals(std::string_view text, Literal literal) {
   }
   return any;
 }
+
+// What C99 refuses in the contents of a string literal that the scanner
+// lets through: a carriage return, and a universal character name with too
+// few digits or that names a basic character, a surrogate or no character
+// at all. None where the contents are fine.
+struct LiteralProblem {
+  Rule rule;
+  std::string text;
+};
+std::optional<LiteralProblem> literal_problem(std::string_view contents);
 
 // A hash of names from the files read, keyed afresh in every run, so that no
 // file can be made whose names all fall on one slot of a table. Nothing

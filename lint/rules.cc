@@ -91,6 +91,10 @@ constexpr RuleInfo RULES[] = {
     {Rule::second_facility, "TL408", "second-facility", Kind::warning,
      "A second '.facility' directive in a file: the source holds only the "
      "last facility's table."},
+    {Rule::text_carriage_return, "TL314", "text-carriage-return", Kind::error,
+     "A message text holds a carriage return inside a string literal."},
+    {Rule::text_universal_name, "TL315", "text-universal-name", Kind::error,
+     "A message text holds a universal character name that C99 refuses."},
 };
 
 constexpr std::size_t RULE_COUNT = sizeof RULES / sizeof RULES[0];
@@ -102,7 +106,8 @@ constexpr bool in_enum_order() {
   return true;
 }
 static_assert(in_enum_order(), "rules out of enum order");
-static_assert(RULE_COUNT == static_cast<std::size_t>(Rule::second_facility) + 1,
+static_assert(RULE_COUNT ==
+                  static_cast<std::size_t>(Rule::text_universal_name) + 1,
               "a rule without its entry");
 
 }  // namespace

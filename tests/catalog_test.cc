@@ -41,6 +41,14 @@ TEST(LiteralText, DecodesAsACompilerDoes) {
       {"backslash at the end", "\"abc\\", std::nullopt},
       {"text after the literal", "\"abc\" x", std::nullopt},
       {"literal after a macro", "X \"abc\"", std::nullopt},
+      {"a carriage return inside", "\"a\rb\"", std::nullopt},
+      {"a universal name of a basic character", "\"\\u0041\"", std::nullopt},
+      {"a surrogate", "\"ok\" \"\\uD800\"", std::nullopt},
+      {"a universal name cut short", "\"\\u00e\"", std::nullopt},
+      {"past the last code point", "\"\\U00110000\"", std::nullopt},
+      {"the three basic characters C99 allows", "\"\\u0024\\u0040\\u0060\"",
+       "$@`"},
+      {"an escaped backslash before u", "\"\\\\u0041\"", "\\u0041"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(literal_text(c.written), c.text) << c.what;
