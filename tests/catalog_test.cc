@@ -94,4 +94,33 @@ TEST(CEscapeLetter, IsTheInverseOfTheDecoding) {
   EXPECT_EQ(c_escape_letter('a'), '\0');
 }
 
+// A '#:' line ends at a newline, so a file whose name holds one cannot be
+// named in a template: the run ends before any of it is written. JSON and
+// Markdown escape the newline.
+TEST(Pot, RefusesAFileNameWithANewline) {
+  Catalog catalog;
+  CatalogFacility& f = catalog.facilities.emplace_back();
+  f.name = "Net";
+  f.prefix = "N_";
+  f.file = "a\nb.err";
+  f.errors.push_back(
+      {"DOWN", 0, -2, "ERROR", true, "", "\"down\"", std::string("down"), 3});
+  EXPECT_EXIT(
+      {
+        std::string out;
+        write_pot(out, catalog);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1),
+      "'a\\\\nb.err': a template cannot name a file whose name holds a "
+      "newline");
+  std::string json;
+  write_json(json, catalog);
+  EXPECT_NE(json.find("\"file\": \"a\\nb.err\""), std::string::npos) << json;
+  std::string page;
+  write_markdown(page, catalog);
+  EXPECT_NE(page.find("## Net (facility 0, a<br>b.err)"), std::string::npos)
+      << page;
+}
+
 }  // namespace
