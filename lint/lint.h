@@ -300,6 +300,16 @@ struct LintSettings {
   bool quiet = false;
 };
 
+// Standard output as the program found it. start_run() opens a closed one on
+// /dev/null, where whatever is written goes nowhere, so what was closed at
+// the start counts as never written: note_standard_output() looks before
+// start_run(), standard_output_open() says what it saw, and
+// standard_output_written() flushes std::cout and says whether everything
+// written reached a standard output that was open.
+void note_standard_output();
+bool standard_output_open();
+bool standard_output_written();
+
 // The value of an option that takes one: joined to it, from argv[i][joined]
 // on, or the next argument, which i then moves to; null when there is none.
 const char* option_value(int argc, char** argv, int& i, std::size_t joined);
