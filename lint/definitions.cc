@@ -609,14 +609,17 @@ void DefinitionRun::check_outputs(const std::string& arg, const FileNames& out,
           "tarvex would overwrite " + *output + ", which it did not write");
 }
 
-// A file named twice is read once: its second run writes the same outputs
-// again and changes nothing.
+// A file named twice, however it is spelled, is read once when it is to
+// write the same outputs again: that run changes nothing. A file is known by
+// its identity, links followed, as tarvex knows its inputs; one that cannot
+// be found by its name.
 std::unique_ptr<LineReader> DefinitionRun::lint(const std::string& arg,
                                                 const RecordSinks& sinks) {
   FileNames names = output_names(arg, settings_);
   const std::string& path = names.cmdfile;
   std::optional<FileId> id = file_id(path);
-  if (id ? !ids_.insert(*id).second : !names_.insert(path).second)
+  if (id ? !ids_.insert({*id, names.hfile}).second
+         : !names_.insert({path, names.hfile}).second)
     return nullptr;
   int file = report.file(path);
   report.mute(settings_.quiet);

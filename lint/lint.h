@@ -339,9 +339,10 @@ class DefinitionRun {
   const Registry& reg_;
   std::map<std::string, Place> outputs_;     // by header path
   std::map<std::string, Place> facilities_;  // by long name
-  // The files already read, by identity, or by name where they have none.
-  std::set<FileId> ids_;
-  std::set<std::string> names_;
+  // The files already read with the header each writes: by identity, or
+  // by name where a file has none.
+  std::set<std::pair<FileId, std::string>> ids_;
+  std::set<std::pair<std::string, std::string>> names_;
 };
 
 // An error code from a command line: decimal, or hexadecimal after 0x, and
