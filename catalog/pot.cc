@@ -144,9 +144,23 @@ void put_entry(std::string& out, const Entries& all, const TextEntry& entry,
   out += "\nmsgstr \"\"\n";
 }
 
+// A use's place is written "#: FILE:LINE", and a newline in the file's name
+// would end that line: gettext has no way to write one.
+void refuse_newline_in_paths(const Catalog& catalog) {
+  for (const CatalogFacility& f : catalog.facilities) {
+    if (f.file.find('\n') == std::string::npos) continue;
+    std::string shown;
+    for (char c : f.file)
+      shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+    fatal("tarvex-catalog: " + in_quotes(shown) +
+          ": a template cannot name a file whose name holds a newline\n");
+  }
+}
+
 }  // namespace
 
 void write_pot(std::string& out, const Catalog& catalog) {
+  refuse_newline_in_paths(catalog);
   out += HEADER;
   Entries all = entries(catalog);
   std::string args;  // a use's argument word as a C string

@@ -88,11 +88,13 @@ void decode_escape(std::string_view lit, std::size_t& i, std::string& out) {
 }  // namespace
 
 // Each literal is decoded before they are joined, as in C, so "\x1" "2" is
-// two characters. Within a literal a backslash is always followed by the
-// character it escapes.
+// two characters. A text C99 refuses is none. Within a literal a backslash is
+// always followed by the character it escapes.
 std::optional<std::string> literal_text(std::string_view written) {
   std::string text;
-  auto decode = [&text](std::string_view literal) {
+  bool fine = true;
+  auto decode = [&text, &fine](std::string_view literal) {
+    fine = fine && !literal_problem(literal);
     for (std::size_t i = 0; i < literal.size();) {
       std::size_t escape = std::min(literal.find('\\', i), literal.size());
       text.append(literal, i, escape - i);
@@ -100,7 +102,7 @@ std::optional<std::string> literal_text(std::string_view written) {
       if (i < literal.size()) decode_escape(literal, i, text);
     }
   };
-  if (!string_literals(written, decode)) return std::nullopt;
+  if (!string_literals(written, decode) || !fine) return std::nullopt;
   std::size_t nul = text.find('\0');
   if (nul != std::string::npos) text.resize(nul);
   return text;

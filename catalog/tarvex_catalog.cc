@@ -60,6 +60,13 @@ const char* const HELP =
     "Exit status: 0 written, 1 an error in the input or a failed write, 2 a\n"
     "wrong command line.\n";
 
+// The status of a run whose output is done: 1 when it could not be written.
+int written() {
+  if (standard_output_written()) return 0;
+  std::cerr << "tarvex-catalog: cannot write standard output\n";
+  return 1;
+}
+
 int usage_error(const std::string& problem) {
   std::cerr << "tarvex-catalog: " << problem << "\n" << USAGE << "see --help\n";
   return 2;
@@ -74,9 +81,9 @@ bool take_format(const std::string& name, Options& opt) {
 // One option at argv[i]; -1 to go on, otherwise the exit status.
 int take_option(int argc, char** argv, int& i, Options& opt) {
   std::string arg = argv[i];
-  if (arg == "--help") return std::cout << USAGE << "\n" << HELP, 0;
+  if (arg == "--help") return std::cout << USAGE << "\n" << HELP, written();
   if (arg == "--version")
-    return std::cout << "tarvex-catalog " TARVEX_VERSION "\n", 0;
+    return std::cout << "tarvex-catalog " TARVEX_VERSION "\n", written();
   if (arg.rfind("--format", 0) == 0 && (arg.size() == 8 || arg[8] == '=')) {
     const char* value = option_value(argc, argv, i, arg.size() == 8 ? 8 : 9);
     return value && take_format(value, opt)
@@ -107,6 +114,7 @@ int parse_options(int argc, char** argv, Options& opt) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  note_standard_output();
   start_run("tarvex-catalog: out of memory\n");
   Options opt;
   if (int status = parse_options(argc, argv, opt); status >= 0) return status;
@@ -115,6 +123,8 @@ int main(int argc, char** argv) {
   report.print(*gnu_writer(stderr));
   if (report.errors() > 0) return 1;
   // Nothing is written before the definitions are known to hold no error.
+  if (!standard_output_open())
+    fatal("tarvex-catalog: cannot write standard output\n");
   std::string out;
   opt.format->write(out, catalog);
   spill_all(out);

@@ -204,7 +204,6 @@ int explain(const LintSettings& settings,
                      : answer_name(word, reg, names);
     all_known = known && all_known;
   }
-  std::cout.flush();
   report.print(*gnu_writer(stderr));
   return all_known && report.errors() == 0 ? 0 : 1;
 }

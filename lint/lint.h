@@ -60,6 +60,8 @@ enum class Rule {
   argument_word_breaks_string,
   guard_not_identifier,
   second_facility,
+  text_carriage_return,
+  text_universal_name,
   baseline_facility_code_changed,
   baseline_prefix_changed,
   baseline_code_moved,
@@ -209,6 +211,16 @@ bool string_literals(std::string_view text, Literal literal) {
   return any;
 }
 
+// What C99 refuses in the contents of a string literal that the scanner
+// lets through: a carriage return, and a universal character name with too
+// few digits or that names a basic character, a surrogate or no character
+// at all. None where the contents are fine.
+struct LiteralProblem {
+  Rule rule;
+  std::string text;
+};
+std::optional<LiteralProblem> literal_problem(std::string_view contents);
+
 // A hash of names from the files read, keyed afresh in every run, so that no
 // file can be made whose names all fall on one slot of a table. Nothing
 // written depends on it: the tables it serves are only looked up.
@@ -297,6 +309,16 @@ struct LintSettings {
   bool quiet = false;
 };
 
+// Standard output as the program found it. start_run() opens a closed one on
+// /dev/null, where whatever is written goes nowhere, so what was closed at
+// the start counts as never written: note_standard_output() looks before
+// start_run(), standard_output_open() says what it saw, and
+// standard_output_written() flushes std::cout and says whether everything
+// written reached a standard output that was open.
+void note_standard_output();
+bool standard_output_open();
+bool standard_output_written();
+
 // The value of an option that takes one: joined to it, from argv[i][joined]
 // on, or the next argument, which i then moves to; null when there is none.
 const char* option_value(int argc, char** argv, int& i, std::size_t joined);
@@ -326,9 +348,10 @@ class DefinitionRun {
   const Registry& reg_;
   std::map<std::string, Place> outputs_;     // by header path
   std::map<std::string, Place> facilities_;  // by long name
-  // The files already read, by identity, or by name where they have none.
-  std::set<FileId> ids_;
-  std::set<std::string> names_;
+  // The files already read with the header each writes: by identity, or
+  // by name where a file has none.
+  std::set<std::pair<FileId, std::string>> ids_;
+  std::set<std::pair<std::string, std::string>> names_;
 };
 
 // An error code from a command line: decimal, or hexadecimal after 0x, and

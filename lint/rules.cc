@@ -91,6 +91,10 @@ constexpr RuleInfo RULES[] = {
     {Rule::second_facility, "TL408", "second-facility", Kind::warning,
      "A second '.facility' directive in a file: the source holds only the "
      "last facility's table."},
+    {Rule::text_carriage_return, "TL314", "text-carriage-return", Kind::error,
+     "A message text holds a carriage return inside a string literal."},
+    {Rule::text_universal_name, "TL315", "text-universal-name", Kind::error,
+     "A message text holds a universal character name that C99 refuses."},
     {Rule::baseline_facility_code_changed, "TL501",
      "baseline-facility-code-changed", Kind::error,
      "A facility's registry code differs from the baseline's, which changes "

@@ -71,6 +71,13 @@ void print_help() {
   std::cout << USAGE << "\n" << options;
 }
 
+// The status of a run whose output is done: 1 when it could not be written.
+int written() {
+  if (standard_output_written()) return 0;
+  std::cerr << "tarvex-lint: cannot write standard output\n";
+  return 1;
+}
+
 int usage_error(const std::string& problem) {
   std::cerr << "tarvex-lint: " << problem << "\n" << USAGE << "see --help\n";
   return 2;
@@ -79,9 +86,9 @@ int usage_error(const std::string& problem) {
 // One option at argv[i]; -1 to go on, otherwise the exit status.
 int take_option(int argc, char** argv, int& i, Options& opt) {
   std::string arg = argv[i];
-  if (arg == "--help") return print_help(), 0;
+  if (arg == "--help") return print_help(), written();
   if (arg == "--version")
-    return std::cout << "tarvex-lint " TARVEX_VERSION "\n", 0;
+    return std::cout << "tarvex-lint " TARVEX_VERSION "\n", written();
   if (arg == "--werror" || arg == "-Werror") return opt.werror = true, -1;
   if (arg == "--all") return opt.all = true, -1;
   if (arg.rfind("--format", 0) == 0 && (arg.size() == 8 || arg[8] == '=')) {
@@ -149,6 +156,10 @@ int lint(const Options& opt) {
   } else {
     for (const std::string& file : opt.files) run.lint(file);
   }
+  if (opt.sarif && !standard_output_open())
+    fatal(
+        "tarvex-lint: cannot write the SARIF document: standard output is "
+        "closed\n");
   report.print(*(opt.sarif ? sarif_writer(stdout) : gnu_writer(stderr)));
   bool failed = report.errors() > 0 || (opt.werror && report.warnings() > 0);
   return failed ? 1 : 0;
@@ -157,8 +168,11 @@ int lint(const Options& opt) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  note_standard_output();
   start_run("tarvex-lint: out of memory\n");
   Options opt;
   if (int status = parse_options(argc, argv, opt); status >= 0) return status;
-  return opt.explain ? explain(opt.lint, opt.questions, opt.files) : lint(opt);
+  if (!opt.explain) return lint(opt);
+  int status = explain(opt.lint, opt.questions, opt.files);
+  return written() == 0 ? status : 1;
 }
