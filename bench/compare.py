@@ -8,7 +8,8 @@ The inputs: every case folder under tests/lint_cases and tests/catalog_cases
 the files bench/run measures, and random definition files and registries.
 
 Usage: compare.py OLD_DIR NEW_DIR [--random N] [--seed S]
-  OLD_DIR and NEW_DIR each hold tarvex-lint and tarvex-catalog.
+  OLD_DIR and NEW_DIR each hold tarvex, tarvex-lint and tarvex-catalog;
+  tarvex runs on the same files with -o, its outputs compared too.
 Exit status 0 when every run agreed, 1 otherwise.
 """
 import argparse
@@ -53,7 +54,26 @@ class Comparer:
                       file=sys.stderr)
                 return
 
+    def generator(self, label, cwd, files, opts):
+        """tarvex on the same files, each build in a copy of its own."""
+        self.runs += 1
+        made = []
+        for build in (self.old, self.new):
+            copy = tempfile.mkdtemp()
+            shutil.copytree(cwd, copy, dirs_exist_ok=True, symlinks=True)
+            os.mkdir(os.path.join(copy, ".out"))
+            got = run(os.path.join(build, "tarvex"),
+                      opts + ["-o", ".out"] + files, copy)
+            out = {n: open(os.path.join(copy, ".out", n), "rb").read()
+                   for n in sorted(os.listdir(os.path.join(copy, ".out")))}
+            shutil.rmtree(copy)
+            made.append(got + (out,))
+        if made[0] != made[1]:
+            self.failures.append((label, "tarvex", files, cwd, "outputs"))
+            print(f"DIFF {label}: tarvex {' '.join(files)}", file=sys.stderr)
+
     def every_format(self, label, cwd, files, opts):
+        self.generator(label, cwd, files, opts)
         self.compare(label, "tarvex-lint", opts + files, cwd)
         self.compare(label, "tarvex-lint", opts + ["--format=sarif"] + files,
                      cwd)

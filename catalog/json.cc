@@ -6,9 +6,11 @@
 namespace {
 
 void put_error(std::string& out, const CatalogFacility& f,
-               const CatalogError& e, bool last) {
+               const CatalogError& e, bool last, std::string& macro) {
   out += "        {\"name\": ";
-  std::string macro = f.prefix;
+  // The prefix and the name are escaped as one string: a UTF-8 sequence
+  // may run from one into the other.
+  macro.assign(f.prefix);
   macro += std::string_view(e.name);
   append_json_string(out, macro);
   out += ", \"code\": ";
@@ -48,8 +50,9 @@ void put_facility(std::string& out, const CatalogFacility& f) {
     out += "[]";
   } else {
     out += "[\n";
+    std::string macro;
     for (std::size_t i = 0; i < f.errors.size(); ++i) {
-      put_error(out, f, f.errors[i], i + 1 == f.errors.size());
+      put_error(out, f, f.errors[i], i + 1 == f.errors.size(), macro);
       spill(out);
     }
     out += "      ]";

@@ -10,39 +10,51 @@ namespace {
 // octal escape as C writes it (the backslash escaped, so that the page shows
 // it), and a byte that begins no UTF-8 sequence stands for U+FFFD.
 void put_text(std::string& out, std::string_view s) {
+  static constexpr std::string_view MARKUP = "\\`*_[]<>|~&#";
+  std::size_t plain = 0;  // where the bytes not yet appended start
   for (std::size_t i = 0; i < s.size();) {
     auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x80) {
-      std::size_t n = utf8_sequence(s, i);
-      out += n > 0 ? s.substr(i, n) : "\xEF\xBF\xBD";
-      i += n > 0 ? n : 1;
+    std::size_t n = c >= 0x80 ? utf8_sequence(s, i) : 1;
+    bool markup = MARKUP.find(static_cast<char>(c)) != std::string_view::npos;
+    if (n > 1 ||
+        (n == 1 && !markup && c != '\n' && (c == '\t' || !is_control(c)))) {
+      i += n;
       continue;
     }
-    if (c == '\n') {
+    out.append(s, plain, i - plain);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+    } else if (c == '\n') {
       out += "<br>";
-    } else if ((c < 0x20 && c != '\t') || c == 0x7F) {
-      out += "\\\\";
-      out += static_cast<char>('0' + (c >> 6));
-      out += static_cast<char>('0' + ((c >> 3) & 7));
-      out += static_cast<char>('0' + (c & 7));
-    } else {
-      if (std::string_view("\\`*_[]<>|~&#").find(static_cast<char>(c)) !=
-          std::string_view::npos)
-        out += '\\';
+    } else if (markup) {
+      out += '\\';
       out += static_cast<char>(c);
+    } else {
+      out += "\\\\";
+      append_octal(out, c);
     }
-    ++i;
+    plain = ++i;
   }
+  out.append(s, plain, s.size() - plain);
 }
 
-// A code span of `s`; a '|' in it would still end the table cell.
-void put_code(std::string& out, std::string_view s) {
-  bool ticks = s.find('`') != std::string_view::npos;
+// A code span of `s` and then `more`; a '|' in it would still end the table
+// cell.
+void put_code(std::string& out, std::string_view s,
+              std::string_view more = {}) {
+  bool ticks = s.find('`') != std::string_view::npos ||
+               more.find('`') != std::string_view::npos;
   out += ticks ? "`` " : "`";
-  for (char c : s)
-    out += c == '|'    ? std::string_view("\\|")
-           : c == '\n' ? std::string_view(" ")
-                       : std::string_view(&c, 1);
+  for (std::string_view part : {s, more}) {
+    std::size_t plain = 0;  // where the bytes not yet appended start
+    for (std::size_t i = 0; i < part.size(); ++i) {
+      if (part[i] != '|' && part[i] != '\n') continue;
+      out.append(part, plain, i - plain);
+      out += part[i] == '|' ? "\\|" : " ";
+      plain = i + 1;
+    }
+    out.append(part, plain, part.size() - plain);
+  }
   out += ticks ? " ``" : "`";
 }
 
@@ -51,7 +63,7 @@ void put_row(std::string& out, const CatalogFacility& f,
   out += "| ";
   out += std::to_string(e.code);
   out += " | ";
-  put_code(out, f.prefix + std::string(e.name));
+  put_code(out, f.prefix, e.name);
   out += " | ";
   if (e.severity_named)
     out += e.severity_word;
@@ -63,7 +75,7 @@ void put_row(std::string& out, const CatalogFacility& f,
     put_text(out, *e.text);
   } else {
     std::string_view written = e.written;
-    put_code(out, written.substr(0, written.find_last_not_of(" \t") + 1));
+    put_code(out, written.substr(0, written.find_last_not_of(BLANKS) + 1));
   }
   out += " |\n";
 }

@@ -3,6 +3,7 @@
 // of message texts as a C compiler decodes them.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <utility>
@@ -56,19 +57,19 @@ std::uint32_t digits_value(std::string_view lit, std::size_t& i, int base,
 }
 
 // The escapes of one letter and the characters they stand for.
-constexpr std::pair<char, char> kEscapes[] = {
+constexpr std::pair<char, char> ESCAPES[] = {
     {'a', '\a'}, {'b', '\b'},  {'f', '\f'}, {'n', '\n'},
     {'r', '\r'}, {'t', '\t'},  {'v', '\v'}, {'\\', '\\'},
     {'"', '"'},  {'\'', '\''}, {'?', '?'}};
 
 // Escapes C does not know, which compilers warn of, keep the character.
 char simple_escape(char letter) {
-  for (const auto& [l, c] : kEscapes)
+  for (const auto& [l, c] : ESCAPES)
     if (l == letter) return c;
   return letter;
 }
 
-// The escape at lit[i] == '\\'; i moves past it.
+// The escape at lit[i] == '\\', which a character follows; i moves past it.
 void decode_escape(std::string_view lit, std::size_t& i, std::string& out) {
   char c = lit[++i];
   if (is_octal(c)) {
@@ -84,33 +85,24 @@ void decode_escape(std::string_view lit, std::size_t& i, std::string& out) {
     out += simple_escape(c);
 }
 
-// The content of the literal that starts at text[i] == '"', decoded; i moves
-// past its closing quote. False when nothing closes it.
-bool decode_literal(std::string_view text, std::size_t& i, std::string& out) {
-  for (++i; i < text.size() && text[i] != '"';) {
-    if (text[i] == '\\' && i + 1 < text.size())
-      decode_escape(text, i, out);
-    else if (text[i] == '\\')
-      return false;
-    else
-      out += text[i++];
-  }
-  if (i >= text.size()) return false;
-  ++i;
-  return true;
-}
-
 }  // namespace
 
 // Each literal is decoded before they are joined, as in C, so "\x1" "2" is
-// two characters.
+// two characters. A text C99 refuses is none. Within a literal a backslash is
+// always followed by the character it escapes.
 std::optional<std::string> literal_text(std::string_view written) {
   std::string text;
-  std::size_t i = written.find_first_not_of(" \t");
-  if (i == std::string_view::npos) return std::nullopt;
-  for (; i != std::string_view::npos; i = written.find_first_not_of(" \t", i))
-    if (written[i] != '"' || !decode_literal(written, i, text))
-      return std::nullopt;
+  bool fine = true;
+  auto decode = [&text, &fine](std::string_view literal) {
+    fine = fine && !literal_problem(literal);
+    for (std::size_t i = 0; i < literal.size();) {
+      std::size_t escape = std::min(literal.find('\\', i), literal.size());
+      text.append(literal, i, escape - i);
+      i = escape;
+      if (i < literal.size()) decode_escape(literal, i, text);
+    }
+  };
+  if (!string_literals(written, decode) || !fine) return std::nullopt;
   std::size_t nul = text.find('\0');
   if (nul != std::string::npos) text.resize(nul);
   return text;
@@ -118,9 +110,15 @@ std::optional<std::string> literal_text(std::string_view written) {
 
 // \' and \? are left out: they stand for themselves unescaped too.
 char c_escape_letter(char c) {
-  for (const auto& [l, ch] : kEscapes)
+  for (const auto& [l, ch] : ESCAPES)
     if (ch == c && c != '\'' && c != '?') return l;
   return '\0';
+}
+
+void append_octal(std::string& out, unsigned char byte) {
+  out += static_cast<char>('0' + (byte >> 6));
+  out += static_cast<char>('0' + ((byte >> 3) & 7));
+  out += static_cast<char>('0' + (byte & 7));
 }
 
 void spill_all(std::string& out) {
@@ -134,8 +132,8 @@ void spill_all(std::string& out) {
 }
 
 void spill(std::string& out) {
-  constexpr std::size_t kPiece = std::size_t{1} << 20;
-  if (out.size() >= kPiece) spill_all(out);
+  constexpr std::size_t PIECE = std::size_t{1} << 20;
+  if (out.size() >= PIECE) spill_all(out);
 }
 
 // The facility's registry entry is looked up once, at its directive; the
@@ -155,7 +153,7 @@ Catalog read_catalog(const LintSettings& settings,
     f.name = r.longname;
     f.prefix = r.shortname;
     f.file = report.path(r.at.file);
-    if (const Entry* entry = reg.find(r.longname)) {
+    if (std::optional<Entry> entry = reg.find(r.longname)) {
       f.code = entry->code;
       f.registry_file = report.path(entry->at.file);
       f.registry_line = entry->at.line;

@@ -20,7 +20,7 @@ struct Format {
   Writer write;
   Check check = nullptr;
 };
-const Format kFormats[] = {{"pot", write_pot},
+const Format FORMATS[] = {{"pot", write_pot},
                            {"json", write_json},
                            {"markdown", write_markdown},
                            {"xmacro", write_xmacro, check_xmacro},
@@ -34,11 +34,11 @@ struct Options {
   std::vector<std::string> files;
 };
 
-const char* const kUsage =
+const char* const USAGE =
     "usage: tarvex-catalog [-R dir] [-C dir] "
     "--format=pot|json|markdown|xmacro|cxx|rust|python definition-file...\n";
 
-const char* const kHelp =
+const char* const HELP =
     "Lists every error code of the definition files on standard output, read\n"
     "as tarvex-lint reads them: a file with an error gives its diagnostics on\n"
     "standard error and no output.\n"
@@ -60,13 +60,20 @@ const char* const kHelp =
     "Exit status: 0 written, 1 an error in the input or a failed write, 2 a\n"
     "wrong command line.\n";
 
+// The status of a run whose output is done: 1 when it could not be written.
+int written() {
+  if (standard_output_written()) return 0;
+  std::cerr << "tarvex-catalog: cannot write standard output\n";
+  return 1;
+}
+
 int usage_error(const std::string& problem) {
-  std::cerr << "tarvex-catalog: " << problem << "\n" << kUsage;
+  std::cerr << "tarvex-catalog: " << problem << "\n" << USAGE << "see --help\n";
   return 2;
 }
 
 bool take_format(const std::string& name, Options& opt) {
-  for (const Format& f : kFormats)
+  for (const Format& f : FORMATS)
     if (name == f.name) opt.format = &f;
   return opt.format != nullptr;
 }
@@ -74,9 +81,9 @@ bool take_format(const std::string& name, Options& opt) {
 // One option at argv[i]; -1 to go on, otherwise the exit status.
 int take_option(int argc, char** argv, int& i, Options& opt) {
   std::string arg = argv[i];
-  if (arg == "--help") return std::cout << kUsage << "\n" << kHelp, 0;
+  if (arg == "--help") return std::cout << USAGE << "\n" << HELP, written();
   if (arg == "--version")
-    return std::cout << "tarvex-catalog " TARVEX_VERSION "\n", 0;
+    return std::cout << "tarvex-catalog " TARVEX_VERSION "\n", written();
   if (arg.rfind("--format", 0) == 0 && (arg.size() == 8 || arg[8] == '=')) {
     const char* value = option_value(argc, argv, i, arg.size() == 8 ? 8 : 9);
     return value && take_format(value, opt)
@@ -107,6 +114,7 @@ int parse_options(int argc, char** argv, Options& opt) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  note_standard_output();
   start_run("tarvex-catalog: out of memory\n");
   Options opt;
   if (int status = parse_options(argc, argv, opt); status >= 0) return status;
@@ -115,6 +123,8 @@ int main(int argc, char** argv) {
   report.print(*gnu_writer(stderr));
   if (report.errors() > 0) return 1;
   // Nothing is written before the definitions are known to hold no error.
+  if (!standard_output_open())
+    fatal("tarvex-catalog: cannot write standard output\n");
   std::string out;
   opt.format->write(out, catalog);
   spill_all(out);

@@ -1,7 +1,8 @@
 # tarvex_generate(TARGET <tgt> | OUT_VAR <var>
 #                 DEFINITIONS <file>...
 #                 [REGISTRY <dir>] [OUTPUT_DIR <dir>] [DEPENDS <file>...]
-#                 [NAMES] [PROTOTYPES] [LINT] [LINT_WARNINGS_OK])
+#                 [NAMES] [PROTOTYPES] [LINT] [LINT_WARNINGS_OK]
+#                 [LINT_BASELINE <file>])
 #
 # Adds one custom command per definition file that runs
 # `tarvex -q -o OUTPUT_DIR -RREGISTRY /absolute/definition/path` and outputs
@@ -25,7 +26,11 @@
 # files, or two files writing the same outputs, stop the build whichever
 # calls name them. An error or a warning stops the build; LINT_WARNINGS_OK
 # lets warnings through, for a registry none of whose LINT calls asks for
-# more. With CMake older than 3.19 (no cmake_language(DEFER)) each call's
+# more. LINT_BASELINE adds `--baseline <file>` to the lint runs of the call's
+# registry: the JSON catalogue of the last release (tarvex-catalog
+# --format=json), against which a code that moved, a name that went and the
+# like stop the build; the calls of one registry give the same file or none.
+# With CMake older than 3.19 (no cmake_language(DEFER)) each call's
 # files are checked together, but not against other calls' files.
 #
 # Set TARVEX_EXECUTABLE and TARVEX_LINT_EXECUTABLE to run other builds of the
@@ -78,7 +83,7 @@ endfunction()
 # stands in, so that one run still sees every file against every other; the
 # check for an output in the way that tarvex did not write is then left out.
 # Only files of one name in two OUTPUT_DIRs cannot share a run.
-function(_tarvex_lint_commands out tool registry werror defs outdirs)
+function(_tarvex_lint_commands out tool registry werror baseline defs outdirs)
   # The n-th file of a name goes to the n-th run: `seen` holds each name
   # once, `taken` how many runs its files already have.
   set(seen "")
@@ -121,7 +126,8 @@ function(_tarvex_lint_commands out tool registry werror defs outdirs)
       set(rundir "${CMAKE_BINARY_DIR}/CMakeFiles/tarvex-lint")
       file(MAKE_DIRECTORY "${rundir}")
     endif()
-    list(APPEND commands COMMAND ${tool} -R "${registry}" -C "${rundir}" ${werror} ${files_${run}})
+    list(APPEND commands COMMAND ${tool} -R "${registry}" -C "${rundir}" ${werror} ${baseline}
+                         ${files_${run}})
   endforeach()
   set(${out} ${commands} PARENT_SCOPE)
 endfunction()
@@ -141,10 +147,16 @@ function(_tarvex_lint_project)
     if(lenient)
       set(werror "")
     endif()
-    _tarvex_lint_commands(group "${tool}" "${registry}" "${werror}" "${defs}" "${outdirs}")
+    get_property(baseline GLOBAL PROPERTY "_tarvex_lint_baseline ${registry}")
+    set(baseline_args "")
+    if(baseline)
+      set(baseline_args --baseline "${baseline}")
+    endif()
+    _tarvex_lint_commands(group "${tool}" "${registry}" "${werror}" "${baseline_args}" "${defs}"
+                          "${outdirs}")
     list(APPEND commands ${group})
     get_property(files GLOBAL PROPERTY "_tarvex_lint_depends ${registry}")
-    list(APPEND depends ${defs} ${files})
+    list(APPEND depends ${defs} ${files} ${baseline})
   endforeach()
   set(stamp "${CMAKE_BINARY_DIR}/CMakeFiles/tarvex-lint.stamp")
   add_custom_command(OUTPUT "${stamp}"
@@ -158,7 +170,7 @@ endfunction()
 
 function(tarvex_generate)
   cmake_parse_arguments(PARSE_ARGV 0 arg "NAMES;PROTOTYPES;LINT;LINT_WARNINGS_OK"
-                        "TARGET;OUT_VAR;REGISTRY;OUTPUT_DIR" "DEFINITIONS;DEPENDS")
+                        "TARGET;OUT_VAR;REGISTRY;OUTPUT_DIR;LINT_BASELINE" "DEFINITIONS;DEPENDS")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "tarvex_generate: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -209,6 +221,20 @@ function(tarvex_generate)
 
   set(lint_step "")
   set(lint_defs "")
+  set(baseline "")
+  set(baseline_args "")
+  if(arg_LINT_BASELINE)
+    if(NOT arg_LINT AND NOT arg_LINT_WARNINGS_OK)
+      message(FATAL_ERROR "tarvex_generate: LINT_BASELINE goes with LINT or LINT_WARNINGS_OK")
+    endif()
+    _tarvex_check_path(LINT_BASELINE "${arg_LINT_BASELINE}")
+    get_filename_component(baseline "${arg_LINT_BASELINE}" ABSOLUTE)
+    _tarvex_check_path(LINT_BASELINE "${baseline}")
+    if(NOT EXISTS "${baseline}")
+      message(FATAL_ERROR "tarvex_generate: no LINT_BASELINE file ${baseline}")
+    endif()
+    set(baseline_args --baseline "${baseline}")
+  endif()
   if(arg_LINT OR arg_LINT_WARNINGS_OK)
     set(lint_step tarvex_lint)
     if(CMAKE_VERSION VERSION_LESS 3.19)
@@ -231,6 +257,14 @@ function(tarvex_generate)
                    ${registry_files} ${arg_DEPENDS})
       # Warnings pass only where no call of the registry wants them to stop
       # the build: a run is strict or not as a whole.
+      if(baseline)
+        get_property(other GLOBAL PROPERTY "_tarvex_lint_baseline ${registry}")
+        if(other AND NOT other STREQUAL baseline)
+          message(FATAL_ERROR "tarvex_generate: LINT_BASELINE ${baseline} and ${other} are "
+                              "given for the one lint run of the registry ${registry}")
+        endif()
+        set_property(GLOBAL PROPERTY "_tarvex_lint_baseline ${registry}" "${baseline}")
+      endif()
       get_property(lenient_set GLOBAL PROPERTY "_tarvex_lint_lenient ${registry}" SET)
       if(NOT arg_LINT_WARNINGS_OK)
         set_property(GLOBAL PROPERTY "_tarvex_lint_lenient ${registry}" FALSE)
@@ -287,9 +321,10 @@ function(tarvex_generate)
     endif()
     set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${lint_step}.stamp")
     add_custom_command(OUTPUT "${stamp}"
-                       COMMAND ${lint} -R "${registry}" -C "${outdir}" ${werror} ${lint_defs}
+                       COMMAND ${lint} -R "${registry}" -C "${outdir}" ${werror} ${baseline_args}
+                               ${lint_defs}
                        COMMAND "${CMAKE_COMMAND}" -E touch "${stamp}"
-                       DEPENDS ${lint_defs} ${registry_files} ${arg_DEPENDS} ${lint}
+                       DEPENDS ${lint_defs} ${registry_files} ${arg_DEPENDS} ${lint} ${baseline}
                        COMMENT "Checking the error definitions with tarvex-lint"
                        VERBATIM)
     add_custom_target(${lint_step} DEPENDS "${stamp}")

@@ -64,12 +64,13 @@ void reset_cycle() {
 // Facility registry.
 
 // What was read of one registry file, kept for the next lookup in it as long
-// as the file stays as it was. The index is built at the second lookup, so
-// that a run with a single facility only searches the text.
+// as the file stays as it was. The first lookup walks the text; a second one
+// takes the first entry of every name at once, so that a run of many files
+// against a large registry does not walk it for each.
 struct KeptRegistry {
   std::optional<FileStamp> stamp;
   std::string text;
-  std::optional<RegistryIndex> index;
+  std::optional<RegistryNames> names;
 };
 KeptRegistry kept_registries[std::size(REGISTRY_FILES)];
 
@@ -91,13 +92,14 @@ int registry_code(KeptRegistry& kept, const std::string& path,
   std::optional<FileStamp> stamp;
   InStream strm = open_istream(path, &stamp);
   if (!is_unchanged(kept, stamp)) {
-    kept.index.reset();
+    kept.names.reset();
     kept.text = read_stream(strm.get(), path, stamp);
     kept.stamp = stamp;
     return fac_code(kept.text, facname);
   }
-  if (!kept.index) kept.index.emplace(kept.text);
-  return kept.index->code(facname);
+  if (!kept.names) kept.names.emplace(kept.text);
+  const RegistryEntry* entry = kept.names->find(facname);
+  return entry ? code_value(entry->code) : NOT_HERE;
 }
 
 // Looks the long name up in the main registry and then, only when it is not
@@ -105,7 +107,7 @@ int registry_code(KeptRegistry& kept, const std::string& path,
 int facility_code(const std::string& facname) {
   for (std::size_t i = 0; i < std::size(REGISTRY_FILES); ++i) {
     int code = registry_code(kept_registries[i], registry_path(i), facname);
-    if (code != -1) return code;
+    if (code != NOT_HERE) return code;
   }
   fatal("facility: " + facname + " not found\n");
 }
@@ -310,7 +312,7 @@ void run_cycle(const std::string& arg) {
   reset_cycle();
 }
 
-const char* const kHelp =
+const char* const HELP =
     "usage: tarvex [-q] [-n] [-p] [-o dir] [-R dir] [--] file...\n"
     "\n"
     "Writes, for every error definition file, a C header name.h of #defines\n"
@@ -357,7 +359,7 @@ int take_directory(int argc, char** argv, int iarg, const char*& dir) {
 // One option at argv[iarg]; returns the number of arguments it took.
 int take_option(int argc, char** argv, int iarg) {
   const std::string arg = argv[iarg];
-  if (arg == "--help") print_and_exit(kHelp);
+  if (arg == "--help") print_and_exit(HELP);
   if (arg == "--version") print_and_exit("tarvex " TARVEX_VERSION "\n");
   char letter = arg[1];
   if (letter == 'R' || letter == 'r') {

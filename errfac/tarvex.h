@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -159,33 +160,6 @@ class LineReader {
   bool eof_ = false;
 };
 
-// Eight bytes of a text, the first in the lowest bits whatever the
-// machine's byte order; written out so that compilers make it one load.
-inline std::uint64_t load_eight(const char* p) {
-  auto byte = [p](int i) {
-    return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
-  };
-  return byte(0) | byte(1) | byte(2) | byte(3) | byte(4) | byte(5) | byte(6) |
-         byte(7);
-}
-
-// The number of the lowest byte whose top bit is set in a nonzero `marks`.
-inline std::size_t first_marked(std::uint64_t marks) {
-  std::uint64_t lowest = (marks & (~marks + 1)) >> 7;
-  return static_cast<std::size_t>((lowest * 0x0001020304050607) >> 56);
-}
-
-// A hint that the memory at `p` is wanted soon. A large table visited at
-// random misses the cache and the TLB on every visit, which costs more than
-// the work between visits; the address is fetched while that work goes on.
-inline void prefetch(const void* p) {
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(p);
-#else
-  (void)p;
-#endif
-}
-
 // One ".define <name> <code>" entry of a registry file. A name or code that
 // the end of the file cuts off is empty, and the entry not complete.
 struct RegistryEntry {
@@ -208,7 +182,7 @@ class RegistryScanner {
  private:
   struct Word {
     std::string_view text;
-    LineNo line;
+    LineNo line = 0;
   };
   Word word();
 
@@ -217,7 +191,8 @@ class RegistryScanner {
   LineNo line_ = 1;
   // The code word of the entry found last, which is read only once though
   // the walk looks at it again as a possible ".define".
-  std::optional<Word> code_;
+  Word code_{};
+  bool has_code_ = false;
 };
 
 // Names are C strings: a NUL byte in a word ends it.
@@ -225,49 +200,33 @@ std::string_view as_c_string(std::string_view word);
 // An optional sign and the digits up to the first other character, taken
 // modulo 2^16 as a signed 16-bit value; no digits give 0.
 int code_value(std::string_view word);
-// The code of the first entry for `facname`, or -1.
-int fac_code(std::string_view registry, std::string_view facname);
-// The same answer by walking every entry: what the lookup is defined as, and
-// what the faster fac_code is checked against.
-int walk_fac_code(std::string_view registry, std::string_view facname);
+// The registry's rule, which the generator's lookup and tarvex-lint both
+// follow: in one file the first entry of a name is the one read, and its
+// code of -1 says "not here", so that the lookup goes on to the next file.
+constexpr int NOT_HERE = -1;
 
-// The same answers as fac_code for a text looked up again and again: the
-// first entry of every name, in a hash table open-addressed by linear
-// probing. It refers to the text, which must outlive it unchanged. A text of
-// 4 GiB or more is searched instead.
-class RegistryIndex {
+// The code of the first entry for `facname`, found by walking the entries,
+// or NOT_HERE where none has that name.
+int fac_code(std::string_view registry, std::string_view facname);
+
+// The first entry of each name of a registry text, in the order of the text
+// and by name: what a lookup reads, for a text looked up more than once.
+// The entries view the text, which must outlive them unchanged.
+class RegistryNames {
  public:
-  explicit RegistryIndex(std::string_view registry);
-  int code(std::string_view facname) const;
+  RegistryNames() = default;
+  // Every entry of the text.
+  explicit RegistryNames(std::string_view registry);
+  // The entry the walk met next: null when it is the first of its name,
+  // which is then kept; otherwise the first, which stands.
+  const RegistryEntry* add(const RegistryEntry& e);
+  const RegistryEntry* find(std::string_view name) const;
+  const std::vector<RegistryEntry>& firsts() const { return firsts_; }
 
  private:
-  // A slot holds where its entry's name starts in the text, counted from 1
-  // (0 for an empty slot), in its low bits, and in the bits the text's size
-  // leaves over the same bits of the name's hash, which spare most compares
-  // of names; the hash's low bits choose the slot. The code is read from the
-  // text when it is asked for, so that building the table reads no number.
-  using Slot = std::uint32_t;
-  static constexpr std::size_t MAX_TEXT = UINT32_MAX;
-  static constexpr std::size_t MIN_SLOTS = 16;  // a power of two
-  // Bytes of text an entry takes at the least in most registries (".define",
-  // a name, a code and the white space between): the table is sized for
-  // that many entries at most seven eighths full, and seldom grows.
-  static constexpr std::size_t SHORT_ENTRY_SIZE = 16;
-  // How many names the walk reads ahead of their going into the table, while
-  // their slots are fetched from memory.
-  static constexpr std::size_t LEAD = 16;
-
-  void grow();
-  std::size_t name_start(Slot slot) const;
-  std::string_view name_at(Slot slot) const;
-  // The slot that holds the entry of `name`, or the empty one where it goes.
-  std::size_t slot_of(std::string_view name, std::uint32_t hash) const;
-
-  std::string_view text_;
-  std::vector<Slot> slots_;
-  // The bits of a slot that hold its hash's.
-  Slot hash_bits_ = 0;
-  std::size_t entries_ = 0;
+  std::vector<RegistryEntry> firsts_;
+  // An ordered map, so that no registry makes its lookups slow.
+  std::map<std::string_view, std::size_t> by_name_;
 };
 
 #endif  // TARVEX_TARVEX_H

@@ -59,7 +59,8 @@ std::map<std::string, std::string> before;
 
 // The outputs are checked in this directory, so -o, which would put them in
 // another, is left out with its value.
-std::vector<std::string> without_output_dir(const std::vector<std::string>& args) {
+std::vector<std::string> without_output_dir(
+    const std::vector<std::string>& args) {
   std::vector<std::string> kept;
   std::size_t i = 0;
   for (; i < args.size() && args[i][0] == '-' && args[i] != "--"; ++i) {

@@ -205,10 +205,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
               in.code,
               static_cast<double>(in.code) / 7.0,
               &in};
-  Translator translator{&in, in.translation.empty() ? nullptr
-                                                   : in.translation.c_str()};
-  if (in.translated)
-    errfac_set_translator(Translator::translate, &translator);
+  Translator translator{
+      &in, in.translation.empty() ? nullptr : in.translation.c_str()};
+  if (in.translated) errfac_set_translator(Translator::translate, &translator);
   check_lookup(in.code);
   int full = format(nullptr, 0, in.code, word.c_str(), v);
   if (full < 0) std::abort();

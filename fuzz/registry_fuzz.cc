@@ -1,6 +1,6 @@
 // libFuzzer target: the registry scan. The input's first line is the name
-// looked up, the rest is the registry text. The search and the index must
-// find what the walk over every entry finds.
+// looked up, the rest is the registry text. The first entries by name must
+// give what the walk gives.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::string_view registry = input.substr(nl + 1);
   int code = fac_code(registry, name);
   if (code < -32768 || code > 32767) std::abort();
-  if (code != walk_fac_code(registry, name)) std::abort();
-  if (RegistryIndex(registry).code(name) != code) std::abort();
+  RegistryNames names(registry);
+  const RegistryEntry* first = names.find(name);
+  if ((first ? code_value(first->code) : NOT_HERE) != code) std::abort();
   return 0;
 }

@@ -31,11 +31,10 @@ struct NamedDefinition {
   std::size_t number;
   Definition definition;
 };
-using WantedNames =
-    std::unordered_map<std::string, std::vector<NamedDefinition>>;
+using WantedNames = std::map<std::string, std::vector<NamedDefinition>>;
 
 // The facilities of the codes asked about, by facility code.
-using Facilities = std::unordered_map<int, std::vector<const Entry*>>;
+using Facilities = std::map<int, std::vector<Entry>>;
 
 // The facility part and the number part of an error code, the facility
 // rounded down so that negative codes split as the generator numbers them.
@@ -71,10 +70,10 @@ bool answer_code(const std::string& word, const Registry& reg,
     return false;
   }
   bool known = true;
-  for (const Entry* entry : facilities->second) {
-    std::string_view name = entry->name;
+  for (const Entry& entry : facilities->second) {
+    std::string_view name = entry.name;
     std::cout << word << ": error " << number << " of facility " << name
-              << " (code " << fac << ", " << place(entry->at) << ")\n";
+              << " (code " << fac << ", " << place(entry.at) << ")\n";
     if (!with_files) continue;
     auto it = found.find({std::string(name), number});
     if (it == found.end() || it->second.empty()) {
@@ -99,7 +98,7 @@ bool answer_name(const std::string& word, const Registry& reg,
   }
   bool known = true;
   for (const NamedDefinition& d : it->second) {
-    const Entry* entry = reg.find(d.longname);
+    std::optional<Entry> entry = reg.find(d.longname);
     std::cout << word << ": ";
     if (entry)
       std::cout << "code "
@@ -113,14 +112,14 @@ bool answer_name(const std::string& word, const Registry& reg,
                 << ", which is not in the registry (" << reg.describe()
                 << ")\n";
     print_definition(d.definition);
-    known = known && entry != nullptr;
+    known = known && entry.has_value();
   }
   return known;
 }
 
 // The facility codes of the codes asked about.
-std::unordered_set<int> facility_codes(const std::vector<std::string>& words) {
-  std::unordered_set<int> codes;
+std::set<int> facility_codes(const std::vector<std::string>& words) {
+  std::set<int> codes;
   for (const std::string& word : words)
     if (std::optional<long> code = parse_code(word))
       if (long fac = split_code(*code).first; fits_facility_code(fac))
@@ -139,8 +138,8 @@ Wanted wanted_records(const std::vector<std::string>& words,
                           ? by_code.find(static_cast<int>(fac))
                           : by_code.end();
     if (facilities == by_code.end()) continue;
-    for (const Entry* entry : facilities->second)
-      wanted[{std::string(entry->name), number}];
+    for (const Entry& entry : facilities->second)
+      wanted[{std::string(entry.name), number}];
   }
   return wanted;
 }
@@ -205,7 +204,6 @@ int explain(const LintSettings& settings,
                      : answer_name(word, reg, names);
     all_known = known && all_known;
   }
-  std::cout.flush();
   report.print(*gnu_writer(stderr));
   return all_known && report.errors() == 0 ? 0 : 1;
 }

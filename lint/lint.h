@@ -3,17 +3,16 @@
 #ifndef TARVEX_LINT_LINT_H
 #define TARVEX_LINT_LINT_H
 
-#include <algorithm>
 #include <cstddef>
-#include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "tarvex.h"
@@ -61,6 +60,17 @@ enum class Rule {
   argument_word_breaks_string,
   guard_not_identifier,
   second_facility,
+  text_carriage_return,
+  text_universal_name,
+  baseline_facility_code_changed,
+  baseline_prefix_changed,
+  baseline_code_moved,
+  baseline_name_gone,
+  baseline_code_reused,
+  baseline_args_changed,
+  baseline_facility_gone,
+  baseline_severity_changed,
+  baseline_conversions_changed,
 };
 
 struct RuleInfo {
@@ -105,9 +115,10 @@ class DiagnosticWriter {
   virtual void finish() = 0;
 };
 
-// Collects diagnostics and writes them sorted by file and line. Of each file
-// it keeps only the first `limit` (0: all) and says how many more there were,
-// so a broken file of millions of lines costs little memory.
+// Collects diagnostics and writes them sorted by file and line, those of a
+// line in the order they were added. Of each file it keeps only the first
+// `limit` (0: all) and says how many more there were, so a broken file of
+// millions of lines costs little memory.
 class Report {
  public:
   int file(const std::string& path);
@@ -117,14 +128,6 @@ class Report {
   // False when a diagnostic at `at` would be dropped: then add() may be
   // given an empty text, which saves making it where millions are found.
   bool keeps(Place at) const;
-  // A check that finds its diagnostics later than their lines are read
-  // takes a mark when it starts; what it adds with that mark sorts on its
-  // line after whatever was added before the mark and before whatever was
-  // added after it, as if it had been found then.
-  std::size_t mark() const { return added_; }
-  Diagnostic& add_as_of(std::size_t mark, Place at, Rule rule,
-                        std::string text);
-  bool keeps_as_of(std::size_t mark, Place at) const;
   void set_limit(std::size_t limit) { limit_ = limit; }
   // While muted, diagnostics are counted nowhere and dropped.
   void mute(bool muted) { muted_ = muted; }
@@ -140,19 +143,12 @@ class Report {
     // Once trimmed, whatever sorts after the last kept one goes at once.
     bool full = false;
     LineNo cutoff = 0;
-    std::size_t cutoff_seq = 0;
   };
-  // The order of diagnostics on one line: odd for those added in turn,
-  // even for those added as of a mark, between the two sides of it.
-  static std::size_t seq_now(std::size_t added) { return 2 * added + 1; }
-  static std::size_t seq_as_of(std::size_t mark) { return 2 * mark; }
-  bool keeps_seq(Place at, std::size_t seq) const;
-  Diagnostic& add_seq(Place at, Rule rule, std::string text, std::size_t seq);
   void trim(FileDiagnostics& d) const;
   void print_file(int file, DiagnosticWriter& out);
 
   std::vector<std::string> paths_;
-  std::unordered_map<std::string, int> index_;
+  std::map<std::string, int> index_;
   std::vector<FileDiagnostics> files_;
   std::size_t limit_ = 0;
   std::size_t added_ = 0;
@@ -178,21 +174,61 @@ bool is_identifier(std::string_view s);
 // byte that begins no valid UTF-8 sequence as U+FFFD.
 void append_json_string(std::string& out, std::string_view s);
 
-// Which bytes C takes in an identifier: 1 for a digit, 2 for one that may
-// also start it; a test a byte on every name of a large file.
-struct IdentifierClasses {
-  unsigned char of[256] = {};
-  constexpr IdentifierClasses() {
-    for (int c = '0'; c <= '9'; ++c) of[c] = 1;
-    for (int c = 'a'; c <= 'z'; ++c) of[c] = 2;
-    for (int c = 'A'; c <= 'Z'; ++c) of[c] = 2;
-    of[static_cast<unsigned char>('_')] = 2;
-  }
-};
-inline constexpr IdentifierClasses kIdentifier;
-inline unsigned char identifier_class(char c) {
-  return kIdentifier.of[static_cast<unsigned char>(c)];
+// What may stand between the string literals of a code line's text and
+// after them.
+inline constexpr const char* BLANKS = " \t";
+// The bytes below the space and DEL, which every format that writes text
+// escapes its own way.
+inline bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// Which bytes C takes in an identifier, and which of them may start one.
+inline bool is_identifier_start(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
+inline bool is_identifier_char(char c) {
+  return is_identifier_start(c) || (c >= '0' && c <= '9');
+}
+
+// Whether `text` is C string literals with blanks between and after them,
+// which C joins into one, rather than anything else (a macro, a literal not
+// closed); `literal` is given the contents of each as written, a backslash
+// and the character it escapes included, and what it was given counts only
+// when the answer is true. Only an unescaped quote closes a literal.
+template <class Literal>
+bool string_literals(std::string_view text, Literal literal) {
+  bool any = false;
+  std::size_t i = 0;
+  while ((i = text.find_first_not_of(BLANKS, i)) != std::string_view::npos) {
+    if (text[i] != '"') return false;
+    std::size_t start = ++i;
+    for (; i < text.size() && text[i] != '"'; ++i)
+      if (text[i] == '\\') ++i;
+    if (i >= text.size()) return false;
+    literal(text.substr(start, i - start));
+    ++i;
+    any = true;
+  }
+  return any;
+}
+
+// What C99 refuses in the contents of a string literal that the scanner
+// lets through: a carriage return, and a universal character name with too
+// few digits or that names a basic character, a surrogate or no character
+// at all. None where the contents are fine.
+struct LiteralProblem {
+  Rule rule;
+  std::string text;
+};
+std::optional<LiteralProblem> literal_problem(std::string_view contents);
+
+// A hash of names from the files read, keyed afresh in every run, so that no
+// file can be made whose names all fall on one slot of a table. Nothing
+// written depends on it: the tables it serves are only looked up.
+struct NameHash {
+  std::size_t operator()(std::string_view s) const;
+};
+template <class Value>
+using NameMap = std::unordered_map<std::string_view, Value, NameHash>;
 
 // The whole file, or nothing after an error at its line 1 saying why.
 std::optional<std::string> read_file(const std::string& path);
@@ -204,41 +240,31 @@ struct Entry {
   Place at;
 };
 
-// The first entry of each name in one registry file, in file order, with an
-// index by name: flat arrays, as a registry may hold a million entries.
-class EntryTable {
- public:
-  // The entry of that name already there, or `e` added; true when added.
-  std::pair<const Entry*, bool> insert(const Entry& e);
-  const Entry* find(std::string_view name) const;
-  const std::vector<Entry>& entries() const { return entries_; }
-
- private:
-  struct Slot {
-    std::uint32_t hash;
-    std::uint32_t index;  // into entries_, plus one; 0 for a free slot
-  };
-  std::size_t slot_of(std::string_view name, std::uint32_t hash) const;
-  void grow();
-
-  std::vector<Entry> entries_;
-  std::vector<Slot> slots_;
+// One registry file, with the first entry of each name, which is the one a
+// lookup reads.
+struct RegistryFile {
+  std::string path;
+  bool exists = false;
+  int file = 0;  // in the report
+  // Held by pointer, so that the names, which view it, stay valid when the
+  // registry moves.
+  std::unique_ptr<const std::string> text;
+  RegistryNames names;
+  Entry entry(const RegistryEntry& e) const {
+    return {as_c_string(e.name), code_value(e.code), {file, e.line}};
+  }
+  // The first entry of the name, whatever its code.
+  std::optional<Entry> find(std::string_view name) const;
 };
 
 struct Registry {
-  std::string main_path;
-  std::string local_path;
-  bool local_exists = false;
-  std::string main_text;
-  std::string local_text;
-  EntryTable main_first;
-  EntryTable local_first;
+  RegistryFile main;
+  RegistryFile local;
   // The entry the generator's lookup uses for a long name, if any.
-  const Entry* find(std::string_view longname) const;
-  // Every facility the lookup gives each of the codes, in one walk over
-  // the entries, as a registry may hold millions.
-  std::unordered_map<int, std::vector<const Entry*>> with_codes(
-      const std::unordered_set<int>& codes) const;
+  std::optional<Entry> find(std::string_view longname) const;
+  // Every facility the lookup gives each of the codes.
+  std::map<int, std::vector<Entry>> with_codes(
+      const std::set<int>& codes) const;
   // The files a lookup reads, for messages.
   std::string describe() const;
 };
@@ -246,43 +272,6 @@ struct Registry {
 // Reads and checks both registry files of `dir`. With `quiet`, only a file
 // that cannot be read is reported.
 Registry read_registry(const std::string& dir, bool quiet);
-
-// A definition file's text while and after its lines are checked: the
-// reader cuts the lines in place in it, and whatever views them (the names
-// already defined, a catalogue's records) holds offsets into it rather than
-// copies. The line breaks before each line read are kept as one bit a byte,
-// so that the line of an offset is found only when a message needs it.
-class KeptText {
- public:
-  explicit KeptText(std::string text);
-  LineReader& lines() { return *lines_; }
-  // The reader, which holds the text, once the checks are done.
-  std::unique_ptr<LineReader> release() { return std::move(lines_); }
-  // The reader gave out `start` as line `line`: told of every line read, in
-  // order. The first line starts the text.
-  void line_read(const char* start, LineNo line);
-  // Valid once the first line has been read.
-  std::size_t offset(const char* p) const {
-    return static_cast<std::size_t>(p - base_);
-  }
-  const char* at(std::size_t offset) const { return base_ + offset; }
-  std::size_t size() const { return size_; }
-  // The line that holds the byte at `offset` of a line read, from 1.
-  LineNo line_of(std::size_t offset) const;
-
- private:
-  std::size_t size_;
-  // As many bits as there are line breaks before a line read, set in the
-  // bytes the reader skipped right before it, which hold every one of
-  // those breaks; before each block of 512 bits, how many come before it,
-  // counted up to where a question asks and no further, as the lines after
-  // it may not have been read yet.
-  std::vector<std::uint64_t> breaks_;
-  mutable std::vector<LineNo> block_counts_;
-  LineNo last_line_ = 1;
-  std::unique_ptr<LineReader> lines_;
-  const char* base_ = nullptr;
-};
 
 // What a caller of DefinitionRun::lint() is shown as the checks read a
 // file: each facility directive with both names, and each code line of a
@@ -320,6 +309,16 @@ struct LintSettings {
   bool quiet = false;
 };
 
+// Standard output as the program found it. start_run() opens a closed one on
+// /dev/null, where whatever is written goes nowhere, so what was closed at
+// the start counts as never written: note_standard_output() looks before
+// start_run(), standard_output_open() says what it saw, and
+// standard_output_written() flushes std::cout and says whether everything
+// written reached a standard output that was open.
+void note_standard_output();
+bool standard_output_open();
+bool standard_output_written();
+
 // The value of an option that takes one: joined to it, from argv[i][joined]
 // on, or the next argument, which i then moves to; null when there is none.
 const char* option_value(int argc, char** argv, int& i, std::size_t joined);
@@ -347,9 +346,12 @@ class DefinitionRun {
   void check_outputs(const std::string& arg, const FileNames& out, int file);
   const LintSettings& settings_;
   const Registry& reg_;
-  std::unordered_map<std::string, Place> outputs_;     // by header path
-  std::unordered_map<std::string, Place> facilities_;  // by long name
-  std::unordered_set<std::string> files_;              // files already read
+  std::map<std::string, Place> outputs_;     // by header path
+  std::map<std::string, Place> facilities_;  // by long name
+  // The files already read with the header each writes: by identity, or
+  // by name where a file has none.
+  std::set<std::pair<FileId, std::string>> ids_;
+  std::set<std::pair<std::string, std::string>> names_;
 };
 
 // An error code from a command line: decimal, or hexadecimal after 0x, and

@@ -1,9 +1,30 @@
 // The command-line options of how the registry and definition files are
 // read, shared by the programs that read them.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 
 #include "lint.h"
+
+namespace {
+
+bool stdout_closed = false;
+
+}  // namespace
+
+void note_standard_output() {
+  stdout_closed = fcntl(STDOUT_FILENO, F_GETFD) == -1;
+}
+
+bool standard_output_open() { return !stdout_closed; }
+
+bool standard_output_written() {
+  std::cout.flush();
+  return !stdout_closed && std::cout.good();
+}
 
 const char* option_value(int argc, char** argv, int& i, std::size_t joined) {
   if (argv[i][joined] != '\0') return argv[i] + joined;

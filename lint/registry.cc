@@ -1,10 +1,7 @@
 // The registry checks: what the generator's lookup would find, and what in
 // the two registry files it would misread or never read.
-#include <algorithm>
-#include <array>
-#include <cstdint>
 #include <filesystem>
-#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -84,16 +81,14 @@ void check_comment_words(std::string_view text, int file) {
   }
 }
 
-// Two facilities with one code would share their error codes. Codes are 16
-// bits, so one slot per possible code holds its first owner.
+// Two facilities with one code would share their error codes: the first
+// owner of each code is kept.
 class CodeOwners {
  public:
   void claim(const Entry& e) {
-    std::optional<Entry>& owner = owners_[static_cast<std::uint16_t>(e.code)];
-    if (!owner) {
-      owner = e;
-      return;
-    }
+    auto [it, fresh] = owners_.emplace(e.code, e);
+    if (fresh) return;
+    const Entry& owner = it->second;
     if (!report.keeps(e.at)) {
       report.add(e.at, Rule::registry_code_shared, {});
       return;
@@ -102,139 +97,111 @@ class CodeOwners {
         .add(e.at, Rule::registry_code_shared,
              "facility code " + std::to_string(e.code) + " of " +
                  in_quotes(e.name) + " is already used by " +
-                 in_quotes(owner->name))
-        .notes.push_back({owner->at, in_quotes(owner->name) + " has code " +
-                                         std::to_string(e.code) + " here"});
+                 in_quotes(owner.name))
+        .notes.push_back({owner.at, in_quotes(owner.name) + " has code " +
+                                        std::to_string(e.code) + " here"});
   }
 
  private:
-  std::array<std::optional<Entry>, 65536> owners_{};
+  std::map<int, Entry> owners_;
 };
-
-using FirstEntrySink = std::function<void(const Entry&)>;
 
 // The first entry for each name in one file, which `on_first` sees in file
 // order; later ones are never read.
-void scan_registry(const std::string& path, std::string_view text,
-                   EntryTable& first, const FirstEntrySink& on_first) {
-  int file = report.file(path);
-  RegistryScanner scan(text);
+template <class OnFirst>
+void scan_registry(RegistryFile& f, OnFirst on_first) {
+  RegistryScanner scan(*f.text);
   RegistryEntry e;
   while (scan.next(e)) {
     if (!e.complete) {
-      report.add({file, e.line}, Rule::registry_entry_cut_short,
+      report.add({f.file, e.line}, Rule::registry_entry_cut_short,
                  "'.define' entry cut short by the end of the file");
       if (e.name.empty()) continue;
     } else {
-      check_code(e, file);
+      check_code(e, f.file);
     }
-    Entry entry{as_c_string(e.name), code_value(e.code), {file, e.line}};
-    auto [found, fresh] = first.insert(entry);
-    if (fresh)
-      on_first(*found);
+    if (const RegistryEntry* first = f.names.add(e))
+      check_again(f.entry(*first), f.entry(e));
     else
-      check_again(*found, entry);
+      on_first(f.entry(e));
   }
-  check_comment_words(text, file);
+  check_comment_words(*f.text, f.file);
 }
 
 // What the lookup finds: the main file's entries, and the local file's for
 // names the main file lacks.
 void scan_both(Registry& reg) {
-  auto owners = std::make_unique<CodeOwners>();
-  scan_registry(reg.main_path, reg.main_text, reg.main_first,
-                [&owners](const Entry& e) {
-                  if (e.code != -1) owners->claim(e);
-                });
-  if (!reg.local_exists) return;
-  scan_registry(reg.local_path, reg.local_text, reg.local_first,
-                [&reg, &owners](const Entry& e) {
-                  const Entry* main = reg.main_first.find(e.name);
-                  if (main && main->code != -1)
-                    report
-                        .add(e.at, Rule::registry_local_entry_unread,
-                             "local entry for " + in_quotes(e.name) +
-                                 " is never read: the main registry defines it")
-                        .notes.push_back({main->at, "the main entry is here"});
-                  else if (e.code != -1)
-                    owners->claim(e);
-                });
+  CodeOwners owners;
+  scan_registry(reg.main, [&owners](const Entry& e) {
+    if (e.code != NOT_HERE) owners.claim(e);
+  });
+  if (!reg.local.exists) return;
+  scan_registry(reg.local, [&reg, &owners](const Entry& e) {
+    std::optional<Entry> main = reg.main.find(e.name);
+    if (main && main->code != NOT_HERE)
+      report
+          .add(e.at, Rule::registry_local_entry_unread,
+               "local entry for " + in_quotes(e.name) +
+                   " is never read: the main registry defines it")
+          .notes.push_back({main->at, "the main entry is here"});
+    else if (e.code != NOT_HERE)
+      owners.claim(e);
+  });
+}
+
+void read_registry_file(RegistryFile& f, const std::string& path) {
+  f.path = path;
+  f.file = report.file(f.path);
+  std::optional<std::string> text = read_file(f.path);
+  f.text = std::make_unique<const std::string>(text ? std::move(*text)
+                                                    : std::string());
 }
 
 }  // namespace
 
-std::size_t EntryTable::slot_of(std::string_view name,
-                                std::uint32_t hash) const {
-  std::size_t mask = slots_.size() - 1;
-  std::size_t i = hash & mask;
-  for (; slots_[i].index != 0; i = (i + 1) & mask)
-    if (slots_[i].hash == hash && entries_[slots_[i].index - 1].name == name)
-      break;
-  return i;
+std::optional<Entry> RegistryFile::find(std::string_view name) const {
+  const RegistryEntry* e = names.find(name);
+  if (!e) return std::nullopt;
+  return entry(*e);
 }
 
-void EntryTable::grow() {
-  std::vector<Slot> old(std::max<std::size_t>(16, 2 * slots_.size()));
-  old.swap(slots_);
-  std::size_t mask = slots_.size() - 1;
-  for (const Slot& s : old) {
-    if (s.index == 0) continue;
-    std::size_t i = s.hash & mask;
-    while (slots_[i].index != 0) i = (i + 1) & mask;
-    slots_[i] = s;
-  }
+std::optional<Entry> Registry::find(std::string_view longname) const {
+  std::optional<Entry> e = main.find(longname);
+  if (e && e->code != NOT_HERE) return e;
+  e = local.find(longname);
+  if (e && e->code != NOT_HERE) return e;
+  return std::nullopt;
 }
 
-std::pair<const Entry*, bool> EntryTable::insert(const Entry& e) {
-  // At most half full, so that a probe ends soon.
-  if (2 * (entries_.size() + 1) > slots_.size()) grow();
-  auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>()(e.name));
-  Slot& slot = slots_[slot_of(e.name, hash)];
-  if (slot.index != 0) return {&entries_[slot.index - 1], false};
-  entries_.push_back(e);
-  slot = {hash, static_cast<std::uint32_t>(entries_.size())};
-  return {&entries_.back(), true};
-}
-
-const Entry* EntryTable::find(std::string_view name) const {
-  if (slots_.empty()) return nullptr;
-  auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>()(name));
-  const Slot& slot = slots_[slot_of(name, hash)];
-  return slot.index != 0 ? &entries_[slot.index - 1] : nullptr;
-}
-
-const Entry* Registry::find(std::string_view longname) const {
-  const Entry* e = main_first.find(longname);
-  if (e && e->code != -1) return e;
-  e = local_first.find(longname);
-  return e && e->code != -1 ? e : nullptr;
-}
-
-std::unordered_map<int, std::vector<const Entry*>> Registry::with_codes(
-    const std::unordered_set<int>& codes) const {
-  std::unordered_map<int, std::vector<const Entry*>> found;
-  for (const EntryTable* t : {&main_first, &local_first})
-    for (const Entry& e : t->entries())
-      if (codes.count(e.code) != 0 && find(e.name) == &e)
-        found[e.code].push_back(&e);
+std::map<int, std::vector<Entry>> Registry::with_codes(
+    const std::set<int>& codes) const {
+  std::map<int, std::vector<Entry>> found;
+  for (const RegistryFile* f : {&main, &local})
+    for (const RegistryEntry& first : f->names.firsts()) {
+      Entry e = f->entry(first);
+      std::optional<Entry> read = find(e.name);
+      if (codes.count(e.code) != 0 && read && read->at.file == e.at.file &&
+          read->at.line == e.at.line)
+        found[e.code].push_back(e);
+    }
   return found;
 }
 
 std::string Registry::describe() const {
-  return main_path + (local_exists ? ", " + local_path
-                                   : "; " + local_path + " does not exist");
+  return main.path + (local.exists ? ", " + local.path
+                                   : "; " + local.path + " does not exist");
 }
 
 Registry read_registry(const std::string& dir, bool quiet) {
   Registry reg;
-  reg.main_path = dir + REGISTRY_FILES[0];
-  reg.local_path = dir + REGISTRY_FILES[1];
+  read_registry_file(reg.main, dir + REGISTRY_FILES[0]);
+  reg.local.path = dir + REGISTRY_FILES[1];
   std::error_code ec;
-  reg.local_exists = std::filesystem::exists(reg.local_path, ec);
-  if (auto text = read_file(reg.main_path)) reg.main_text = std::move(*text);
-  if (reg.local_exists)
-    if (auto text = read_file(reg.local_path))
-      reg.local_text = std::move(*text);
+  reg.local.exists = std::filesystem::exists(reg.local.path, ec);
+  if (reg.local.exists)
+    read_registry_file(reg.local, reg.local.path);
+  else
+    reg.local.text = std::make_unique<const std::string>();
   report.mute(quiet);
   scan_both(reg);
   report.mute(false);

@@ -1,7 +1,12 @@
 // The diagnostics report and the reading of files, as the generator reads
 // them.
+#include <sys/random.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 
 #include "lint.h"
@@ -20,7 +25,7 @@ int Report::file(const std::string& path) {
 
 namespace {
 
-constexpr std::size_t kFlushSize = 65536;
+constexpr std::size_t FLUSH_SIZE = 65536;
 
 bool before(const Diagnostic& a, const Diagnostic& b) {
   return a.at.line != b.at.line ? a.at.line < b.at.line : a.seq < b.seq;
@@ -36,7 +41,7 @@ class GnuWriter : public DiagnosticWriter {
     append_line(path, d.at.line, rule_info(d.rule).kind, d.text);
     for (const Note& n : d.notes)
       append_line(report.path(n.at.file), n.at.line, Kind::note, n.text);
-    if (out_.size() >= kFlushSize) flush();
+    if (out_.size() >= FLUSH_SIZE) flush();
   }
 
   void dropped(const std::string& path, std::size_t count) override {
@@ -96,47 +101,30 @@ void Report::trim(FileDiagnostics& d) const {
   d.kept.resize(limit_);
   d.full = true;
   d.cutoff = d.kept.back().at.line;
-  d.cutoff_seq = d.kept.back().seq;
 }
 
-// Whatever sorts after the last one kept by a trim would be trimmed again:
-// the first `limit_` of all are kept, in whatever order they come.
-bool Report::keeps_seq(Place at, std::size_t seq) const {
+// Whatever sorts after the last one kept by a trim would be trimmed again,
+// as does whatever comes later on its line: the first `limit_` of all are
+// kept, in whatever order they come.
+bool Report::keeps(Place at) const {
   const FileDiagnostics& d = files_[at.file];
   if (muted_) return false;
-  return !d.full || at.line < d.cutoff ||
-         (at.line == d.cutoff && seq < d.cutoff_seq);
-}
-
-bool Report::keeps(Place at) const { return keeps_seq(at, seq_now(added_)); }
-
-bool Report::keeps_as_of(std::size_t mark, Place at) const {
-  return keeps_seq(at, seq_as_of(mark));
+  return !d.full || at.line < d.cutoff;
 }
 
 Diagnostic& Report::add(Place at, Rule rule, std::string text) {
-  std::size_t seq = seq_now(added_++);
-  return add_seq(at, rule, std::move(text), seq);
-}
-
-Diagnostic& Report::add_as_of(std::size_t mark, Place at, Rule rule,
-                              std::string text) {
-  return add_seq(at, rule, std::move(text), seq_as_of(mark));
-}
-
-Diagnostic& Report::add_seq(Place at, Rule rule, std::string text,
-                            std::size_t seq) {
   Kind kind = rule_info(rule).kind;
   if (!muted_ && kind == Kind::error) ++errors_;
   if (!muted_ && kind == Kind::warning) ++warnings_;
   FileDiagnostics& d = files_[at.file];
-  if (!keeps_seq(at, seq)) {
+  if (!keeps(at)) {
     if (!muted_) ++d.dropped;
+    ++added_;
     scratch_ = Diagnostic{at, rule, {}, {}, 0};
     return scratch_;
   }
   if (limit_ > 0 && d.kept.size() >= 2 * limit_) trim(d);
-  d.kept.push_back({at, rule, std::move(text), {}, seq});
+  d.kept.push_back({at, rule, std::move(text), {}, added_++});
   return d.kept.back();
 }
 
@@ -180,20 +168,95 @@ std::size_t utf8_sequence(std::string_view s, std::size_t i) {
   return len;
 }
 
+namespace {
+
+// SipHash-1-3 of `s` under a key chosen once a run from the system's
+// random source; should that fail, from the time and the process, which
+// still no file can know beforehand.
+struct HashKey {
+  std::uint64_t k0;
+  std::uint64_t k1;
+};
+
+HashKey random_key() {
+  HashKey key{};
+  if (getrandom(&key, sizeof key, 0) == static_cast<ssize_t>(sizeof key))
+    return key;
+  auto now = static_cast<std::uint64_t>(
+      std::chrono::steady_clock::now().time_since_epoch().count());
+  return {now, static_cast<std::uint64_t>(getpid()) ^ (now << 17)};
+}
+
+std::uint64_t siphash(const HashKey& key, std::string_view s) {
+  std::uint64_t v0 = 0x736f6d6570736575ULL ^ key.k0;
+  std::uint64_t v1 = 0x646f72616e646f6dULL ^ key.k1;
+  std::uint64_t v2 = 0x6c7967656e657261ULL ^ key.k0;
+  std::uint64_t v3 = 0x7465646279746573ULL ^ key.k1;
+  auto rotl = [](std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); };
+  auto round = [&] {
+    v0 += v1;
+    v1 = rotl(v1, 13);
+    v1 ^= v0;
+    v0 = rotl(v0, 32);
+    v2 += v3;
+    v3 = rotl(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = rotl(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = rotl(v1, 17);
+    v1 ^= v2;
+    v2 = rotl(v2, 32);
+  };
+  auto byte = [&s](std::size_t i) {
+    return std::uint64_t{static_cast<unsigned char>(s[i])};
+  };
+  std::size_t n = s.size();
+  std::size_t i = 0;
+  for (; n - i >= 8; i += 8) {
+    std::uint64_t m = 0;
+    for (std::size_t k = 0; k < 8; ++k) m |= byte(i + k) << (8 * k);
+    v3 ^= m;
+    round();
+    v0 ^= m;
+  }
+  std::uint64_t last = std::uint64_t{n & 0xff} << 56;
+  for (std::size_t k = 0; i + k < n; ++k) last |= byte(i + k) << (8 * k);
+  v3 ^= last;
+  round();
+  v0 ^= last;
+  v2 ^= 0xff;
+  round();
+  round();
+  round();
+  return v0 ^ v1 ^ v2 ^ v3;
+}
+
+}  // namespace
+
+std::size_t NameHash::operator()(std::string_view s) const {
+  static const HashKey key = random_key();
+  return static_cast<std::size_t>(siphash(key, s));
+}
+
 // JSON wants UTF-8: a byte that is not part of it becomes U+FFFD, as a
 // reader of the file would show it, written as its escape.
 void append_json_string(std::string& out, std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
+  static constexpr char HEX[] = "0123456789abcdef";
   out += '"';
+  std::size_t plain = 0;  // where the bytes not yet appended start
   for (std::size_t i = 0; i < s.size();) {
     auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x80) {
-      std::size_t n = utf8_sequence(s, i);
-      out += n > 0 ? s.substr(i, n) : "\\ufffd";
-      i += n > 0 ? n : 1;
+    std::size_t n = c >= 0x80 ? utf8_sequence(s, i) : 1;
+    if (n > 1 || (n == 1 && c != '"' && c != '\\' && !is_control(c))) {
+      i += n;
       continue;
     }
-    if (c == '"' || c == '\\') {
+    out.append(s, plain, i - plain);
+    if (n == 0) {
+      out += "\\ufffd";
+    } else if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
     } else if (c == '\n') {
@@ -202,22 +265,20 @@ void append_json_string(std::string& out, std::string_view s) {
       out += "\\t";
     } else if (c == '\r') {
       out += "\\r";
-    } else if (c < 0x20 || c == 0x7F) {
-      out += "\\u00";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
     } else {
-      out += static_cast<char>(c);
+      out += "\\u00";
+      out += HEX[c >> 4];
+      out += HEX[c & 0xF];
     }
-    ++i;
+    plain = ++i;
   }
+  out.append(s, plain, s.size() - plain);
   out += '"';
 }
 
 bool is_identifier(std::string_view s) {
-  if (s.empty() || identifier_class(s[0]) != 2) return false;
-  return std::all_of(s.begin() + 1, s.end(),
-                     [](char c) { return identifier_class(c) != 0; });
+  if (s.empty() || !is_identifier_start(s[0])) return false;
+  return std::all_of(s.begin() + 1, s.end(), is_identifier_char);
 }
 
 // As in the generator, a read that fails is not taken for the end of the

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr RuleInfo kRules[] = {
+constexpr RuleInfo RULES[] = {
     {Rule::unreadable_file, "TL001", "unreadable-file", Kind::error,
      "A registry or definition file cannot be opened or read."},
     {Rule::registry_code_shared, "TL101", "registry-code-shared", Kind::error,
@@ -91,24 +91,56 @@ constexpr RuleInfo kRules[] = {
     {Rule::second_facility, "TL408", "second-facility", Kind::warning,
      "A second '.facility' directive in a file: the source holds only the "
      "last facility's table."},
+    {Rule::text_carriage_return, "TL314", "text-carriage-return", Kind::error,
+     "A message text holds a carriage return inside a string literal."},
+    {Rule::text_universal_name, "TL315", "text-universal-name", Kind::error,
+     "A message text holds a universal character name that C99 refuses."},
+    {Rule::baseline_facility_code_changed, "TL501",
+     "baseline-facility-code-changed", Kind::error,
+     "A facility's registry code differs from the baseline's, which changes "
+     "every error code of it."},
+    {Rule::baseline_prefix_changed, "TL502", "baseline-prefix-changed",
+     Kind::error,
+     "A facility's short name differs from the baseline's, which changes "
+     "every macro name of it."},
+    {Rule::baseline_code_moved, "TL503", "baseline-code-moved", Kind::error,
+     "A macro name of the baseline has another code: a code line was "
+     "inserted or removed above it."},
+    {Rule::baseline_name_gone, "TL504", "baseline-name-gone", Kind::error,
+     "A macro name of the baseline is defined no more."},
+    {Rule::baseline_code_reused, "TL505", "baseline-code-reused", Kind::error,
+     "A code of the baseline now belongs to a new name."},
+    {Rule::baseline_args_changed, "TL506", "baseline-args-changed", Kind::error,
+     "A code's argument word differs from the baseline's."},
+    {Rule::baseline_facility_gone, "TL507", "baseline-facility-gone",
+     Kind::error,
+     "A facility of the baseline is defined in none of the files given "
+     "(with --baseline-all)."},
+    {Rule::baseline_severity_changed, "TL508", "baseline-severity-changed",
+     Kind::warning, "A code's severity differs from the baseline's."},
+    {Rule::baseline_conversions_changed, "TL509",
+     "baseline-conversions-changed", Kind::warning,
+     "A code's text has other printf conversions than the baseline's."},
 };
 
-constexpr std::size_t kRuleCount = sizeof kRules / sizeof kRules[0];
+constexpr std::size_t RULE_COUNT = sizeof RULES / sizeof RULES[0];
 
 // The table is indexed by the enum, so it must list each rule in its place.
 constexpr bool in_enum_order() {
-  for (std::size_t i = 0; i < kRuleCount; ++i)
-    if (kRules[i].rule != static_cast<Rule>(i)) return false;
+  for (std::size_t i = 0; i < RULE_COUNT; ++i)
+    if (RULES[i].rule != static_cast<Rule>(i)) return false;
   return true;
 }
 static_assert(in_enum_order(), "rules out of enum order");
-static_assert(kRuleCount == static_cast<std::size_t>(Rule::second_facility) + 1,
+static_assert(RULE_COUNT ==
+                  static_cast<std::size_t>(Rule::baseline_conversions_changed) +
+                      1,
               "a rule without its entry");
 
 }  // namespace
 
-std::size_t rule_count() { return kRuleCount; }
+std::size_t rule_count() { return RULE_COUNT; }
 
 const RuleInfo& rule_info(Rule rule) {
-  return kRules[static_cast<std::size_t>(rule)];
+  return RULES[static_cast<std::size_t>(rule)];
 }

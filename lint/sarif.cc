@@ -9,13 +9,13 @@
 
 namespace {
 
-constexpr std::size_t kFlushSize = 65536;
+constexpr std::size_t FLUSH_SIZE = 65536;
 
 // A path as a URI reference: relative paths stay relative; an absolute one
 // becomes a file URI. Every byte that a URI path cannot hold as it is, is
 // percent-encoded (so a ':' cannot pass for a scheme).
 std::string path_uri(const std::string& path) {
-  static constexpr char hex[] = "0123456789ABCDEF";
+  static constexpr char HEX[] = "0123456789ABCDEF";
   std::string uri = path.rfind('/', 0) == 0 ? "file://" : "";
   for (char ch : path) {
     auto c = static_cast<unsigned char>(ch);
@@ -24,7 +24,7 @@ std::string path_uri(const std::string& path) {
     if (plain)
       uri += ch;
     else
-      uri += {'%', hex[c >> 4], hex[c & 0xF]};
+      uri += {'%', HEX[c >> 4], HEX[c & 0xF]};
   }
   return uri;
 }
@@ -49,7 +49,7 @@ class SarifWriter : public DiagnosticWriter {
     out_ += "}]";
     if (!d.notes.empty()) append_related(d.notes);
     out_ += "}";
-    if (out_.size() >= kFlushSize) flush();
+    if (out_.size() >= FLUSH_SIZE) flush();
   }
 
   void dropped(const std::string& path, std::size_t count) override {

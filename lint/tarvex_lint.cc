@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "baseline.h"
 #include "lint.h"
 
 namespace {
 
 // Enough to see what is wrong with a file; a generated or mangled file may
 // give millions.
-constexpr std::size_t kDiagnosticsPerFile = 1000;
+constexpr std::size_t DIAGNOSTICS_PER_FILE = 1000;
 
 struct Options {
   LintSettings lint;
@@ -22,16 +23,18 @@ struct Options {
   bool all = false;
   bool explain = false;
   bool sarif = false;
+  std::optional<std::string> baseline;
+  bool baseline_all = false;
   std::vector<std::string> questions;  // codes and macro names
   std::vector<std::string> files;
 };
 
-const char* const kUsage =
+const char* const USAGE =
     "usage: tarvex-lint [options] [definition-file...]\n"
     "       tarvex-lint [-R dir] --explain CODE|NAME... [definition-file...]\n";
 
 // The default of --max-facilities goes in where the text says %d.
-const char* const kOptions =
+const char* const OPTIONS =
     "Checks a tarvex registry and definition files and reports, as\n"
     "path:line: diagnostics on standard error, what tarvex would refuse or\n"
     "accept although the build or the program then fails.\n"
@@ -47,6 +50,11 @@ const char* const kOptions =
     "  --format=sarif      one SARIF 2.1.0 document on standard output\n"
     "  --all               every diagnostic, not only the first 1000 of a "
     "file\n"
+    "  --baseline FILE     also report what changes the meaning of a code\n"
+    "                      against FILE, the JSON catalogue of the last\n"
+    "                      release (tarvex-catalog --format=json)\n"
+    "  --baseline-all      with --baseline: a facility of FILE that no file\n"
+    "                      given defines is an error\n"
     "  --explain CODE|NAME...\n"
     "                      the facility and definition of each error code\n"
     "                      (decimal, or hexadecimal after 0x) or macro name\n"
@@ -58,22 +66,29 @@ const char* const kOptions =
     "unknown code or name, 2 a wrong command line.\n";
 
 void print_help() {
-  std::string options = kOptions;
+  std::string options = OPTIONS;
   options.replace(options.find("%d"), 2, std::to_string(TARVEX_MAX_FACILITIES));
-  std::cout << kUsage << "\n" << options;
+  std::cout << USAGE << "\n" << options;
+}
+
+// The status of a run whose output is done: 1 when it could not be written.
+int written() {
+  if (standard_output_written()) return 0;
+  std::cerr << "tarvex-lint: cannot write standard output\n";
+  return 1;
 }
 
 int usage_error(const std::string& problem) {
-  std::cerr << "tarvex-lint: " << problem << "\n" << kUsage;
+  std::cerr << "tarvex-lint: " << problem << "\n" << USAGE << "see --help\n";
   return 2;
 }
 
 // One option at argv[i]; -1 to go on, otherwise the exit status.
 int take_option(int argc, char** argv, int& i, Options& opt) {
   std::string arg = argv[i];
-  if (arg == "--help") return print_help(), 0;
+  if (arg == "--help") return print_help(), written();
   if (arg == "--version")
-    return std::cout << "tarvex-lint " TARVEX_VERSION "\n", 0;
+    return std::cout << "tarvex-lint " TARVEX_VERSION "\n", written();
   if (arg == "--werror" || arg == "-Werror") return opt.werror = true, -1;
   if (arg == "--all") return opt.all = true, -1;
   if (arg.rfind("--format", 0) == 0 && (arg.size() == 8 || arg[8] == '=')) {
@@ -83,6 +98,12 @@ int take_option(int argc, char** argv, int& i, Options& opt) {
       return usage_error("--format takes gnu or sarif");
     return opt.sarif = format == "sarif", -1;
   }
+  if (arg.rfind("--baseline", 0) == 0 && (arg.size() == 10 || arg[10] == '=')) {
+    const char* value = option_value(argc, argv, i, arg.size() == 10 ? 10 : 11);
+    if (!value || *value == '\0') return usage_error("--baseline takes a file");
+    return opt.baseline = value, -1;
+  }
+  if (arg == "--baseline-all") return opt.baseline_all = true, -1;
   if (arg == "--explain") {
     opt.explain = true;
     while (i + 1 < argc && is_question(argv[i + 1]))
@@ -112,14 +133,33 @@ int parse_options(int argc, char** argv, Options& opt) {
   opt.files.assign(argv + i, argv + argc);
   if (opt.explain && opt.sarif)
     return usage_error("--format=sarif does not go with --explain");
+  if (opt.explain && opt.baseline)
+    return usage_error("--baseline does not go with --explain");
+  if (opt.baseline_all && !opt.baseline)
+    return usage_error("--baseline-all goes with --baseline");
   return -1;
 }
 
 int lint(const Options& opt) {
-  report.set_limit(opt.all ? 0 : kDiagnosticsPerFile);
+  std::optional<Baseline> base;
+  if (std::string problem;
+      opt.baseline && !(base = read_baseline(*opt.baseline, problem)))
+    return usage_error(problem);
+  report.set_limit(opt.all ? 0 : DIAGNOSTICS_PER_FILE);
   Registry reg = read_registry(opt.lint.regdir, false);
   DefinitionRun run(opt.lint, reg);
-  for (const std::string& file : opt.files) run.lint(file);
+  if (base) {
+    BaselineCheck check(*base, opt.baseline_all);
+    RecordSinks sinks = check.sinks(reg);
+    for (const std::string& file : opt.files) run.lint(file, sinks);
+    check.finish();
+  } else {
+    for (const std::string& file : opt.files) run.lint(file);
+  }
+  if (opt.sarif && !standard_output_open())
+    fatal(
+        "tarvex-lint: cannot write the SARIF document: standard output is "
+        "closed\n");
   report.print(*(opt.sarif ? sarif_writer(stdout) : gnu_writer(stderr)));
   bool failed = report.errors() > 0 || (opt.werror && report.warnings() > 0);
   return failed ? 1 : 0;
@@ -128,8 +168,11 @@ int lint(const Options& opt) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  note_standard_output();
   start_run("tarvex-lint: out of memory\n");
   Options opt;
   if (int status = parse_options(argc, argv, opt); status >= 0) return status;
-  return opt.explain ? explain(opt.lint, opt.questions, opt.files) : lint(opt);
+  if (!opt.explain) return lint(opt);
+  int status = explain(opt.lint, opt.questions, opt.files);
+  return written() == 0 ? status : 1;
 }

@@ -415,8 +415,7 @@ static void put_formatted(Sink *sink, const char *text, const char *word,
 static const char *(*translator)(long code, const char *text, void *ctx);
 static void *translator_ctx;
 
-void errfac_set_translator(const char *(*translate)(long code,
-                                                    const char *text,
+void errfac_set_translator(const char *(*translate)(long code, const char *text,
                                                     void *ctx),
                            void *ctx) {
   translator = translate;

@@ -41,6 +41,14 @@ TEST(LiteralText, DecodesAsACompilerDoes) {
       {"backslash at the end", "\"abc\\", std::nullopt},
       {"text after the literal", "\"abc\" x", std::nullopt},
       {"literal after a macro", "X \"abc\"", std::nullopt},
+      {"a carriage return inside", "\"a\rb\"", std::nullopt},
+      {"a universal name of a basic character", "\"\\u0041\"", std::nullopt},
+      {"a surrogate", "\"ok\" \"\\uD800\"", std::nullopt},
+      {"a universal name cut short", "\"\\u00e\"", std::nullopt},
+      {"past the last code point", "\"\\U00110000\"", std::nullopt},
+      {"the three basic characters C99 allows", "\"\\u0024\\u0040\\u0060\"",
+       "$@`"},
+      {"an escaped backslash before u", "\"\\\\u0041\"", "\\u0041"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(literal_text(c.written), c.text) << c.what;
@@ -84,6 +92,35 @@ TEST(CEscapeLetter, IsTheInverseOfTheDecoding) {
   EXPECT_EQ(c_escape_letter('"'), '"');
   EXPECT_EQ(c_escape_letter('\''), '\0');
   EXPECT_EQ(c_escape_letter('a'), '\0');
+}
+
+// A '#:' line ends at a newline, so a file whose name holds one cannot be
+// named in a template: the run ends before any of it is written. JSON and
+// Markdown escape the newline.
+TEST(Pot, RefusesAFileNameWithANewline) {
+  Catalog catalog;
+  CatalogFacility& f = catalog.facilities.emplace_back();
+  f.name = "Net";
+  f.prefix = "N_";
+  f.file = "a\nb.err";
+  f.errors.push_back(
+      {"DOWN", 0, -2, "ERROR", true, "", "\"down\"", std::string("down"), 3});
+  EXPECT_EXIT(
+      {
+        std::string out;
+        write_pot(out, catalog);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1),
+      "'a\\\\nb.err': a template cannot name a file whose name holds a "
+      "newline");
+  std::string json;
+  write_json(json, catalog);
+  EXPECT_NE(json.find("\"file\": \"a\\nb.err\""), std::string::npos) << json;
+  std::string page;
+  write_markdown(page, catalog);
+  EXPECT_NE(page.find("## Net (facility 0, a<br>b.err)"), std::string::npos)
+      << page;
 }
 
 }  // namespace

@@ -181,6 +181,13 @@ struct RegistryCase {
   int code;
 };
 
+// The code a lookup of the name gives from the first entries by name.
+int first_code(const std::string& registry, const std::string& name) {
+  RegistryNames names(registry);
+  const RegistryEntry* e = names.find(name);
+  return e ? code_value(e->code) : NOT_HERE;
+}
+
 TEST(FacCode, ScansRegistryWords) {
   const RegistryCase cases[] = {
       {"plain entry", ".define FileIO 3\n", "FileIO", 3},
@@ -219,16 +226,14 @@ TEST(FacCode, ScansRegistryWords) {
       {"empty name and no empty entry", ".define A 1", "", -1},
       {"name longer than the rest of the text", ".define A", "AB", -1},
       {"word that is the name less its last byte", ".define A 1", "AB", -1},
-      {"word that is the name and more", ".define ABC 1 .define AB 2", "AB",
-       2},
-      {"NUL right after the name ends it",
-       std::string(".define AB\0C 1", 14), "AB", 1},
-      {"NUL inside the name's bytes", std::string(".define A\0B 1", 13),
-       "AB", -1},
-      {"name holding white space matches nothing", ".define A B 1", "A B",
+      {"word that is the name and more", ".define ABC 1 .define AB 2", "AB", 2},
+      {"NUL right after the name ends it", std::string(".define AB\0C 1", 14),
+       "AB", 1},
+      {"NUL inside the name's bytes", std::string(".define A\0B 1", 13), "AB",
        -1},
-      {"name holding a NUL matches nothing",
-       std::string(".define A\0B 1", 13), std::string("A\0B", 3), -1},
+      {"name holding white space matches nothing", ".define A B 1", "A B", -1},
+      {"name holding a NUL matches nothing", std::string(".define A\0B 1", 13),
+       std::string("A\0B", 3), -1},
       {"name inside a long word, then the entry",
        "x" + std::string(1000, 'A') + " .define " + std::string(100, 'A') +
            " 4",
@@ -240,13 +245,13 @@ TEST(FacCode, ScansRegistryWords) {
   };
   for (const RegistryCase& c : cases) {
     EXPECT_EQ(fac_code(c.registry, c.name), c.code) << c.what;
-    EXPECT_EQ(RegistryIndex(c.registry).code(c.name), c.code) << c.what;
+    EXPECT_EQ(first_code(c.registry, c.name), c.code) << c.what;
   }
 }
 
 // Registries made of the words and separators that matter to the walk, so
 // that runs of ".define", names cut by NUL and names inside other words all
-// come up; the lookup must agree with the walk on every one.
+// come up; the first entries by name must agree with the walk on every one.
 TEST(FacCode, AgreesWithTheWalkOverEveryEntry) {
   const std::string words[] = {".define",
                                ".define",
@@ -273,41 +278,10 @@ TEST(FacCode, AgreesWithTheWalkOverEveryEntry) {
     for (int i = 0; i < count; ++i)
       registry += std::string(gaps[random() % std::size(gaps)]) +
                   words[random() % std::size(words)];
-    RegistryIndex index(registry);
-    for (const std::string& name : names) {
-      int walked = walk_fac_code(registry, name);
-      ASSERT_EQ(fac_code(registry, name), walked)
+    for (const std::string& name : names)
+      ASSERT_EQ(first_code(registry, name), fac_code(registry, name))
           << "name \"" << name << "\" in \"" << registry << "\"";
-      ASSERT_EQ(index.code(name), walked)
-          << "index, name \"" << name << "\" in \"" << registry << "\"";
-    }
   }
-}
-
-// Enough entries in little text for the table to grow while it is built,
-// full enough for hashes to collide: first entries with codes that count as
-// missing, later entries of the same names with other codes, names that
-// are a prefix of others, words holding ".define".
-TEST(RegistryIndex, AgreesWithTheWalkOverALargeRegistry) {
-  const char* const codes[] = {"1", "-1", "x", "7", "65535"};
-  std::mt19937 random(19);
-  std::vector<int> order(3000);
-  for (int i = 0; i < 3000; ++i) order[i] = i;
-  std::shuffle(order.begin(), order.end(), random);
-  std::string registry;
-  for (int n : order)
-    registry += ".define N" + std::to_string(n) + " " +
-                codes[random() % std::size(codes)] + "\n";
-  for (int i = 0; i < 300; ++i)
-    registry += ".define N" + std::to_string(random() % 3000) + " 3" +
-                (random() % 8 == 0 ? " x.define\n" : "\n");
-  RegistryIndex index(registry);
-  for (int i = 0; i <= 3000; ++i) {
-    std::string name = "N" + std::to_string(i);
-    ASSERT_EQ(index.code(name), walk_fac_code(registry, name)) << name;
-  }
-  EXPECT_EQ(index.code("N"), -1);
-  EXPECT_EQ(index.code(""), -1);
 }
 
 // A text with its bytes outside printable ASCII written as \xNN.
@@ -324,12 +298,11 @@ std::string shown(const std::string& text) {
   return out;
 }
 
-// The index reads the text eight bytes at a time and hashes a name as it
-// reads it: words of every length up to beyond two such loads, whose letters
-// include NUL, control bytes that are no white space and bytes above 0x7f,
-// and texts that end anywhere in a word. Every word, up to its first NUL,
-// is looked up, so that found names and missing ones both come up.
-TEST(RegistryIndex, AgreesWithTheWalkOverWordsOfEveryLength) {
+// Words of many lengths, whose letters include NUL, control bytes that are
+// no white space and bytes above 0x7f, and texts that end anywhere in a
+// word. Every word, up to its first NUL, is looked up, so that found names
+// and missing ones both come up.
+TEST(RegistryNames, AgreesWithTheWalkOverWordsOfEveryLength) {
   const char letters[] = {'A',    'A',    'B', '1',    '\0',
                           '\x01', '\x1f', '!', '\x80', '\xff'};
   const char* const gaps[] = {" ", "\n", "\t", "\r\n", "\v\f "};
@@ -355,59 +328,10 @@ TEST(RegistryIndex, AgreesWithTheWalkOverWordsOfEveryLength) {
     }
     if (random() % 2 == 0) registry += gaps[random() % std::size(gaps)];
     words.push_back("");
-    RegistryIndex index(registry);
     for (const std::string& name : words)
-      ASSERT_EQ(index.code(name), walk_fac_code(registry, name))
+      ASSERT_EQ(first_code(registry, name), fac_code(registry, name))
           << "name \"" << shown(name) << "\" in \"" << shown(registry) << "\"";
   }
-}
-
-// Entries of twelve bytes, most of whose code words are the next entry's
-// ".define", in a text whose length sizes the table (for entries of sixteen
-// bytes) just large enough for three quarters of them: it grows while it is
-// built, and every name in it is hashed again from the text. Names cut
-// short by a NUL, some of them alike, and names holding a control byte.
-TEST(RegistryIndex, AgreesWithTheWalkAfterGrowing) {
-  const char digits[] =
-      "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-  std::vector<std::string> names;
-  std::string registry;
-  for (int i = 0; i < 4500; ++i) {
-    std::string name = {digits[i / 3844], digits[i / 62 % 62], digits[i % 62]};
-    if (i % 7 == 0) name[2] = '\0';
-    if (i % 11 == 0) name[1] = '\x01';
-    names.push_back(name.substr(0, name.find('\0')));
-    registry += ".define " + name + " ";
-    if (i % 5 == 0) registry += std::to_string(i % 9) + " ";
-  }
-  RegistryIndex index(registry);
-  names.push_back("zzz");
-  for (const std::string& name : names)
-    ASSERT_EQ(index.code(name), walk_fac_code(registry, name))
-        << "name \"" << shown(name) << "\"";
-}
-
-// A registry as large as those the index is for, where a slot keeps so few
-// bits of its name's hash that names in a run of full slots often share
-// them: the index must still tell every name apart, checked against the
-// first entry of each name as RegistryScanner walks them.
-TEST(RegistryIndex, AgreesWithTheScannerOverManyNames) {
-  std::string registry;
-  for (int i = 0; i < 100000; ++i)
-    registry += ".define Facility" + std::to_string(i) + " " +
-                std::to_string(i % 30000) + "\n";
-  for (int i = 0; i < 100000; i += 97)
-    registry += ".define Facility" + std::to_string(i) + " 1\n";
-  std::unordered_map<std::string, int> first;
-  RegistryScanner scan(registry);
-  RegistryEntry entry;
-  while (scan.next(entry))
-    first.emplace(as_c_string(entry.name), code_value(entry.code));
-  RegistryIndex index(registry);
-  for (const auto& [name, code] : first)
-    ASSERT_EQ(index.code(name), code) << name;
-  for (int i = 100000; i < 101000; ++i)
-    ASSERT_EQ(index.code("Facility" + std::to_string(i)), -1) << i;
 }
 
 struct Line {

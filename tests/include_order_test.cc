@@ -1,9 +1,9 @@
 // The run-time header before the generator's: both name FAC_SHIFT and
 // OFFSET_MASK, and this order must compile and agree with the other.
-#include "errors.h"
-#include "ErrFac.h"
-
 #include <gtest/gtest.h>
+
+#include "ErrFac.h"
+#include "errors.h"
 
 namespace {
 

@@ -4,11 +4,12 @@
 Each test runs the real tarvex-lint in a fresh directory on a small fixture
 and compares the SARIF document with what the same run writes as text.
 
-Usage: lint_sarif.py TARVEX_LINT MAN_PAGE
+Usage: lint_sarif.py TARVEX_LINT MAN_PAGE README
 """
 import json
 import os
 import re
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -16,6 +17,7 @@ import unittest
 
 LINT = None
 MAN_PAGE = None
+README = None
 
 # Several kinds of fault: the registry's and the definition files'; one with
 # a related location in another file; a byte that is not UTF-8.
@@ -237,6 +239,33 @@ class Document(unittest.TestCase):
                 self.assertIn(b"--format takes gnu or sarif", err)
 
 
+class ReadmeExample(unittest.TestCase):
+    """The README's command for CI code scanning, run as written on two
+    good files in errors/ (with the registry of the test for /etc): no
+    result, status 0."""
+
+    def test_clean(self):
+        with open(README, encoding="utf-8") as f:
+            commands = re.findall(r"`(tarvex-lint --format=sarif [^`]*)`", f.read())
+        self.assertEqual(len(commands), 1, commands)
+        files = {
+            "reg/tarvex_t": b".define Disk 3\n.define Net 4\n",
+            "errors/disk.err": CLEAN["disk.err"],
+            "errors/net.err": b".facility Net N_\n.severity ERROR\nDOWN \"down\"\n",
+        }
+        with tempfile.TemporaryDirectory(prefix="tarvex-sarif-") as work:
+            for path, data in files.items():
+                os.makedirs(os.path.join(work, os.path.dirname(path)), exist_ok=True)
+                with open(os.path.join(work, path), "wb") as f:
+                    f.write(data)
+            command = commands[0].replace("tarvex-lint", shlex.quote(LINT), 1)
+            command = command.replace("-R /etc", "-R reg")
+            proc = subprocess.run(command, shell=True, cwd=work, stderr=subprocess.PIPE)
+            self.assertEqual((proc.returncode, proc.stderr), (0, b""))
+            with open(os.path.join(work, "lint.sarif"), encoding="utf-8") as f:
+                self.assertEqual(json.load(f)["runs"][0]["results"], [])
+
+
 if __name__ == "__main__":
-    LINT, MAN_PAGE = os.path.abspath(sys.argv[1]), sys.argv[2]
+    LINT, MAN_PAGE, README = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
     unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Peak memory of a run of 1,000 definition files stays within 20% of a run of
-one: what a cycle holds is released before the next one starts.
+two: what a cycle holds is released before the next one starts. Both runs
+read the same registry and look more than one name up in it, so that both
+hold the same index of it.
 
 GNU time measures it: a child of this script would carry the Python
 interpreter's pages in its peak until it execs the tool."""
@@ -18,7 +20,7 @@ def peak_kib(tool, files):
     with tempfile.TemporaryDirectory(prefix="tarvex-mem-") as work:
         os.mkdir(os.path.join(work, "reg"))
         with open(os.path.join(work, "reg", "tarvex_t"), "w") as reg:
-            for i in range(files):
+            for i in range(FILES):
                 reg.write(".define F%d %d\n" % (i, i))
         for i in range(files):
             with open(os.path.join(work, "f%d.err" % i), "w") as f:
@@ -40,16 +42,16 @@ def peak_kib(tool, files):
 # The peak of one run varies by a hundred KiB or so with where the loader
 # and the kernel place things; the least of a few runs is what the program
 # itself needs.
-RUNS = 3
+RUNS = 5
 
 
 def main():
     tool = os.path.abspath(sys.argv[1])
-    one = min(peak_kib(tool, 1) for _ in range(RUNS))
+    two = min(peak_kib(tool, 2) for _ in range(RUNS))
     many = min(peak_kib(tool, FILES) for _ in range(RUNS))
-    print("peak resident size: 1 file %d KiB, %d files %d KiB" % (one, FILES, many))
-    if many > one * 1.2:
-        sys.exit("the %d-file run needs more than 120%% of the 1-file run" % FILES)
+    print("peak resident size: 2 files %d KiB, %d files %d KiB" % (two, FILES, many))
+    if many > two * 1.2:
+        sys.exit("the %d-file run needs more than 120%% of the 2-file run" % FILES)
 
 
 if __name__ == "__main__":

@@ -5,7 +5,9 @@
 # messages and lists, the generated files are the worked example's, two clean builds
 # in two output bases give byte-identical outputs, an edit shows in the next
 # build and a definition error fails it with tarvex's message. The Bazel
-# builds of tarvex and tarvex-lint say what the CMake builds say. Offline with
+# builds of tarvex and tarvex-lint say what the CMake builds say, and the
+# Bazel-built tarvex-lint checks the files against release 1.0 as the Meson
+# example's lint test does. Offline with
 # Debian's bazel-bootstrap: rules_java maps to Debian's bazel-rules-java and
 # rules_cc to the stand-in the tree ships, which re-exports the native rules.
 # A library generated with prototypes is linked into a C++ program that
@@ -91,6 +93,18 @@ done
 (cd "$work/ws" && "$catalog" -R registry -C . --format=json errors.v2/fileio.err errors.v2/netio.err) \
   >"$work/want" || fail "the CMake build's tarvex-catalog did not run"
 diff -u "$work/want" "$work/seen" || fail "tarvex-catalog's document differs from the CMake build's"
+# The lint against release 1.0 that the Meson example runs as its test.
+lint_release() {
+  (cd "$work/ws" && "$bin/tarvex-lint" -R registry --werror -C . --baseline release-1.0.json --baseline-all \
+    errors.v2/fileio.err errors.v2/netio.err) >"$work/seen" 2>&1
+}
+lint_release || { cat "$work/seen"; fail "tarvex-lint --baseline on release 1.0 itself"; }
+[ -s "$work/seen" ] && { cat "$work/seen"; fail "tarvex-lint --baseline said something of release 1.0"; }
+sed -i '/^BADMODE /d' "$work/ws/errors.v2/fileio.err"
+if lint_release; then fail "tarvex-lint --baseline let a code move from release 1.0"; fi
+grep -qxF "errors.v2/fileio.err:6: error: 'FIO_SHORTREAD' is 12289, but 12290 in the baseline: a code line was removed above it" \
+  "$work/seen" || { cat "$work/seen"; fail "tarvex-lint --baseline: no diagnostic of the code that moved"; }
+cp "$project/errors.v2/fileio.err" "$work/ws/errors.v2/fileio.err"
 
 # A C program on the X-macro lists of tarvex_catalog.
 build //:list || { cat "$work/log"; fail "build of the program on the X-macro lists"; }

@@ -5,7 +5,7 @@
 # step, regeneration when a definition or registry file changes, and a
 # definition error that fails the build, shows the trace, names the file,
 # leaves the previous outputs as they were and is mended by the next build.
-# Then LINT over the files of several calls, the calls refused at configure
+# Then LINT over the files of several calls, LINT_BASELINE, the calls refused at configure
 # time, a C++ consumer with and without C enabled, and the example program
 # built by its Makefile through pkg-config.
 set -eu
@@ -244,6 +244,35 @@ grep -qxF "$q/other/again.err:2: error: facility 'FileIO' is defined in another 
 if grep 'Generating' "$work/log"; then fail "CMake 3.18: a file was generated although the lint step failed"; fi
 cp "$cgen/tarvex_t" "$q/registry/tarvex_t"
 
+# LINT_BASELINE: the catalogue of the release, written by the installed
+# tarvex-catalog, goes into the lint step of the registry (a step of the
+# call's own before CMake 3.19): a code line removed above another stops the
+# build, the catalogue is a dependency of the step, and the build after the
+# fix runs.
+"$work/prefix/bin/tarvex-catalog" -R "$q/registry" --format=json "$q/defs/fileio.err" >"$q/release.json" ||
+  fail "tarvex-catalog wrote no release catalogue"
+for version in "" "set(CMAKE_VERSION 3.18.4)"; do
+  quiet_project "$version
+tarvex_generate(OUT_VAR out DEFINITIONS defs/fileio.err REGISTRY registry LINT LINT_BASELINE release.json)"
+  rm -rf "$qb"
+  quiet_build || { cat "$work/log"; fail "LINT_BASELINE $version: the release itself"; }
+  sleep 1
+  sed -i '/^BADMODE /d' "$q/defs/fileio.err"
+  if quiet_build; then fail "LINT_BASELINE $version: a removed code line was let through"; fi
+  grep -qxF "$q/defs/fileio.err:6: error: 'FIO_SHORTREAD' is 12289, but 12290 in the baseline: a code line was removed above it" \
+    "$work/log" || { cat "$work/log"; fail "LINT_BASELINE $version: no baseline error in the log"; }
+  grep -qxF "$q/release.json:12: note: the baseline's entry, written from $q/defs/fileio.err:7" "$work/log" ||
+    { cat "$work/log"; fail "LINT_BASELINE $version: no note on the baseline's entry"; }
+  if grep 'Generating' "$work/log"; then fail "LINT_BASELINE $version: generated although the lint step failed"; fi
+  cp "$cgen/fileio.err" "$q/defs/fileio.err"
+  quiet_build || { cat "$work/log"; fail "LINT_BASELINE $version: build after the fix"; }
+  # A new release's catalogue lints again.
+  sleep 1
+  touch "$q/release.json"
+  cmake --build "$qb" -- -n >"$work/plan" 2>&1
+  grep -q 'Checking the error definitions' "$work/plan" || { cat "$work/plan"; fail "LINT_BASELINE $version: a new catalogue does not lint again"; }
+done
+
 # Calls that tarvex_generate() must refuse at configure time, with the
 # message each gets.
 mkdir "$work/bad"
@@ -265,6 +294,8 @@ OUT_VAR v|DEFINITIONS is required
 TARGET t DEFINITIONS "x;y.err"|the definition file x;y.err holds a ';' or a backslash
 TARGET t DEFINITIONS "x\\\\y.err"|the definition file x\\y.err holds a ';' or a backslash
 TARGET t DEFINITIONS a.err OUTPUT_DIR "o;p"|the OUTPUT_DIR o;p holds a ';' or a backslash
+TARGET t DEFINITIONS a.err LINT_BASELINE a.err|LINT_BASELINE goes with LINT or LINT_WARNINGS_OK
+TARGET t DEFINITIONS a.err LINT LINT_BASELINE none.json|no LINT_BASELINE file $work/bad/none.json
 EOF
 # A C++ program: the generated source compiled as C++ when the project has
 # no C, and as C, included inside extern "C", when it has.

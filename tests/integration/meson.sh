@@ -7,8 +7,8 @@
 # no work to do, an edit of a definition file shows in the next build and one
 # of tarvex_t.loc makes work, the build log holds no trace, a definition
 # error fails the build with the whole trace, and `meson test lint` checks
-# the files together. Then the Meson build's own install against the CMake
-# one.
+# the files together and against the catalogue of release 1.0. Then the
+# Meson build's own install against the CMake one.
 set -eu
 build=$1     # the CMake build tree
 source=$2    # the tarvex source tree
@@ -79,6 +79,7 @@ Program tarvex-catalog found: YES (overridden)' ;;
   sleep 1
   echo '.define NetIO 9' > "$src/registry/tarvex_t.loc"
   if ninja -C "$bld" -n | grep -qx 'ninja: no work to do.'; then fail "$use: tarvex_t.loc change not seen"; fi
+  cp "$project/registry/tarvex_t.loc" "$src/registry/tarvex_t.loc"
 
   sleep 1
   sed -i 's/^\.facility NetIO NET_$/.facility Unknown NET_/' "$src/errors.v2/netio.err"
@@ -101,6 +102,14 @@ Program tarvex-catalog found: YES (overridden)' ;;
   fi
   grep -qxF "$src/errors.v2/netio.err:2: error: facility 'FileIO' is defined in another file too: both init routines fill its entry of the facility array" \
     "$work/log" || { cat "$work/log"; fail "$use: no cross-file diagnostic by absolute path"; }
+  # Against release 1.0: a code line removed above another moves its code.
+  sed -i 's/^\.facility FileIO NET_$/.facility NetIO NET_/' "$src/errors.v2/netio.err"
+  sed -i '/^BADMODE /d' "$src/errors.v2/fileio.err"
+  if meson test -C "$bld" lint --print-errorlogs >"$work/log" 2>&1; then
+    fail "$use: lint let a code move from its release"
+  fi
+  grep -qxF "$src/errors.v2/fileio.err:6: error: 'FIO_SHORTREAD' is 12289, but 12290 in the baseline: a code line was removed above it" \
+    "$work/log" || { cat "$work/log"; fail "$use: no baseline diagnostic"; }
 done
 
 # The Meson build installs what the CMake build installs for these uses,

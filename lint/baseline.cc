@@ -1,0 +1,767 @@
+// tarvex-lint --baseline: reads the JSON catalogue of the last release,
+// strictly, as tarvex-catalog(1) documents it, and reports each change of
+// the definition files given that changes what a code means to a program
+// compiled against the release, to a binding or to a log.
+#include "baseline.h"
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "ErrFac.h"
+#include "catalog.h"
+#include "tarvex.h"
+
+namespace {
+
+// A JSON value, kept whole: a baseline is one catalogue of a few thousand
+// codes, read once.
+struct Json {
+  enum class Type { null, boolean, number, string, array, object };
+  Type type = Type::null;
+  std::string text;               // a string's value, a number as written
+  std::vector<Json> items;        // an array's items, an object's values
+  std::vector<std::string> keys;  // an object's keys, in order
+  std::size_t offset = 0;         // where it starts in the file
+  LineNo line = 1;
+};
+
+// Deeper than any catalogue, and shallow enough for the reader's stack.
+constexpr int MAX_DEPTH = 200;
+
+// "line:column" of the byte at `offset`, the column counted in characters
+// from 1.
+std::string place_of(std::string_view s, std::size_t offset, LineNo line) {
+  std::size_t start = s.rfind('\n', offset == 0 ? 0 : offset - 1);
+  start = start == std::string_view::npos || offset == 0 ? 0 : start + 1;
+  std::size_t column = 1;
+  for (std::size_t i = start; i < offset; ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) ++column;
+  return std::to_string(line) + ":" + std::to_string(column);
+}
+
+// Where the text is not UTF-8: the offset of the first bad byte and its
+// line, or nothing.
+std::optional<std::pair<std::size_t, LineNo>> bad_utf8(std::string_view s) {
+  LineNo line = 1;
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t len = utf8_sequence(s, i);
+    if (len == 0) return std::make_pair(i, line);
+    if (s[i] == '\n') ++line;
+    i += len;
+  }
+  return std::nullopt;
+}
+
+// RFC 8259 JSON, nothing more: no comments, no trailing commas, no byte
+// order mark.
+class JsonReader {
+ public:
+  explicit JsonReader(std::string_view s) : s_(s) {}
+
+  bool read(Json& out) {
+    blanks();
+    if (!value(out, 0)) return false;
+    blanks();
+    return i_ == s_.size() || fail("more after the end of the document");
+  }
+  const std::string& problem() const { return problem_; }
+  std::string place() const { return place_of(s_, i_, line_); }
+
+ private:
+  bool fail(std::string what) {
+    problem_ = std::move(what);
+    return false;
+  }
+  // What is at the reader, for a message.
+  std::string found() const {
+    if (i_ == s_.size()) return "the end of the file";
+    std::size_t len = std::max<std::size_t>(utf8_sequence(s_, i_), 1);
+    auto c = static_cast<unsigned char>(s_[i_]);
+    if (c < 0x20 || c == 0x7F) {
+      const char* hex = "0123456789abcdef";
+      return std::string("byte 0x") + hex[c >> 4] + hex[c & 0xF];
+    }
+    return in_quotes(s_.substr(i_, len));
+  }
+  bool expected(const char* what) {
+    return fail(std::string("expected ") + what + ", found " + found());
+  }
+  bool at(char c) const { return i_ < s_.size() && s_[i_] == c; }
+  bool eat(char c) {
+    if (!at(c)) return false;
+    ++i_;
+    return true;
+  }
+  void blanks() {
+    for (; i_ < s_.size(); ++i_) {
+      char c = s_[i_];
+      if (c == '\n')
+        ++line_;
+      else if (c != ' ' && c != '\t' && c != '\r')
+        return;
+    }
+  }
+
+  bool value(Json& v, int depth) {
+    v.offset = i_;
+    v.line = line_;
+    if (i_ == s_.size()) return expected("a value");
+    switch (s_[i_]) {
+      case '{':
+        return depth < MAX_DEPTH ? object(v, depth) : fail("nested too deeply");
+      case '[':
+        return depth < MAX_DEPTH ? array(v, depth) : fail("nested too deeply");
+      case '"':
+        v.type = Json::Type::string;
+        return string(v.text);
+      case 't':
+        return word("true", v, Json::Type::boolean);
+      case 'f':
+        return word("false", v, Json::Type::boolean);
+      case 'n':
+        return word("null", v, Json::Type::null);
+      default:
+        return number(v);
+    }
+  }
+
+  bool word(std::string_view w, Json& v, Json::Type type) {
+    if (s_.substr(i_, w.size()) != w) return expected("a value");
+    v.type = type;
+    v.text = w;
+    i_ += w.size();
+    return true;
+  }
+
+  bool object(Json& v, int depth) {
+    v.type = Json::Type::object;
+    ++i_;
+    blanks();
+    if (eat('}')) return true;
+    for (;;) {
+      if (!at('"')) return expected("a string that names a field");
+      std::size_t key_at = i_;
+      LineNo key_line = line_;
+      std::string key;
+      if (!string(key)) return false;
+      if (std::find(v.keys.begin(), v.keys.end(), key) != v.keys.end()) {
+        i_ = key_at;
+        line_ = key_line;
+        return fail("field " + in_quotes(key) + " is given twice");
+      }
+      blanks();
+      if (!at(':')) return expected("':'");
+      ++i_;
+      blanks();
+      v.keys.push_back(std::move(key));
+      if (!value(v.items.emplace_back(), depth + 1)) return false;
+      blanks();
+      if (eat('}')) return true;
+      if (!at(',')) return expected("',' or '}'");
+      ++i_;
+      blanks();
+    }
+  }
+
+  bool array(Json& v, int depth) {
+    v.type = Json::Type::array;
+    ++i_;
+    blanks();
+    if (eat(']')) return true;
+    for (;;) {
+      if (!value(v.items.emplace_back(), depth + 1)) return false;
+      blanks();
+      if (eat(']')) return true;
+      if (!at(',')) return expected("',' or ']'");
+      ++i_;
+      blanks();
+    }
+  }
+
+  bool number(Json& v) {
+    std::size_t start = i_;
+    eat('-');
+    std::size_t first_digit = i_;
+    if (!digits()) {
+      i_ = start;
+      return expected("a value");
+    }
+    if (s_[first_digit] == '0' && i_ - first_digit > 1) {
+      i_ = start;
+      return fail("a number with a leading zero");
+    }
+    if (eat('.') && !digits()) return expected("a digit");
+    if (eat('e') || eat('E')) {
+      if (!eat('+')) eat('-');
+      if (!digits()) return expected("a digit");
+    }
+    v.type = Json::Type::number;
+    v.text = s_.substr(start, i_ - start);
+    return true;
+  }
+  bool digits() {
+    std::size_t start = i_;
+    while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') ++i_;
+    return i_ > start;
+  }
+
+  bool string(std::string& out) {
+    ++i_;
+    for (;;) {
+      if (i_ == s_.size()) return fail("a string that does not end");
+      auto c = static_cast<unsigned char>(s_[i_]);
+      if (eat('"')) return true;
+      if (c < 0x20) return fail("a control character in a string: " + found());
+      if (c != '\\') {
+        out += static_cast<char>(c);
+        ++i_;
+      } else if (!escape(out)) {
+        return false;
+      }
+    }
+  }
+
+  bool escape(std::string& out) {
+    std::size_t start = i_++;
+    char c = i_ < s_.size() ? s_[i_] : '\0';
+    if (c != '\0' && std::strchr("\"\\/bfnrt", c)) {
+      out += c == 'b'   ? '\b'
+             : c == 'f' ? '\f'
+             : c == 'n' ? '\n'
+             : c == 'r' ? '\r'
+             : c == 't' ? '\t'
+                        : c;
+      ++i_;
+      return true;
+    }
+    if (c != 'u') {
+      i_ = start;
+      return fail("an unknown escape " + in_quotes(s_.substr(start, 2)));
+    }
+    ++i_;
+    std::optional<unsigned> unit = hex4();
+    if (!unit) return i_ = start, fail("'\\u' without four hex digits");
+    unsigned cp = *unit;
+    if (cp >= 0xD800 && cp <= 0xDBFF && s_.substr(i_, 2) == "\\u") {
+      std::size_t low_at = i_;
+      i_ += 2;
+      std::optional<unsigned> low = hex4();
+      if (low && *low >= 0xDC00 && *low <= 0xDFFF)
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00);
+      else
+        i_ = low_at;
+    }
+    if (cp >= 0xD800 && cp <= 0xDFFF)
+      return i_ = start,
+             fail("a lone surrogate " + in_quotes(s_.substr(start, 6)) +
+                  ", which is no character");
+    put_utf8(out, cp);
+    return true;
+  }
+  std::optional<unsigned> hex4() {
+    if (s_.size() - i_ < 4) return std::nullopt;
+    unsigned v = 0;
+    auto [end, ec] = std::from_chars(s_.data() + i_, s_.data() + i_ + 4, v, 16);
+    if (ec != std::errc() || end != s_.data() + i_ + 4 || s_[i_] == '-' ||
+        s_[i_] == '+')
+      return std::nullopt;
+    i_ += 4;
+    return v;
+  }
+  static void put_utf8(std::string& out, unsigned cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+      return;
+    }
+    int more = cp < 0x800 ? 1 : cp < 0x10000 ? 2 : 3;
+    out += static_cast<char>((0xF00 >> more) | (cp >> (6 * more)));
+    for (int k = more - 1; k >= 0; --k)
+      out += static_cast<char>(0x80 | ((cp >> (6 * k)) & 0x3F));
+  }
+
+  std::string_view s_;
+  std::size_t i_ = 0;
+  LineNo line_ = 1;
+  std::string problem_;
+};
+
+// The catalogue's schema over the JSON read; the first problem stops it.
+class CatalogueReader {
+ public:
+  CatalogueReader(std::string_view text, Baseline& out)
+      : text_(text), out_(out) {}
+
+  bool read(const Json& root) {
+    const Json* facilities = field(root, "the catalogue", "facilities",
+                                   Json::Type::array, "an array");
+    if (!facilities) return false;
+    return std::all_of(facilities->items.begin(), facilities->items.end(),
+                       [this](const Json& f) { return facility(f); });
+  }
+  const std::string& problem() const { return problem_; }
+
+ private:
+  bool fail(const Json& at, const std::string& what) {
+    problem_ = place_of(text_, at.offset, at.line) + ": " + what;
+    return false;
+  }
+
+  // The field `key` of `object` (which `what` names), of the type that
+  // `type_name` names.
+  const Json* field(const Json& object, const std::string& what,
+                    const char* key, Json::Type type, const char* type_name) {
+    if (object.type != Json::Type::object)
+      return fail(object, what + " is not an object"), nullptr;
+    const Json* v = member(object, key);
+    if (!v) return fail(object, what + " has no " + in_quotes(key)), nullptr;
+    if (v->type != type)
+      return fail(*v, what + ": " + in_quotes(key) + " is not " + type_name),
+             nullptr;
+    return v;
+  }
+  // The field `key` of an object, or null.
+  static const Json* member(const Json& object, const char* key) {
+    for (std::size_t k = 0; k < object.keys.size(); ++k)
+      if (object.keys[k] == key) return &object.items[k];
+    return nullptr;
+  }
+  bool string_field(const Json& object, const std::string& what,
+                    const char* key, std::string& out) {
+    const Json* v = field(object, what, key, Json::Type::string, "a string");
+    if (v) out = v->text;
+    return v != nullptr;
+  }
+  // An integer from `low` to `high`, written as one: no fraction, no
+  // exponent.
+  bool integer_field(const Json& object, const std::string& what,
+                     const char* key, long low, long high, long& out) {
+    const Json* v = field(object, what, key, Json::Type::number, "a number");
+    if (!v) return false;
+    const char* first = v->text.data();
+    const char* last = first + v->text.size();
+    auto [end, ec] = std::from_chars(first, last, out);
+    if (end != last)
+      return fail(*v, what + ": " + in_quotes(key) + " " + v->text +
+                          " is not an integer");
+    if (ec != std::errc() || out < low || out > high)
+      return fail(*v, what + ": " + in_quotes(key) + " " + v->text +
+                          " is not from " + std::to_string(low) + " to " +
+                          std::to_string(high));
+    return true;
+  }
+
+  bool facility(const Json& f) {
+    std::string what = "facility " + std::to_string(out_.facilities.size() + 1);
+    StableFacility& fac = out_.facilities.emplace_back();
+    fac.entry_line = f.line;
+    if (!string_field(f, what, "name", fac.name)) return false;
+    what = "facility " + in_quotes(fac.name);
+    long code = 0;
+    if (!string_field(f, what, "prefix", fac.prefix) ||
+        !integer_field(f, what, "code", -32768, 32767, code) ||
+        !string_field(f, what, "file", fac.file))
+      return false;
+    fac.code = code;
+    const Json* reg =
+        field(f, what, "registry", Json::Type::object, "an object");
+    long reg_line = 0;
+    if (!reg ||
+        !string_field(*reg, what + "'s registry", "file", fac.registry_file) ||
+        !integer_field(*reg, what + "'s registry", "line", 1, LONG_MAX,
+                       reg_line))
+      return false;
+    fac.registry_line = static_cast<LineNo>(reg_line);
+    if (!facilities_.insert(fac.name).second)
+      return fail(f, what + " is listed twice");
+    const Json* errors =
+        field(f, what, "errors", Json::Type::array, "an array");
+    if (!errors) return false;
+    std::unordered_set<std::string> names;
+    std::unordered_set<long> numbers;
+    return std::all_of(
+        errors->items.begin(), errors->items.end(),
+        [&](const Json& e) { return error(e, fac, names, numbers); });
+  }
+
+  bool error(const Json& e, StableFacility& fac,
+             std::unordered_set<std::string>& names,
+             std::unordered_set<long>& numbers) {
+    std::string what = "error " + std::to_string(fac.codes.size() + 1) +
+                       " of facility " + in_quotes(fac.name);
+    StableCode& c = fac.codes.emplace_back();
+    c.entry_line = e.line;
+    if (!string_field(e, what, "name", c.name)) return false;
+    what = in_quotes(c.name);
+    long first = *fac.code * (OFFSET_MASK + 1);
+    long code = 0;
+    long line = 0;
+    if (!integer_field(e, what, "code", first, first + OFFSET_MASK, code) ||
+        !severity(e, what, c) || !string_field(e, what, "args", c.args) ||
+        !text(e, what, c) || !integer_field(e, what, "line", 1, LONG_MAX, line))
+      return false;
+    c.number = code - first;
+    c.line = static_cast<LineNo>(line);
+    if (c.name.size() <= fac.prefix.size() ||
+        c.name.compare(0, fac.prefix.size(), fac.prefix) != 0)
+      return fail(e, what + " does not start with the facility's prefix " +
+                         in_quotes(fac.prefix));
+    if (!names.insert(c.name).second) return fail(e, what + " is listed twice");
+    if (!numbers.insert(c.number).second)
+      return fail(e,
+                  what + ": code " + std::to_string(code) + " is listed twice");
+    return true;
+  }
+
+  // A severity name, or the number tarvex takes for another word.
+  bool severity(const Json& e, const std::string& what, StableCode& c) {
+    const Json* v = member(e, "severity");
+    if (!v) return fail(e, what + " has no 'severity'");
+    if (v->type == Json::Type::string) {
+      if (!is_severity_name(v->text))
+        return fail(*v,
+                    what + ": " + in_quotes(v->text) + " is no severity name");
+      c.severity = severity_code(v->text);
+    } else if (v->type == Json::Type::number) {
+      long n = 0;
+      if (!integer_field(e, what, "severity", -4, 0, n)) return false;
+      c.severity = static_cast<int>(n);
+    } else {
+      return fail(*v, what +
+                          ": 'severity' is neither a severity name nor a "
+                          "number");
+    }
+    c.severity_word = v->text;
+    return true;
+  }
+
+  bool text(const Json& e, const std::string& what, StableCode& c) {
+    const Json* v = member(e, "text");
+    if (!v) return fail(e, what + " has no 'text'");
+    if (v->type == Json::Type::string)
+      c.text = v->text;
+    else if (v->type != Json::Type::null)
+      return fail(*v, what + ": 'text' is neither a string nor null");
+    return true;
+  }
+
+  std::string_view text_;
+  Baseline& out_;
+  std::unordered_set<std::string> facilities_;
+  std::string problem_;
+};
+
+}  // namespace
+
+std::optional<Baseline> read_baseline(const std::string& path,
+                                      std::string& problem) {
+  int err = 0;
+  InStream in = open_readable(path, err);
+  if (!in)
+    return problem = path + ": cannot open: " + std::strerror(err),
+           std::nullopt;
+  std::string text;
+  if (!read_whole(in.get(), text))
+    return problem = path + ": cannot read: " + std::strerror(errno),
+           std::nullopt;
+  if (auto bad = bad_utf8(text))
+    return problem = path + ":" + place_of(text, bad->first, bad->second) +
+                     ": not UTF-8",
+           std::nullopt;
+  Json root;
+  JsonReader json(text);
+  if (!json.read(root))
+    return problem =
+               path + ":" + json.place() + ": not JSON: " + json.problem(),
+           std::nullopt;
+  Baseline base;
+  base.path = path;
+  CatalogueReader schema(text, base);
+  if (!schema.read(root))
+    return problem = path + ":" + schema.problem(), std::nullopt;
+  return base;
+}
+
+namespace {
+
+// What the printf conversions of a text take, in order: each with its
+// position, a '*' for a width or precision read from an argument, its length
+// modifiers and its letter; flags and the digits of widths and precisions
+// are left out, as they change the look and not the arguments. "%%" is none.
+std::vector<std::string> conversions_of(std::string_view text) {
+  std::vector<std::string> taken;
+  auto skip = [&text](std::size_t i, const char* set) {
+    return std::min(text.find_first_not_of(set, i), text.size());
+  };
+  for (std::size_t i = text.find('%'); i != std::string_view::npos;
+       i = text.find('%', i)) {
+    if (text.substr(i + 1, 1) == "%") {
+      i += 2;
+      continue;
+    }
+    std::string c = "%";
+    std::size_t digits = skip(++i, "0123456789");
+    if (text.substr(digits, 1) == "$") {
+      c += text.substr(i, digits + 1 - i);
+      i = digits + 1;
+    }
+    i = skip(i, "-+ #0");
+    if (text.substr(i, 1) == "*") c += '*';
+    i = skip(i, "*$0123456789");
+    if (text.substr(i, 1) == ".") {
+      if (text.substr(i + 1, 1) == "*") c += ".*";
+      i = skip(i + 1, "*$0123456789");
+    }
+    std::size_t letter = skip(i, "hlLqjzt");
+    c += text.substr(i, std::min(letter + 1, text.size()) - i);
+    i = std::min(letter + 1, text.size());
+    taken.push_back(std::move(c));
+  }
+  return taken;
+}
+
+std::string spelled(const std::vector<std::string>& conversions) {
+  if (conversions.empty()) return "none";
+  std::string out;
+  for (const std::string& c : conversions) out += (out.empty() ? "" : " ") + c;
+  return in_quotes(out);
+}
+
+std::string severity_shown(const StableCode& c) {
+  std::string value = std::to_string(c.severity);
+  return c.severity_word == value ? value
+                                  : c.severity_word + " (" + value + ")";
+}
+
+std::string count_of(long n, const char* one, const char* many) {
+  return n == 1 ? std::string("a ") + one : std::to_string(n) + " " + many;
+}
+
+// One facility of the baseline against its definition now.
+class FacilityComparison {
+ public:
+  FacilityComparison(int base_file, const StableFacility& was,
+                     const StableFacility& now)
+      : base_file_(base_file), was_(was), now_(now) {
+    for (const StableCode& c : now.codes) {
+      now_by_name_.emplace(line_name(c, now), &c);
+      now_by_number_.emplace(c.number, &c);
+    }
+    for (const StableCode& c : was.codes) {
+      was_by_name_.emplace(line_name(c, was), &c);
+      was_by_number_.emplace(c.number, &c);
+    }
+  }
+
+  void run() {
+    check_facility();
+    for (const StableCode& c : was_.codes) check_code(c);
+    for (const StableCode& c : now_.codes) check_reuse(c);
+  }
+
+ private:
+  // Codes are matched by the names of their lines, so that a changed
+  // prefix is one error rather than one for each code.
+  static std::string_view line_name(const StableCode& c,
+                                    const StableFacility& f) {
+    return std::string_view(c.name).substr(
+        std::min(f.prefix.size(), c.name.size()));
+  }
+  long code_now(long number) const {
+    return now_.code.value_or(*was_.code) * (OFFSET_MASK + 1) + number;
+  }
+  long code_was(long number) const {
+    return *was_.code * (OFFSET_MASK + 1) + number;
+  }
+  Place here(LineNo line) const { return {report.file(now_.file), line}; }
+  Note entry(const StableCode& c) const {
+    return {{base_file_, c.entry_line},
+            "the baseline's entry, written from " + was_.file + ":" +
+                std::to_string(c.line)};
+  }
+  Note facility_entry() const {
+    return {{base_file_, was_.entry_line},
+            "the baseline's entry of " + in_quotes(was_.name)};
+  }
+
+  void check_facility() {
+    if (now_.code && *now_.code != *was_.code)
+      report
+          .add({report.file(now_.registry_file), now_.registry_line},
+               Rule::baseline_facility_code_changed,
+               "facility " + in_quotes(now_.name) + " has code " +
+                   std::to_string(*now_.code) + ", but " +
+                   std::to_string(*was_.code) +
+                   " in the baseline: every error code of it changes")
+          .notes.push_back(facility_entry());
+    if (now_.prefix != was_.prefix)
+      report
+          .add(here(now_.line), Rule::baseline_prefix_changed,
+               "short name of facility " + in_quotes(now_.name) + " is " +
+                   in_quotes(now_.prefix) + ", but " + in_quotes(was_.prefix) +
+                   " in the baseline: every macro name of it changes")
+          .notes.push_back(facility_entry());
+  }
+
+  void check_code(const StableCode& was) {
+    auto it = now_by_name_.find(line_name(was, was_));
+    if (it == now_by_name_.end()) return gone(was);
+    const StableCode& now = *it->second;
+    if (now.number != was.number) moved(was, now);
+    if (now.args != was.args)
+      report
+          .add(here(now.line), Rule::baseline_args_changed,
+               "argument word of " + in_quotes(now.name) + " is " +
+                   in_quotes(now.args) + ", but " + in_quotes(was.args) +
+                   " in the baseline: callers pass other arguments")
+          .notes.push_back(entry(was));
+    if (now.severity != was.severity)
+      report
+          .add(here(now.line), Rule::baseline_severity_changed,
+               "severity of " + in_quotes(now.name) + " is " +
+                   severity_shown(now) + ", but " + severity_shown(was) +
+                   " in the baseline")
+          .notes.push_back(entry(was));
+    // A macro's text is not known on either side.
+    if (!now.text || !was.text || *now.text == *was.text) return;
+    std::vector<std::string> convs_now = conversions_of(*now.text);
+    std::vector<std::string> convs_was = conversions_of(*was.text);
+    if (convs_now != convs_was)
+      report
+          .add(here(now.line), Rule::baseline_conversions_changed,
+               "conversions of the text of " + in_quotes(now.name) +
+                   " changed from " + spelled(convs_was) + " to " +
+                   spelled(convs_now) +
+                   ": callers' arguments and the translations made for the "
+                   "baseline no longer fit it")
+          .notes.push_back(entry(was));
+  }
+
+  void gone(const StableCode& was) {
+    // Where its line was: on the line that now has its code, or after the
+    // last.
+    auto at = now_by_number_.find(was.number);
+    LineNo line = at != now_by_number_.end() ? at->second->line
+                  : now_.codes.empty()       ? now_.line
+                                             : now_.codes.back().line;
+    report
+        .add(here(line), Rule::baseline_name_gone,
+             in_quotes(was.name) + " of the baseline (" +
+                 std::to_string(code_was(was.number)) +
+                 ") is gone: programs that use it no longer compile; keep "
+                 "its line where it was, also for an error no longer raised")
+        .notes.push_back(entry(was));
+  }
+
+  void moved(const StableCode& was, const StableCode& now) {
+    long by = now.number - was.number;
+    std::string why =
+        by > 0 ? count_of(by, "code line", "code lines") +
+                     (by == 1 ? " was" : " were") + " inserted above it"
+               : count_of(-by, "code line", "code lines") +
+                     (by == -1 ? " was" : " were") + " removed above it";
+    report
+        .add(here(now.line), Rule::baseline_code_moved,
+             in_quotes(now.name) + " is " +
+                 std::to_string(code_now(now.number)) + ", but " +
+                 std::to_string(code_was(was.number)) +
+                 " in the baseline: " + why)
+        .notes.push_back(entry(was));
+  }
+
+  // A new name on the code of another: a program or log that holds the
+  // number now means another error. A name of the baseline that moved
+  // onto it has its own error.
+  void check_reuse(const StableCode& now) {
+    if (was_by_name_.count(line_name(now, now_))) return;
+    auto it = was_by_number_.find(now.number);
+    if (it == was_by_number_.end()) return;
+    const StableCode& was = *it->second;
+    report
+        .add(here(now.line), Rule::baseline_code_reused,
+             std::to_string(code_now(now.number)) + " is " +
+                 in_quotes(now.name) + ", but " + in_quotes(was.name) +
+                 " in the baseline: a program or log that holds the number "
+                 "now means another error; add new codes after the last one")
+        .notes.push_back(entry(was));
+  }
+
+  int base_file_;
+  const StableFacility& was_;
+  const StableFacility& now_;
+  std::unordered_map<std::string_view, const StableCode*> now_by_name_;
+  std::unordered_map<long, const StableCode*> now_by_number_;
+  std::unordered_map<std::string_view, const StableCode*> was_by_name_;
+  std::unordered_map<long, const StableCode*> was_by_number_;
+};
+
+}  // namespace
+
+void compare_baseline(const Baseline& base,
+                      const std::vector<StableFacility>& now, bool all) {
+  std::unordered_map<std::string_view, const StableFacility*> by_name;
+  for (const StableFacility& f : now) by_name.emplace(f.name, &f);
+  int base_file = report.file(base.path);
+  for (const StableFacility& was : base.facilities) {
+    auto it = by_name.find(was.name);
+    if (it != by_name.end()) {
+      FacilityComparison(base_file, was, *it->second).run();
+    } else if (all) {
+      report.add({base_file, was.entry_line}, Rule::baseline_facility_gone,
+                 "facility " + in_quotes(was.name) +
+                     " of the baseline is defined in none of the files "
+                     "given: every code of it is gone");
+    }
+  }
+}
+
+namespace {
+
+// As the catalogue writes a string: UTF-8, a byte that begins no valid
+// sequence taken as U+FFFD.
+std::string as_catalogued(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t len = utf8_sequence(s, i);
+    out += len > 0 ? s.substr(i, len) : "\xEF\xBF\xBD";
+    i += std::max<std::size_t>(len, 1);
+  }
+  return out;
+}
+
+}  // namespace
+
+RecordSinks BaselineCheck::sinks(const Registry& reg) {
+  RecordSinks sinks;
+  sinks.facility = [this, &reg](const FacilityRecord& f) {
+    StableFacility& now = now_.emplace_back();
+    now.name = as_catalogued(f.longname);
+    now.prefix = as_catalogued(f.shortname);
+    now.file = report.path(f.at.file);
+    now.line = f.at.line;
+    if (std::optional<Entry> e = reg.find(f.longname)) {
+      now.code = e->code;
+      now.registry_file = report.path(e->at.file);
+      now.registry_line = e->at.line;
+    }
+  };
+  sinks.code = [this](const CodeRecord& r) {
+    if (now_.empty()) return;
+    StableCode& c = now_.back().codes.emplace_back();
+    c.name = as_catalogued(std::string(r.shortname) + std::string(r.name));
+    c.number = static_cast<long>(r.number);
+    c.severity = severity_code(std::string(r.severity));
+    c.severity_word = r.severity;
+    c.args = as_catalogued(r.args);
+    if (std::optional<std::string> text = literal_text(r.written))
+      c.text = as_catalogued(*text);
+    c.line = r.at.line;
+  };
+  return sinks;
+}
+
+void BaselineCheck::finish() const { compare_baseline(base_, now_, all_); }

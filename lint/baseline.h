@@ -1,0 +1,69 @@
+// tarvex-lint --baseline: the definitions of the last release, as the JSON
+// catalogue of tarvex-catalog gives them, against those of the files given,
+// so that no code a program or a log holds ever changes its meaning.
+#ifndef TARVEX_LINT_BASELINE_H
+#define TARVEX_LINT_BASELINE_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lint.h"
+
+// One code, as the baseline lists it or a definition file now defines it.
+struct StableCode {
+  std::string name;           // the macro name, prefix included
+  long number = 0;            // in its facility, from 0
+  int severity = 0;           // -4..0
+  std::string severity_word;  // as the directive or the catalogue spells it
+  std::string args;
+  std::optional<std::string> text;  // decoded; none for a macro
+  LineNo line = 0;                  // in the definition file
+  LineNo entry_line = 0;            // of its entry, in the baseline
+};
+
+struct StableFacility {
+  std::string name;  // the long name
+  std::string prefix;
+  std::optional<long> code;  // none where the registry lacks it
+  std::string registry_file;
+  LineNo registry_line = 0;
+  std::string file;  // the definition file
+  LineNo line = 0;   // of the '.facility' directive; 0 in the baseline
+  LineNo entry_line = 0;
+  std::vector<StableCode> codes;  // in code order
+};
+
+struct Baseline {
+  std::string path;
+  std::vector<StableFacility> facilities;
+};
+
+// The catalogue at `path`, or nothing and why not in `problem`: the file
+// and, where there is one, the place, as "path:line:column: what".
+std::optional<Baseline> read_baseline(const std::string& path,
+                                      std::string& problem);
+
+// The definition files' side, copied from the reader's records while the
+// files are checked.
+class BaselineCheck {
+ public:
+  BaselineCheck(const Baseline& base, bool all) : base_(base), all_(all) {}
+  // What the files' records are shown to, the facilities' codes looked up
+  // in `reg`.
+  RecordSinks sinks(const Registry& reg);
+  // Reports every difference that changes what a code means.
+  void finish() const;
+
+ private:
+  const Baseline& base_;
+  bool all_;
+  std::vector<StableFacility> now_;
+};
+
+// Reports what changed from `base` to `now`; a facility of the baseline
+// that `now` lacks only with `all`.
+void compare_baseline(const Baseline& base,
+                      const std::vector<StableFacility>& now, bool all);
+
+#endif  // TARVEX_LINT_BASELINE_H
