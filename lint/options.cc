@@ -1,8 +1,5 @@
 // The command-line options of how the registry and definition files are
 // read, shared by the programs that read them.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -15,9 +12,7 @@ bool stdout_closed = false;
 
 }  // namespace
 
-void note_standard_output() {
-  stdout_closed = fcntl(STDOUT_FILENO, F_GETFD) == -1;
-}
+void note_standard_output() { stdout_closed = !standard_output_is_open(); }
 
 bool standard_output_open() { return !stdout_closed; }
 

@@ -1,8 +1,5 @@
 // The diagnostics report and the reading of files, as the generator reads
 // them.
-#include <sys/random.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -180,11 +177,10 @@ struct HashKey {
 
 HashKey random_key() {
   HashKey key{};
-  if (getrandom(&key, sizeof key, 0) == static_cast<ssize_t>(sizeof key))
-    return key;
+  if (random_bytes(&key, sizeof key)) return key;
   auto now = static_cast<std::uint64_t>(
       std::chrono::steady_clock::now().time_since_epoch().count());
-  return {now, static_cast<std::uint64_t>(getpid()) ^ (now << 17)};
+  return {now, process_id() ^ (now << 17)};
 }
 
 std::uint64_t siphash(const HashKey& key, std::string_view s) {

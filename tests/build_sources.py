@@ -20,6 +20,11 @@ PROGRAMS = {
     "run-time library": ("tarvex-errors", "tarvex-errors", "errors"),
 }
 FOLDERS = ["errfac", "lint", "catalog", "runtime"]
+# The platform layer: each build compiles the one file of its target
+# machine, chosen in its own way. The sources are compared without them, and
+# each counts as listed where a build's files name it.
+PLATFORM = {"errfac/posix.cc", "errfac/windows.cc"}
+BUILD_FILES = ["errfac/CMakeLists.txt", "meson.build", "BUILD.bazel"]
 
 
 def is_source(name):
@@ -150,13 +155,17 @@ def main():
                 print(f"{build} builds no {name}")
                 failed = True
                 continue
-            got[build] = closure(name, sources, deps)
+            got[build] = closure(name, sources, deps) - PLATFORM
             listed |= got[build]
         for build, files in got.items():
             if files != got["CMake"]:
                 print(f"{program}: {build} builds it from {sorted(files)}, "
                       f"CMake from {sorted(got['CMake'])}")
                 failed = True
+    for path in BUILD_FILES:
+        with open(os.path.join(root, path)) as f:
+            text = f.read()
+        listed |= {p for p in PLATFORM if os.path.basename(p) in text}
     for folder in FOLDERS:
         for name in sorted(os.listdir(os.path.join(root, folder))):
             path = folder + "/" + name
