@@ -224,8 +224,9 @@ std::optional<Keyword> meant_directive(std::string_view keyword) {
 }
 
 std::string_view last_component(std::string_view path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+  std::size_t start = path.size();
+  while (start > root_size(path) && !is_separator(path[start - 1])) --start;
+  return path.substr(start);
 }
 
 // Reads as much of the start of an output as its banner can be in.
@@ -684,8 +685,7 @@ void DefinitionRun::check_outputs(const std::string& arg, const FileNames& out,
                    out.hfile +
                    ", which the generated source then includes in place of "
                    "the run-time library's errors.h");
-  if (out.basename.empty() ||
-      (!settings_.rundir && arg.find('/') != std::string::npos))
+  if (out.basename.empty() || (!settings_.rundir && !dir_part(arg).empty()))
     report.add(at, Rule::outputs_elsewhere,
                "outputs would go to " + in_quotes(out.hfile) + " and " +
                    in_quotes(out.cfile) +
