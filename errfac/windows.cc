@@ -255,8 +255,10 @@ FileStamp stamp_of(const BY_HANDLE_FILE_INFORMATION& info) {
                    static_cast<std::int64_t>(t % 10000000 * 100)};
 }
 
+// The C run-time hands a stream's handle over as an integer.
 HANDLE handle_of(std::FILE* strm) {
-  return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(strm)));
+  return reinterpret_cast<HANDLE>(  // NOLINT(performance-no-int-to-ptr)
+      _get_osfhandle(_fileno(strm)));
 }
 
 }  // namespace

@@ -91,8 +91,8 @@ class Scratch : public ::testing::Test {
   void write(const std::string& name, const std::string& text) const {
     std::FILE* f = std::fopen(at(name).c_str(), "wb");
     ASSERT_NE(f, nullptr);
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
+    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), f), text.size());
+    ASSERT_EQ(std::fclose(f), 0);
   }
   std::string read(const std::string& name) const {
     int err = 0;
