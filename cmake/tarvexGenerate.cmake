@@ -44,18 +44,19 @@ set(TARVEX_LINT_EXECUTABLE "" CACHE FILEPATH
     "tarvex-lint to run instead of the tarvex::lint target")
 
 # In `out`, what a build step runs for a program: `given`'s value when set,
-# else `target`, else (cross compiling) `program` from the build machine's
-# PATH.
+# else `target` where there is one this machine can run, else `program`
+# from the build machine's PATH (a cross build, or a build of the library
+# alone).
 function(_tarvex_program out given target program)
   if(${given})
     set(${out} "${${given}}" PARENT_SCOPE)
-  elseif(NOT CMAKE_CROSSCOMPILING)
+  elseif(TARGET ${target} AND NOT CMAKE_CROSSCOMPILING)
     set(${out} ${target} PARENT_SCOPE)
   else()
     find_program(_TARVEX_HOST_${program} ${program} NO_CMAKE_FIND_ROOT_PATH)
     if(NOT _TARVEX_HOST_${program})
-      message(FATAL_ERROR "tarvex_generate: a cross build runs the build machine's "
-                          "${program}: set ${given} to it")
+      message(FATAL_ERROR "tarvex_generate: no ${program} that this machine can run: "
+                          "set ${given} to one (the build machine's in a cross build)")
     endif()
     set(${out} "${_TARVEX_HOST_${program}}" PARENT_SCOPE)
   endif()
