@@ -169,6 +169,27 @@ TEST_F(Scratch, HeldForGoodFailsAndKeepsTheOldContent) {
   EXPECT_EQ(entries(), std::vector<std::string>{"m.h"});
 }
 
+// Another file put in the output's place while the run wrote it is left
+// alone, and the run fails.
+TEST_F(Scratch, ASwapIsCaughtBeforeTheReplace) {
+  write("m.h", "old\n");
+  write("other.h", "other\n");
+  EXPECT_EXIT(
+      {
+        Output out(at("m.h"));
+        out.stream().put("new\n");
+        out.close();
+        if (!MoveFileExA(at("other.h").c_str(), at("m.h").c_str(),
+                         MOVEFILE_REPLACE_EXISTING))
+          std::exit(2);
+        out.commit();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), "tarvex> file not written -- ");
+  EXPECT_EQ(read("m.h"), "other\n");
+  EXPECT_EQ(entries(), std::vector<std::string>{"m.h"});
+}
+
 // A failure before the commit deletes the temporary with its handle.
 TEST_F(Scratch, AFailureLeavesNoTemporary) {
   write("m.h", "old\n");
