@@ -137,7 +137,7 @@ void put_po_string(std::string& out, std::string_view s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     auto byte = static_cast<unsigned char>(s[i]);
     if (byte != '"' && byte != '\\' && !is_control(byte)) continue;
-    out.append(s, plain, i - plain);
+    out.append(s.data() + plain, i - plain);
     out += '\\';
     if (char letter = c_escape_letter(s[i]))
       out += letter;
@@ -145,7 +145,7 @@ void put_po_string(std::string& out, std::string_view s) {
       append_octal(out, byte);
     plain = i + 1;
   }
-  out.append(s, plain, s.size() - plain);
+  out.append(s.data() + plain, s.size() - plain);
   out += '"';
 }
 
@@ -183,7 +183,7 @@ void put_entry(std::string& out, const Entries& all, std::size_t k,
     out += "#: ";
     out += all.facility(use).file;
     out += ':';
-    out += std::to_string(all.error(use).line);
+    append_number(out, static_cast<long long>(all.error(use).line));
     out += '\n';
     spill(out);
   }
