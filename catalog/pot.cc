@@ -94,8 +94,9 @@ Entries entries(const Catalog& catalog) {
   for (const CatalogFacility& f : catalog.facilities) {
     all.firsts.push_back(count);
     count += f.errors.size();
-    for (const CatalogError& e : f.errors)
-      translatable_count += translatable(e.text) ? 1 : 0;
+    translatable_count += static_cast<std::size_t>(std::count_if(
+        f.errors.begin(), f.errors.end(),
+        [](const CatalogError& e) { return translatable(e.text); }));
   }
   all.uses.reserve(translatable_count);
   std::uint32_t index = 0;
