@@ -34,10 +34,12 @@ bool is_utf8(std::string_view s) {
 }
 
 // A text that is a macro has no msgid the catalogue knows; the empty msgid
-// is the header's; and gettext looks a text up byte for byte, so one that is
-// no UTF-8 could not be written as the UTF-8 template wants.
+// is the header's; gettext looks a text up byte for byte, so one that is no
+// UTF-8 could not be written as the UTF-8 template wants; and gettext keeps
+// the byte 4 to part a msgid from its context, which msgfmt refuses in one.
 bool translatable(const std::optional<std::string>& text) {
-  return text && !text->empty() && is_utf8(*text);
+  return text && !text->empty() && text->find('\x04') == std::string::npos &&
+         is_utf8(*text);
 }
 
 // A code line whose text is translatable: its place among all the

@@ -164,4 +164,25 @@ TEST(Pot, TellsApartTextsWhoseHashesCollide) {
                 second + "\"\nmsgstr \"\"\n");
 }
 
+// gettext parts a msgid from its context with the byte 4, and msgfmt
+// refuses a msgid that holds one: such a text, like one that is no UTF-8,
+// has no entry, and the texts beside it keep theirs.
+TEST(Pot, LeavesOutTextsGettextCannotTake) {
+  Catalog catalog;
+  CatalogFacility& f = catalog.facilities.emplace_back();
+  f.prefix = "C_";
+  f.file = "c.err";
+  const char* texts[] = {"before", "end\004of text", "caf\xE9", "after"};
+  for (int i = 0; i < 4; ++i)
+    f.errors.push_back({"E", i, 0, "SUCCESS", true, "", "\"\"",
+                        std::string(texts[i]), static_cast<LineNo>(i + 3)});
+  std::string out;
+  write_pot(out, catalog);
+  std::string entries = out.substr(out.find("\n\n#. "));
+  EXPECT_EQ(entries,
+            "\n\n#. C_E, argument word \"\"\n#: c.err:3\nmsgid \"before\"\n"
+            "msgstr \"\"\n\n#. C_E, argument word \"\"\n#: c.err:6\n"
+            "msgid \"after\"\nmsgstr \"\"\n");
+}
+
 }  // namespace
