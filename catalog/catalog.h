@@ -62,6 +62,9 @@ std::optional<std::string> literal_text(std::string_view written);
 // backslash), or NUL where it has none.
 char c_escape_letter(char c);
 
+// The decimal digits of a number.
+void append_number(std::string& out, long long n);
+
 // The three octal digits of a byte, as a C escape writes them after its
 // backslash.
 void append_octal(std::string& out, unsigned char byte);

@@ -21,7 +21,7 @@ void put_text(std::string& out, std::string_view s) {
       i += n;
       continue;
     }
-    out.append(s, plain, i - plain);
+    out.append(s.data() + plain, i - plain);
     if (n == 0) {
       out += "\xEF\xBF\xBD";
     } else if (c == '\n') {
@@ -35,7 +35,7 @@ void put_text(std::string& out, std::string_view s) {
     }
     plain = ++i;
   }
-  out.append(s, plain, s.size() - plain);
+  out.append(s.data() + plain, s.size() - plain);
 }
 
 // A code span of `s` and then `more`; a '|' in it would still end the table
@@ -49,11 +49,11 @@ void put_code(std::string& out, std::string_view s,
     std::size_t plain = 0;  // where the bytes not yet appended start
     for (std::size_t i = 0; i < part.size(); ++i) {
       if (part[i] != '|' && part[i] != '\n') continue;
-      out.append(part, plain, i - plain);
+      out.append(part.data() + plain, i - plain);
       out += part[i] == '|' ? "\\|" : " ";
       plain = i + 1;
     }
-    out.append(part, plain, part.size() - plain);
+    out.append(part.data() + plain, part.size() - plain);
   }
   out += ticks ? " ``" : "`";
 }
@@ -61,21 +61,21 @@ void put_code(std::string& out, std::string_view s,
 void put_row(std::string& out, const CatalogFacility& f,
              const CatalogError& e) {
   out += "| ";
-  out += std::to_string(e.code);
+  append_number(out, static_cast<long long>(e.code));
   out += " | ";
   put_code(out, f.prefix, e.name);
   out += " | ";
   if (e.severity_named)
     out += e.severity_word;
   else
-    out += std::to_string(e.severity);
+    append_number(out, static_cast<long long>(e.severity));
   out += " | ";
   // The message: the text, or the macro that stands for it.
   if (e.text) {
     put_text(out, *e.text);
   } else {
     std::string_view written = e.written;
-    put_code(out, written.substr(0, written.find_last_not_of(BLANKS) + 1));
+    put_code(out, trim_right(written));
   }
   out += " |\n";
 }
@@ -84,7 +84,7 @@ void put_facility(std::string& out, const CatalogFacility& f) {
   out += "## ";
   put_text(out, f.name);
   out += " (facility ";
-  out += std::to_string(f.code);
+  append_number(out, static_cast<long long>(f.code));
   out += ", ";
   put_text(out, f.file);
   out += ")\n\n";

@@ -1,5 +1,6 @@
 // --format=pot: a gettext template of the message texts, for translators.
-#include <map>
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,51 +34,103 @@ bool is_utf8(std::string_view s) {
 }
 
 // A text that is a macro has no msgid the catalogue knows; the empty msgid
-// is the header's; and gettext looks a text up byte for byte, so one that is
-// no UTF-8 could not be written as the UTF-8 template wants.
+// is the header's; gettext looks a text up byte for byte, so one that is no
+// UTF-8 could not be written as the UTF-8 template wants; and gettext keeps
+// the byte 4 to part a msgid from its context, which msgfmt refuses in one.
 bool translatable(const std::optional<std::string>& text) {
-  return text && !text->empty() && is_utf8(*text);
+  return text && !text->empty() && text->find('\x04') == std::string::npos &&
+         is_utf8(*text);
 }
 
-// A code line whose text is translatable, and the next one with its text.
+// A code line whose text is translatable: its place among all the
+// catalogue's code lines, and 32 bits of the hash of its text, keyed afresh
+// every run, which the uses are sorted by, so that a catalogue of millions
+// is sorted by integers in eight bytes a line, and no set of texts can make
+// many of them collide.
 struct Use {
-  const CatalogFacility* facility;
-  const CatalogError* error;
-  std::size_t next;  // into the uses; NONE for the last
-};
-constexpr std::size_t NONE = ~std::size_t{0};
-
-// One msgid, and the first and last of its uses in catalogue order.
-struct TextEntry {
-  const std::string* text;
-  std::size_t first;
-  std::size_t last;
+  std::uint32_t hash;
+  std::uint32_t index;
+  bool operator<(const Use& o) const {
+    return hash != o.hash ? hash < o.hash : index < o.index;
+  }
 };
 
+// The uses sorted so that each text's are together, in catalogue order; each
+// entry is where one text's uses start there, in the order the texts first
+// stand. Nothing written depends on the hash: texts are told apart by their
+// bytes, and placed by their uses.
 struct Entries {
-  std::vector<TextEntry> texts;  // in the order they first stand
+  const Catalog* catalog;
+  std::vector<std::size_t> firsts;  // each facility's first index
   std::vector<Use> uses;
+  // Each text's first use and where its uses start in `uses`.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> starts;
+  std::size_t facility_of(const Use& use) const {
+    auto after = std::upper_bound(firsts.begin(), firsts.end(), use.index);
+    return static_cast<std::size_t>(after - firsts.begin()) - 1;
+  }
+  const CatalogFacility& facility(const Use& use) const {
+    return catalog->facilities[facility_of(use)];
+  }
+  const CatalogError& error(const Use& use) const {
+    std::size_t k = facility_of(use);
+    return catalog->facilities[k].errors[use.index - firsts[k]];
+  }
+  const std::string& text(const Use& use) const { return *error(use).text; }
+  bool same(std::size_t a, std::size_t b) const {
+    return uses[a].hash == uses[b].hash && text(uses[a]) == text(uses[b]);
+  }
+  // The uses of the text whose entry is the k-th in `starts`.
+  std::pair<std::size_t, std::size_t> entry(std::size_t k) const {
+    std::size_t from = starts[k].second;
+    std::size_t to = from + 1;
+    while (to < uses.size() && same(from, to)) ++to;
+    return {from, to};
+  }
 };
 
-// An ordered map finds each text's entry, so that no set of texts makes the
-// lookup slow.
 Entries entries(const Catalog& catalog) {
-  Entries all;
-  std::map<std::string_view, std::size_t> by_text;
+  Entries all{&catalog, {}, {}, {}};
+  std::size_t count = 0;
+  std::size_t translatable_count = 0;
+  for (const CatalogFacility& f : catalog.facilities) {
+    all.firsts.push_back(count);
+    count += f.errors.size();
+    translatable_count += static_cast<std::size_t>(std::count_if(
+        f.errors.begin(), f.errors.end(),
+        [](const CatalogError& e) { return translatable(e.text); }));
+  }
+  all.uses.reserve(translatable_count);
+  std::uint32_t index = 0;
   for (const CatalogFacility& f : catalog.facilities)
     for (const CatalogError& e : f.errors) {
-      if (!translatable(e.text)) continue;
-      std::size_t use = all.uses.size();
-      all.uses.push_back({&f, &e, NONE});
-      auto [it, fresh] = by_text.emplace(*e.text, all.texts.size());
-      if (fresh) {
-        all.texts.push_back({&*e.text, use, use});
-      } else {
-        TextEntry& entry = all.texts[it->second];
-        all.uses[entry.last].next = use;
-        entry.last = use;
-      }
+      if (translatable(e.text))
+        all.uses.push_back(
+            {static_cast<std::uint32_t>(NameHash()(*e.text)), index});
+      ++index;
     }
+  std::sort(all.uses.begin(), all.uses.end());
+  // Texts whose hashes collide are sorted apart by their bytes.
+  for (std::size_t from = 0, to = 0; from < all.uses.size(); from = to) {
+    for (to = from + 1;
+         to < all.uses.size() && all.uses[to].hash == all.uses[from].hash;)
+      ++to;
+    bool one_text = true;
+    for (std::size_t i = from + 1; i < to && one_text; ++i)
+      one_text = all.text(all.uses[i]) == all.text(all.uses[from]);
+    if (!one_text)
+      std::sort(all.uses.begin() + static_cast<std::ptrdiff_t>(from),
+                all.uses.begin() + static_cast<std::ptrdiff_t>(to),
+                [&all](const Use& a, const Use& b) {
+                  int c = all.text(a).compare(all.text(b));
+                  return c != 0 ? c < 0 : a.index < b.index;
+                });
+  }
+  // A text's first use is the first of its run: the runs are ordered by it.
+  for (std::size_t i = 0; i < all.uses.size(); ++i)
+    if (i == 0 || !all.same(i - 1, i))
+      all.starts.emplace_back(all.uses[i].index, static_cast<std::uint32_t>(i));
+  std::sort(all.starts.begin(), all.starts.end());
   return all;
 }
 
@@ -87,7 +140,7 @@ void put_po_string(std::string& out, std::string_view s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     auto byte = static_cast<unsigned char>(s[i]);
     if (byte != '"' && byte != '\\' && !is_control(byte)) continue;
-    out.append(s, plain, i - plain);
+    out.append(s.data() + plain, i - plain);
     out += '\\';
     if (char letter = c_escape_letter(s[i]))
       out += letter;
@@ -95,52 +148,55 @@ void put_po_string(std::string& out, std::string_view s) {
       append_octal(out, byte);
     plain = i + 1;
   }
-  out.append(s, plain, s.size() - plain);
+  out.append(s.data() + plain, s.size() - plain);
   out += '"';
 }
 
 // A text that the formatter formats for some code line is a C format, and
 // msgfmt -c then checks a translation's conversions against it; one that it
 // writes as it stands is not, whatever its '%' look like.
-const char* format_flag(const Entries& all, const TextEntry& entry,
+const char* format_flag(const Entries& all, std::size_t from, std::size_t to,
                         std::string& args) {
-  if (entry.text->find('%') == std::string::npos) return nullptr;
-  for (std::size_t u = entry.first; u != NONE; u = all.uses[u].next) {
-    args.assign(all.uses[u].error->args);
-    if (errfac_fits(entry.text->c_str(), args.c_str()) != 0) return "c-format";
+  const std::string& text = all.text(all.uses[from]);
+  if (text.find('%') == std::string::npos) return nullptr;
+  for (std::size_t i = from; i < to; ++i) {
+    args.assign(all.error(all.uses[i]).args);
+    if (errfac_fits(text.c_str(), args.c_str()) != 0) return "c-format";
   }
   return "no-c-format";
 }
 
-void put_entry(std::string& out, const Entries& all, const TextEntry& entry,
+void put_entry(std::string& out, const Entries& all, std::size_t k,
                std::string& args) {
+  auto [from, to] = all.entry(k);
   out += "\n";
-  for (std::size_t u = entry.first; u != NONE; u = all.uses[u].next) {
-    const Use& use = all.uses[u];
+  for (std::size_t i = from; i < to; ++i) {
+    const Use& use = all.uses[i];
+    const CatalogError& e = all.error(use);
     out += "#. ";
-    out += use.facility->prefix;
-    out += use.error->name;
+    out += all.facility(use).prefix;
+    out += e.name;
     out += ", argument word \"";
-    out += use.error->args;
+    out += e.args;
     out += "\"\n";
     spill(out);
   }
-  for (std::size_t u = entry.first; u != NONE; u = all.uses[u].next) {
-    const Use& use = all.uses[u];
+  for (std::size_t i = from; i < to; ++i) {
+    const Use& use = all.uses[i];
     out += "#: ";
-    out += use.facility->file;
+    out += all.facility(use).file;
     out += ':';
-    out += std::to_string(use.error->line);
+    append_number(out, static_cast<long long>(all.error(use).line));
     out += '\n';
     spill(out);
   }
-  if (const char* flag = format_flag(all, entry, args)) {
+  if (const char* flag = format_flag(all, from, to, args)) {
     out += "#, ";
     out += flag;
     out += '\n';
   }
   out += "msgid ";
-  put_po_string(out, *entry.text);
+  put_po_string(out, all.text(all.uses[from]));
   out += "\nmsgstr \"\"\n";
 }
 
@@ -164,8 +220,8 @@ void write_pot(std::string& out, const Catalog& catalog) {
   out += HEADER;
   Entries all = entries(catalog);
   std::string args;  // a use's argument word as a C string
-  for (const TextEntry& entry : all.texts) {
-    put_entry(out, all, entry, args);
+  for (std::size_t k = 0; k < all.starts.size(); ++k) {
+    put_entry(out, all, k, args);
     spill(out);
   }
 }

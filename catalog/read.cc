@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <utility>
 
@@ -91,6 +92,15 @@ void decode_escape(std::string_view lit, std::size_t& i, std::string& out) {
 // two characters. A text C99 refuses is none. Within a literal a backslash is
 // always followed by the character it escapes.
 std::optional<std::string> literal_text(std::string_view written) {
+  // Most texts are one literal with nothing to decode: what its quotes hold.
+  std::string_view trimmed = trim_right(written);
+  std::size_t close = 1;
+  while (close < trimmed.size() && trimmed[close] != '"' &&
+         trimmed[close] != '\\' && trimmed[close] != '\r')
+    ++close;
+  if (!trimmed.empty() && trimmed[0] == '"' && close + 1 == trimmed.size() &&
+      trimmed[close] == '"')
+    return std::string(trimmed.substr(1, close - 1));
   std::string text;
   bool fine = true;
   auto decode = [&text, &fine](std::string_view literal) {
@@ -113,6 +123,13 @@ char c_escape_letter(char c) {
   for (const auto& [l, ch] : ESCAPES)
     if (ch == c && c != '\'' && c != '?') return l;
   return '\0';
+}
+
+void append_number(std::string& out, long long n) {
+  char digits[24];
+  out.append(digits, static_cast<std::size_t>(
+                         std::to_chars(digits, digits + sizeof digits, n).ptr -
+                         digits));
 }
 
 void append_octal(std::string& out, unsigned char byte) {

@@ -202,13 +202,11 @@ RegistryNames::RegistryNames(std::string_view registry) {
 }
 
 const RegistryEntry* RegistryNames::add(const RegistryEntry& e) {
-  auto [it, fresh] = by_name_.emplace(as_c_string(e.name), firsts_.size());
-  if (!fresh) return &firsts_[it->second];
-  firsts_.push_back(e);
-  return nullptr;
+  auto [it, fresh] = first_.emplace(as_c_string(e.name), e);
+  return fresh ? nullptr : &it->second;
 }
 
 const RegistryEntry* RegistryNames::find(std::string_view name) const {
-  auto it = by_name_.find(name);
-  return it == by_name_.end() ? nullptr : &firsts_[it->second];
+  auto it = first_.find(name);
+  return it == first_.end() ? nullptr : &it->second;
 }

@@ -209,9 +209,9 @@ constexpr int NOT_HERE = -1;
 // or NOT_HERE where none has that name.
 int fac_code(std::string_view registry, std::string_view facname);
 
-// The first entry of each name of a registry text, in the order of the text
-// and by name: what a lookup reads, for a text looked up more than once.
-// The entries view the text, which must outlive them unchanged.
+// The first entry of each name of a registry text, by name: what a lookup
+// reads, for a text looked up more than once. The entries view the text,
+// which must outlive them unchanged.
 class RegistryNames {
  public:
   RegistryNames() = default;
@@ -221,12 +221,10 @@ class RegistryNames {
   // which is then kept; otherwise the first, which stands.
   const RegistryEntry* add(const RegistryEntry& e);
   const RegistryEntry* find(std::string_view name) const;
-  const std::vector<RegistryEntry>& firsts() const { return firsts_; }
 
  private:
-  std::vector<RegistryEntry> firsts_;
   // An ordered map, so that no registry makes its lookups slow.
-  std::map<std::string_view, std::size_t> by_name_;
+  std::map<std::string_view, RegistryEntry> first_;
 };
 
 #endif  // TARVEX_TARVEX_H

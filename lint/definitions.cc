@@ -174,12 +174,6 @@ std::string identifier_prefix(const std::string& name) {
   return std::string(name.begin(), end);
 }
 
-std::string_view trim_right(std::string_view s) {
-  std::size_t end = s.find_last_not_of(BLANKS);
-  return end == std::string_view::npos ? std::string_view()
-                                       : s.substr(0, end + 1);
-}
-
 char upper_byte(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -592,7 +586,12 @@ class DefinitionChecker {
     std::string_view text = trim_right(cl.text);
     std::string& content = content_;
     content.clear();
-    auto join = [&content](std::string_view literal) { content += literal; };
+    std::vector<LiteralProblem> problems;  // one a literal at most
+    auto join = [&content, &problems](std::string_view literal) {
+      content += literal;
+      if (std::optional<LiteralProblem> p = literal_problem(literal))
+        problems.push_back(std::move(*p));
+    };
     if (text.empty()) {
       std::string args = cl.args[0] ? "; " + in_quotes(cl.args) +
                                           " is read as its argument word"
@@ -604,10 +603,8 @@ class DefinitionChecker {
     } else if (string_literals(text, join)) {
       if (std::string tri = trigraph_problem(text, true); !tri.empty())
         report.add(here(), Rule::text_trigraph, "message text holds " + tri);
-      string_literals(text, [this](std::string_view literal) {
-        if (std::optional<LiteralProblem> p = literal_problem(literal))
-          report.add(here(), p->rule, p->text);
-      });
+      for (LiteralProblem& p : problems)
+        report.add(here(), p.rule, std::move(p.text));
       if (args_fine) check_conversions(cl.args, content);
     } else if (!is_identifier(text)) {
       report.add(here(), Rule::text_not_a_string,

@@ -176,7 +176,12 @@ void append_json_string(std::string& out, std::string_view s);
 
 // What may stand between the string literals of a code line's text and
 // after them.
-inline constexpr const char* BLANKS = " \t";
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+// `s` without the blanks that end it.
+inline std::string_view trim_right(std::string_view s) {
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  return s;
+}
 // The bytes below the space and DEL, which every format that writes text
 // escapes its own way.
 inline bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
@@ -198,7 +203,9 @@ template <class Literal>
 bool string_literals(std::string_view text, Literal literal) {
   bool any = false;
   std::size_t i = 0;
-  while ((i = text.find_first_not_of(BLANKS, i)) != std::string_view::npos) {
+  for (;;) {
+    while (i < text.size() && is_blank(text[i])) ++i;
+    if (i == text.size()) break;
     if (text[i] != '"') return false;
     std::size_t start = ++i;
     for (; i < text.size() && text[i] != '"'; ++i)

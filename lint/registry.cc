@@ -176,14 +176,19 @@ std::optional<Entry> Registry::find(std::string_view longname) const {
 std::map<int, std::vector<Entry>> Registry::with_codes(
     const std::set<int>& codes) const {
   std::map<int, std::vector<Entry>> found;
-  for (const RegistryFile* f : {&main, &local})
-    for (const RegistryEntry& first : f->names.firsts()) {
-      Entry e = f->entry(first);
+  // In the order of the files, each entry that the lookup of its name
+  // reads.
+  for (const RegistryFile* f : {&main, &local}) {
+    RegistryScanner scan(*f->text);
+    RegistryEntry walked;
+    while (scan.next(walked)) {
+      Entry e = f->entry(walked);
       std::optional<Entry> read = find(e.name);
       if (codes.count(e.code) != 0 && read && read->at.file == e.at.file &&
           read->at.line == e.at.line)
         found[e.code].push_back(e);
     }
+  }
   return found;
 }
 

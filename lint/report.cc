@@ -249,7 +249,7 @@ void append_json_string(std::string& out, std::string_view s) {
       i += n;
       continue;
     }
-    out.append(s, plain, i - plain);
+    out.append(s.data() + plain, i - plain);
     if (n == 0) {
       out += "\\ufffd";
     } else if (c == '"' || c == '\\') {
@@ -268,7 +268,7 @@ void append_json_string(std::string& out, std::string_view s) {
     }
     plain = ++i;
   }
-  out.append(s, plain, s.size() - plain);
+  out.append(s.data() + plain, s.size() - plain);
   out += '"';
 }
 

@@ -1,4 +1,5 @@
-// The catalogue's decoding of message texts and its check of UTF-8.
+// The catalogue: its decoding of message texts, its check of UTF-8, and what
+// its template writer makes of colliding texts and of names it cannot write.
 #include "catalog.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -121,6 +123,66 @@ TEST(Pot, RefusesAFileNameWithANewline) {
   write_markdown(page, catalog);
   EXPECT_NE(page.find("## Net (facility 0, a<br>b.err)"), std::string::npos)
       << page;
+}
+
+// The template sorts the uses by 32 bits of their text's hash: two texts
+// found to collide there in this run, each used twice, interleaved, are
+// still two entries, each with its own two uses.
+TEST(Pot, TellsApartTextsWhoseHashesCollide) {
+  std::map<std::uint32_t, std::string> seen;
+  std::string first;
+  std::string second;
+  for (int i = 0; i < 4000000 && second.empty(); ++i) {
+    std::string text = "text " + std::to_string(i);
+    auto [it, fresh] =
+        seen.emplace(static_cast<std::uint32_t>(NameHash()(text)), text);
+    if (!fresh) {
+      first = it->second;
+      second = text;
+    }
+  }
+  ASSERT_FALSE(second.empty()) << "no two texts collide";
+  Catalog catalog;
+  CatalogFacility& f = catalog.facilities.emplace_back();
+  f.prefix = "C_";
+  f.file = "c.err";
+  const std::string* texts[] = {&first, &second, &first, &second};
+  const char* names[] = {"A", "B", "C", "D"};
+  for (int i = 0; i < 4; ++i)
+    f.errors.push_back({names[i], i, 0, "SUCCESS", true, "", "\"\"", *texts[i],
+                        static_cast<LineNo>(i + 3)});
+  std::string out;
+  write_pot(out, catalog);
+  std::string entries = out.substr(out.find("\n\n#. "));
+  EXPECT_EQ(entries,
+            "\n\n#. C_A, argument word \"\"\n#. C_C, argument word \"\"\n"
+            "#: c.err:3\n#: c.err:5\nmsgid \"" +
+                first +
+                "\"\nmsgstr \"\"\n"
+                "\n#. C_B, argument word \"\"\n#. C_D, argument word \"\"\n"
+                "#: c.err:4\n#: c.err:6\nmsgid \"" +
+                second + "\"\nmsgstr \"\"\n");
+}
+
+// gettext parts a msgid from its context with the byte 4, and msgfmt
+// refuses a msgid that holds one: such a text, like one that is no UTF-8,
+// has no entry, and the texts beside it keep theirs.
+TEST(Pot, LeavesOutTextsGettextCannotTake) {
+  Catalog catalog;
+  CatalogFacility& f = catalog.facilities.emplace_back();
+  f.prefix = "C_";
+  f.file = "c.err";
+  const char* texts[] = {"before", "end\004of text", "caf\xE9", "after"};
+  for (int i = 0; i < 4; ++i)
+    f.errors.push_back({"E", i, 0, "SUCCESS", true, "", "\"\"",
+                        std::string(texts[i]), static_cast<LineNo>(i + 3)});
+  std::string out;
+  write_pot(out, catalog);
+  std::string entries = out.substr(out.find("\n\n#. "));
+  EXPECT_EQ(entries,
+            "\n\n#. C_E, argument word \"\"\n#: c.err:3\nmsgid \"before\"\n"
+            "msgstr \"\"\n\n#. C_E, argument word \"\"\n#: c.err:6\n"
+            "msgid \"after\"\nmsgstr \"\"\n");
 }
 
 }  // namespace
