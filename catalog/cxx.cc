@@ -5,7 +5,7 @@
 namespace {
 
 // The keywords of C++11 to C++20 and its alternative tokens.
-constexpr std::string_view kKeywords[] = {
+constexpr std::string_view KEYWORDS[] = {
     "alignas",       "alignof",     "and",
     "and_eq",        "asm",         "auto",
     "bitand",        "bitor",       "bool",
@@ -43,7 +43,7 @@ constexpr std::string_view kKeywords[] = {
 // includes, and the error numbers of <cerrno>, as C and POSIX name them,
 // which <system_error> brings in. A name that a macro replaces breaks the
 // enum.
-constexpr std::string_view kMacros[] = {
+constexpr std::string_view MACROS[] = {
     "BUFSIZ",        "E2BIG",        "EACCES",       "EADDRINUSE",
     "EADDRNOTAVAIL", "EAFNOSUPPORT", "EAGAIN",       "EALREADY",
     "EBADF",         "EBADMSG",      "EBUSY",        "ECANCELED",
@@ -78,8 +78,8 @@ constexpr std::string_view kMacros[] = {
 // only keywords and macros are in their way.
 Spelling cxx_name(std::string_view name, bool type) {
   if (!is_identifier(name)) return {"", "it is not an identifier"};
-  if (is_one_of(name, kKeywords)) return {"", "it is a keyword"};
-  if (is_one_of(name, kMacros))
+  if (is_one_of(name, KEYWORDS)) return {"", "it is a keyword"};
+  if (is_one_of(name, MACROS))
     return {"", "it is a macro of the headers it includes"};
   if (type && (name == "std" || name == "tarvex"))
     return {"", "it is the name of a namespace the header uses"};

@@ -6,7 +6,7 @@
 namespace {
 
 // What Python reserves: its keywords, True, False and None among them.
-constexpr std::string_view kKeywords[] = {
+constexpr std::string_view KEYWORDS[] = {
     "False",  "None",   "True",    "and",      "as",       "assert", "async",
     "await",  "break",  "class",   "continue", "def",      "del",    "elif",
     "else",   "except", "finally", "for",      "from",     "global", "if",
@@ -15,7 +15,7 @@ constexpr std::string_view kKeywords[] = {
 };
 // The module's own names, and the one built-in it uses, which a class would
 // replace.
-constexpr std::string_view kModuleNames[] = {"lookup", "_Code", "_BY_CODE",
+constexpr std::string_view MODULE_NAMES[] = {"lookup", "_Code", "_BY_CODE",
                                              "_enum", "int"};
 
 // A reserved name gets a trailing underscore, as PEP 8 has it. The enum
@@ -23,12 +23,12 @@ constexpr std::string_view kModuleNames[] = {"lookup", "_Code", "_BY_CODE",
 // or begins and ends with one, nor one named mro.
 Spelling python_name(std::string_view name, bool type) {
   if (!is_identifier(name)) return {"", "it is not an identifier"};
-  if (type && is_one_of(name, kModuleNames))
+  if (type && is_one_of(name, MODULE_NAMES))
     return {"", "it is a name of the module itself"};
   if (!type && (name.substr(0, 2) == "__" || name == "mro" ||
                 (name.size() > 1 && name.front() == '_' && name.back() == '_')))
     return {"", "an enum takes no member of that name"};
-  if (is_one_of(name, kKeywords)) return {std::string(name) + "_"};
+  if (is_one_of(name, KEYWORDS)) return {std::string(name) + "_"};
   return {std::string(name)};
 }
 
@@ -37,10 +37,10 @@ Spelling python_name(std::string_view name, bool type) {
 // text.encode("utf-8", "surrogateescape") gives back the bytes of the C
 // string.
 void python_escape(std::string& out, unsigned char b, bool control) {
-  static constexpr char kHex[] = "0123456789abcdef";
+  static constexpr char HEX[] = "0123456789abcdef";
   out += control ? "\\x" : "\\udc";
-  out += kHex[b >> 4];
-  out += kHex[b & 0xF];
+  out += HEX[b >> 4];
+  out += HEX[b & 0xF];
 }
 
 void put_python_string(std::string& out, std::string_view s) {

@@ -7,7 +7,7 @@ namespace {
 
 // The keywords of the 2018 edition and those it reserves; of them, these
 // cannot be raw identifiers.
-constexpr std::string_view kKeywords[] = {
+constexpr std::string_view KEYWORDS[] = {
     "Self",  "abstract", "as",       "async",   "await", "become",  "box",
     "break", "const",    "continue", "crate",   "do",    "dyn",     "else",
     "enum",  "extern",   "false",    "final",   "fn",    "for",     "if",
@@ -17,12 +17,12 @@ constexpr std::string_view kKeywords[] = {
     "type",  "typeof",   "unsafe",   "unsized", "use",   "virtual", "where",
     "while", "yield",
 };
-constexpr std::string_view kNotRaw[] = {"Self", "crate", "self", "super"};
+constexpr std::string_view NOT_RAW[] = {"Self", "crate", "self", "super"};
 
 Spelling rust_name(std::string_view name, bool type) {
   if (!is_identifier(name) || name == "_")
     return {"", "it is not an identifier"};
-  if (is_one_of(name, kNotRaw))
+  if (is_one_of(name, NOT_RAW))
     return {"", "it is a keyword that cannot be a raw identifier"};
   // A variant hides an associated item of its name from paths.
   if (!type && (name == "ALL" || name == "from_code"))
@@ -30,21 +30,21 @@ Spelling rust_name(std::string_view name, bool type) {
   // A type of that name would hide the primitive type from the file.
   if (type && (name == "i32" || name == "str"))
     return {"", "it is the name of a type the file uses"};
-  if (is_one_of(name, kKeywords)) return {"r#" + std::string(name)};
+  if (is_one_of(name, KEYWORDS)) return {"r#" + std::string(name)};
   return {std::string(name)};
 }
 
 // Rust source is UTF-8: a byte that begins no UTF-8 sequence stands for
 // U+FFFD, as String::from_utf8_lossy has it.
 void rust_escape(std::string& out, unsigned char b, bool control) {
-  static constexpr char kHex[] = "0123456789abcdef";
+  static constexpr char HEX[] = "0123456789abcdef";
   if (!control) {
     out += "\\u{fffd}";
     return;
   }
   out += "\\u{";
-  out += kHex[b >> 4];
-  out += kHex[b & 0xF];
+  out += HEX[b >> 4];
+  out += HEX[b & 0xF];
   out += '}';
 }
 

@@ -29,14 +29,14 @@ struct Severity {
   const char* name;
   int value;
 };
-const Severity kSeverities[] = {{"FATAL", -4},       {"ERROR", -3},
-                                {"WARNING", -2},     {"INFO", -1},
-                                {"INFORMATION", -1}, {"SUCCESS", 0}};
+const Severity SEVERITIES[] = {{"FATAL", -4},       {"ERROR", -3},
+                               {"WARNING", -2},     {"INFO", -1},
+                               {"INFORMATION", -1}, {"SUCCESS", 0}};
 
 const Severity* find_severity(const std::string& codename) {
-  const Severity* end = std::end(kSeverities);
+  const Severity* end = std::end(SEVERITIES);
   const Severity* it =
-      std::find_if(std::begin(kSeverities), end,
+      std::find_if(std::begin(SEVERITIES), end,
                    [&](const Severity& s) { return codename == s.name; });
   return it == end ? nullptr : it;
 }
@@ -135,14 +135,14 @@ OutBuf::OutBuf(std::size_t size)
 // the number before is kept as text: the same number is a copy of it, and
 // one more is mostly its last digit counted up.
 void OutBuf::put_number(long val) {
-  if (end_ - next_ < kLongestNumber) flush();
+  if (end_ - next_ < LONGEST_NUMBER) flush();
   if (val != number_) {
     bool next = number_ >= 0 && number_ < LONG_MAX && val == number_ + 1;
     if (!next || !count_up()) format(val);
     number_ = val;
   }
   // The whole array, a copy of a fixed size; only its number counts.
-  std::memcpy(next_, digits_, kLongestNumber);
+  std::memcpy(next_, digits_, LONGEST_NUMBER);
   next_ += digits_size_;
 }
 
@@ -163,7 +163,7 @@ bool OutBuf::count_up() {
 // time from a table of pairs. They are counted in 64 bits whatever a long
 // holds: where it is 32 bits, the bound past a ten-digit number would wrap.
 void OutBuf::format(long val) {
-  static const char kPairs[] =
+  static const char PAIRS[] =
       "0001020304050607080910111213141516171819202122232425262728293031323334"
       "3536373839404142434445464748495051525354555657585960616263646566676869"
       "707172737475767778798081828384858687888990919293949596979899";
@@ -180,10 +180,10 @@ void OutBuf::format(long val) {
   digits_size_ = static_cast<int>(p - digits_);
   for (; mag >= 100; mag /= 100) {
     p -= 2;
-    std::memcpy(p, kPairs + 2 * (mag % 100), 2);
+    std::memcpy(p, PAIRS + 2 * (mag % 100), 2);
   }
   if (mag >= 10)
-    std::memcpy(p - 2, kPairs + 2 * mag, 2);
+    std::memcpy(p - 2, PAIRS + 2 * mag, 2);
   else
     p[-1] = static_cast<char>('0' + mag);
 }

@@ -80,7 +80,7 @@ class OutBuf {
   virtual void drain(const char* p, std::size_t n) = 0;
 
  private:
-  static constexpr std::ptrdiff_t kLongestNumber = 20;  // of a long, "-" too
+  static constexpr std::ptrdiff_t LONGEST_NUMBER = 20;  // of a long, "-" too
   void put_long(std::string_view piece);
   bool count_up();
   void format(long val);
@@ -91,7 +91,7 @@ class OutBuf {
   char* end_;
   // The last number put, and its text.
   long number_ = 0;
-  char digits_[kLongestNumber] = {'0'};
+  char digits_[LONGEST_NUMBER] = {'0'};
   int digits_size_ = 1;
 };
 

@@ -19,13 +19,13 @@
 }
 
 std::string temporary_name(const std::string& name) {
-  static const char kLetters[] =
+  static const char LETTERS[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   static std::uint64_t state = temporary_seed();
   std::string temp = "." + name.substr(0, 200) + ".tarvex-";
   for (int i = 0; i < 6; ++i) {
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    temp += kLetters[(state >> 33) % (sizeof kLetters - 1)];
+    temp += LETTERS[(state >> 33) % (sizeof LETTERS - 1)];
   }
   return temp;
 }
@@ -72,15 +72,15 @@ namespace {
 // file that grows meanwhile, or one of unknown size, is read in pieces that
 // double.
 bool read_rest(std::FILE* strm, std::string& text, std::size_t left) {
-  constexpr std::size_t kFirstPiece = 65536;
+  constexpr std::size_t FIRST_PIECE = 65536;
   std::size_t used = text.size();
-  std::size_t want = left > 0 ? left + 1 : kFirstPiece;
+  std::size_t want = left > 0 ? left + 1 : FIRST_PIECE;
   for (;;) {
     text.resize(used + want);
     std::size_t n = std::fread(&text[used], 1, want, strm);
     used += n;
     if (n < want) break;
-    want = std::max(want, kFirstPiece) * 2;
+    want = std::max(want, FIRST_PIECE) * 2;
   }
   text.resize(used);
   return !std::ferror(strm);

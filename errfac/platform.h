@@ -90,7 +90,7 @@ std::size_t size_left(std::FILE* strm);
 // tarvex's should a hard kill leave it behind. Another each call.
 std::string temporary_name(const std::string& name);
 // Tries enough names that only a directory full of them runs out.
-constexpr int kTemporaryTries = 100;
+constexpr int TEMPORARY_TRIES = 100;
 // A random start for the temporaries' names of one run.
 std::uint64_t temporary_seed();
 

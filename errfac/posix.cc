@@ -173,7 +173,7 @@ bool is_unwritable(int err) {
   return err == EACCES || err == EPERM || err == EROFS;
 }
 
-constexpr std::size_t kBufSize = 65536;
+constexpr std::size_t BUF_SIZE = 65536;
 
 }  // namespace
 
@@ -281,7 +281,7 @@ struct Output::Impl {
   FdBuf buf_;
 };
 
-FdBuf::FdBuf() : OutBuf(kBufSize) {}
+FdBuf::FdBuf() : OutBuf(BUF_SIZE) {}
 
 void FdBuf::attach(int fd, bool hold) {
   fd_ = fd;
@@ -461,7 +461,7 @@ int Output::Impl::open_temporary(const struct stat* old) {
 
 int Output::Impl::open_named(mode_t mode) {
   SignalsHeld held;
-  for (int i = 0; i < kTemporaryTries; ++i) {
+  for (int i = 0; i < TEMPORARY_TRIES; ++i) {
     temp_ = temporary_name(name_);
     int fd = ::openat(dirfd(), temp_.c_str(),
                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -508,7 +508,7 @@ void Output::Impl::close() {
 // so that it exists only until the rename.
 void Output::Impl::name_unnamed() {
   std::string from = proc_fd_path(fd_);
-  for (int i = 0; i < kTemporaryTries; ++i) {
+  for (int i = 0; i < TEMPORARY_TRIES; ++i) {
     temp_ = temporary_name(name_);
     if (linkat(AT_FDCWD, from.c_str(), dirfd(), temp_.c_str(),
                AT_SYMLINK_FOLLOW) == 0) {
@@ -620,7 +620,7 @@ bool Output::made_file() const {
 
 namespace {
 
-const int kTerminating[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+const int TERMINATING[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Read by the signal handler, so only changed while the signals are held.
 struct Marked {
@@ -632,7 +632,7 @@ volatile Marked marked[2] = {{-1, nullptr}, {-1, nullptr}};
 sigset_t terminating_set() {
   sigset_t set;
   sigemptyset(&set);
-  for (int sig : kTerminating) sigaddset(&set, sig);
+  for (int sig : TERMINATING) sigaddset(&set, sig);
   return set;
 }
 
@@ -681,7 +681,7 @@ void catch_terminating() {
   struct sigaction act {};
   act.sa_handler = on_terminating;
   act.sa_mask = terminating_set();
-  for (int sig : kTerminating) {
+  for (int sig : TERMINATING) {
     struct sigaction old {};
     if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
       (void)sigaction(sig, &act, nullptr);

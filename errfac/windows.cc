@@ -61,13 +61,13 @@ struct Handle {
   bool ok() const { return h != INVALID_HANDLE_VALUE; }
 };
 
-constexpr DWORD kShareAll =
+constexpr DWORD SHARE_ALL =
     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // Opened only to be looked at: no access asked for conflicts with how
 // others hold the file open. A directory opens too.
 HANDLE open_to_look(const std::wstring& path, DWORD flags = 0) {
-  return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+  return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr,
                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags,
                      nullptr);
 }
@@ -317,13 +317,13 @@ std::uint64_t temporary_seed() {
 
 namespace {
 
-constexpr std::size_t kBufSize = 65536;
+constexpr std::size_t BUF_SIZE = 65536;
 
 // A replace that another process's open handle keeps from happening (a
 // virus scanner's or an indexer's, which look at every new file) is tried
 // again for this long.
-constexpr DWORD kReplaceTries = 40;
-constexpr DWORD kReplacePause = 50;  // ms
+constexpr DWORD REPLACE_TRIES = 40;
+constexpr DWORD REPLACE_PAUSE = 50;  // ms
 
 bool is_sharing_violation(DWORD err) {
   return err == ERROR_SHARING_VIOLATION || err == ERROR_ACCESS_DENIED ||
@@ -342,7 +342,7 @@ bool set_delete_on_close(HANDLE h, bool on) {
 // descriptor.
 class HandleBuf : public OutBuf {
  public:
-  HandleBuf() : OutBuf(kBufSize) {}
+  HandleBuf() : OutBuf(BUF_SIZE) {}
   HandleBuf(const HandleBuf&) = delete;
   HandleBuf& operator=(const HandleBuf&) = delete;
   ~HandleBuf() = default;
@@ -426,7 +426,7 @@ struct Output::Impl {
 // that process lets it go.
 Output::Impl::Impl(std::string path, const Impl*) : path_(std::move(path)) {
   target_ = wide(path_);
-  Handle old(CreateFileW(target_.c_str(), GENERIC_WRITE, kShareAll, nullptr,
+  Handle old(CreateFileW(target_.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   DWORD err = old.ok() ? 0 : GetLastError();
   writable_ = old.ok();
@@ -463,7 +463,7 @@ void Output::Impl::open_temporary(Handle& old) {
   std::wstring dir = target_.substr(0, last_start(target_));
   std::string name = name_part(narrow(target_));
   DWORD err = ERROR_FILE_EXISTS;
-  for (int i = 0; i < kTemporaryTries && err == ERROR_FILE_EXISTS; ++i) {
+  for (int i = 0; i < TEMPORARY_TRIES && err == ERROR_FILE_EXISTS; ++i) {
     SignalsHeld held;
     temp_ = dir + wide(temporary_name(name));
     file_.reset(CreateFileW(temp_.c_str(), GENERIC_WRITE | DELETE,
@@ -537,8 +537,8 @@ bool Output::Impl::still_in_place() const {
 // a rename asks); its mark is off by now, or the file would go with the
 // handle.
 void Output::Impl::replace() {
-  for (DWORD i = 0; i < kReplaceTries; ++i) {
-    if (i > 0) Sleep(kReplacePause);
+  for (DWORD i = 0; i < REPLACE_TRIES; ++i) {
+    if (i > 0) Sleep(REPLACE_PAUSE);
     if (MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING))
       return;
     if (!is_sharing_violation(GetLastError())) break;
@@ -576,7 +576,7 @@ void Output::Impl::write_held() {
   }
   Handle remover;
   if (ok && old_) {
-    remover.reset(CreateFileW(target_.c_str(), DELETE, kShareAll, nullptr,
+    remover.reset(CreateFileW(target_.c_str(), DELETE, SHARE_ALL, nullptr,
                               OPEN_EXISTING, 0, nullptr));
     if (remover.ok()) (void)set_delete_on_close(remover.h, true);
   }
