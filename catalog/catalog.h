@@ -53,14 +53,6 @@ struct Catalog {
 Catalog read_catalog(const LintSettings& settings,
                      const std::vector<std::string>& files);
 
-// What one or more C string literals with blanks between them denote, as C
-// joins and decodes them, up to a NUL; nothing when `written` is anything
-// else.
-std::optional<std::string> literal_text(std::string_view written);
-
-// The letter of the C escape that stands for `c` (n for a newline, \\ for a
-// backslash), or NUL where it has none.
-char c_escape_letter(char c);
 
 // The decimal digits of a number.
 void append_number(std::string& out, long long n);

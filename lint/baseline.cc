@@ -12,7 +12,7 @@
 #include <unordered_set>
 
 #include "ErrFac.h"
-#include "catalog.h"
+#include "lint.h"
 #include "tarvex.h"
 
 namespace {
@@ -271,16 +271,6 @@ class JsonReader {
       return std::nullopt;
     i_ += 4;
     return v;
-  }
-  static void put_utf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-      return;
-    }
-    int more = cp < 0x800 ? 1 : cp < 0x10000 ? 2 : 3;
-    out += static_cast<char>((0xF00 >> more) | (cp >> (6 * more)));
-    for (int k = more - 1; k >= 0; --k)
-      out += static_cast<char>(0x80 | ((cp >> (6 * k)) & 0x3F));
   }
 
   std::string_view s_;

@@ -4,6 +4,7 @@
 #define TARVEX_LINT_LINT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -371,5 +372,15 @@ bool is_question(const std::string& word);
 int explain(const LintSettings& settings,
             const std::vector<std::string>& questions,
             const std::vector<std::string>& files);
+
+// What one or more C string literals with blanks between them denote, as C
+// joins and decodes them, up to a NUL; nothing when `written` is anything
+// else.
+std::optional<std::string> literal_text(std::string_view written);
+// The letter of the C escape that stands for `c` (n for a newline, \\ for a
+// backslash), or NUL where it has none.
+char c_escape_letter(char c);
+// The UTF-8 bytes of the code point cp.
+void put_utf8(std::string& out, std::uint32_t cp);
 
 #endif  // TARVEX_LINT_LINT_H
