@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "tarvex.h"
@@ -35,11 +36,12 @@ const std::string& default_registry() {
 
 namespace {
 
-// The text of the link `path` is, or nothing when it is no link.
-std::optional<std::string> link_text(const std::string& path) {
+// The text of the link `name` in the directory `dir` is, or nothing when it
+// is no link.
+std::optional<std::string> link_text_at(int dir, const char* name) {
   std::string to(128, '\0');
   for (;;) {
-    ssize_t n = readlink(path.c_str(), &to[0], to.size());
+    ssize_t n = readlinkat(dir, name, &to[0], to.size());
     if (n < 0) return std::nullopt;
     if (static_cast<std::size_t>(n) < to.size()) {
       to.resize(static_cast<std::size_t>(n));
@@ -49,34 +51,128 @@ std::optional<std::string> link_text(const std::string& path) {
   }
 }
 
-}  // namespace
+// The kernel's rule for links in world-writable sticky directories (such as
+// /tmp), applied whether or not the system enforces it: there, only a link
+// of the directory's owner or of the process's own is followed, so that
+// another user's link cannot point a run at a file of the process's.
+bool may_follow(const struct stat& dir, const struct stat& link) {
+  bool open_to_all = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
+  return !open_to_all || link.st_uid == dir.st_uid ||
+         link.st_uid == geteuid();
+}
 
-namespace {
-
-// Whether the kernel's rule for links in world-writable sticky directories
-// (such as /tmp) lets this process follow the link `path`: there, only a
-// link of the directory's owner or of the process's own is followed, so
-// that another user's link cannot point a run at a file of the process's.
 bool may_follow(const std::string& path) {
   std::string dir = dir_part(path);
   struct stat in {};
   struct stat link {};
-  if (stat(dir.empty() ? "." : dir.c_str(), &in) != 0 ||
-      lstat(path.c_str(), &link) != 0)
-    return false;
-  bool open_to_all = (in.st_mode & S_ISVTX) && (in.st_mode & S_IWOTH);
-  return !open_to_all || link.st_uid == in.st_uid || link.st_uid == geteuid();
+  return stat(dir.empty() ? "." : dir.c_str(), &in) == 0 &&
+         lstat(path.c_str(), &link) == 0 && may_follow(in, link);
+}
+
+bool may_follow_at(int dir, const char* name) {
+  struct stat in {};
+  struct stat link {};
+  return fstat(dir, &in) == 0 &&
+         fstatat(dir, name, &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+         may_follow(in, link);
+}
+
+// As many links as the kernel follows in one path; a longer chain fails.
+constexpr int MAX_LINKS = 40;
+
+// Directories are opened only to find names in them. O_SEARCH, where the
+// system has it, and O_PATH on Linux open one that may be searched but not
+// read, as a home directory of mode 0711 is; elsewhere it must be readable.
+#if defined(O_SEARCH)
+constexpr int DIR_ACCESS = O_SEARCH;
+#elif defined(O_PATH)
+constexpr int DIR_ACCESS = O_PATH;
+#else
+constexpr int DIR_ACCESS = O_RDONLY;
+#endif
+constexpr int DIR_FLAGS = DIR_ACCESS | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// A descriptor closed when it goes, errno kept.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() { reset(-1); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  void reset(int fd) {
+    int err = errno;
+    if (fd_ >= 0) ::close(fd_);
+    errno = err;
+    fd_ = fd;
+  }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+// The components of `path` pushed so that the first is taken last off the
+// back.
+void push_components(std::vector<std::string>& todo, std::string_view path) {
+  std::vector<std::string> parts;
+  while (!path.empty()) {
+    std::size_t slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view()
+                                           : path.substr(slash + 1);
+    if (!part.empty() && part != ".") parts.emplace_back(part);
+  }
+  todo.insert(todo.end(), parts.rbegin(), parts.rend());
+}
+
+// Opens the directory `path` names, from the directory `at` when it is
+// relative, one component at a time and each without following a link, so
+// that every link on the way, not only the last, is held to the rule for
+// sticky directories. A link that may be followed is followed as the kernel
+// follows it: its text in its place, from the root when that is absolute,
+// and a ".." after it is the parent of the directory it led to. -1 and
+// errno on failure: ELOOP for a link that may not be followed, or for more
+// than MAX_LINKS links, counted in `hops`.
+int open_directory(int at, const std::string& path, int& hops) {
+  std::vector<std::string> todo;
+  push_components(todo, path);
+  Fd cur(::openat(at, root_size(path) != 0 ? "/" : ".", DIR_FLAGS));
+  while (cur.get() >= 0 && !todo.empty()) {
+    std::string name = std::move(todo.back());
+    todo.pop_back();
+    int next = ::openat(cur.get(), name.c_str(), DIR_FLAGS);
+    if (next >= 0) {
+      cur.reset(next);
+      continue;
+    }
+    // A link opened without following is refused as no directory or as a
+    // link, as the system has it.
+    int err = errno;
+    std::optional<std::string> to;
+    if (err == ENOTDIR || err == ELOOP) to = link_text_at(cur.get(), name.c_str());
+    if (!to) {
+      errno = err;
+      return -1;
+    }
+    if (++hops > MAX_LINKS || !may_follow_at(cur.get(), name.c_str())) {
+      errno = ELOOP;
+      return -1;
+    }
+    push_components(todo, *to);
+    if (root_size(*to) != 0) cur.reset(::open("/", DIR_FLAGS));
+  }
+  return cur.release();
 }
 
 }  // namespace
 
-// 40 links, as the kernel follows at most; a longer chain fails to open.
 // The chain ends at a link the kernel would not follow, which the open
 // without following then refuses.
 std::string final_target(const std::string& path) {
   std::string p = path;
-  for (int hops = 0; hops < 40; ++hops) {
-    std::optional<std::string> to = link_text(p);
+  for (int hops = 0; hops < MAX_LINKS; ++hops) {
+    std::optional<std::string> to = link_text_at(AT_FDCWD, p.c_str());
     if (!to || !may_follow(p)) break;
     if (to->empty() || (*to)[0] != '/') {
       std::string dir = dir_part(p);
@@ -261,7 +357,7 @@ struct Output::Impl {
   enum class Mode { kUnnamed, kNamed, kStreamed, kHeld };
   struct Dir;
   int dirfd() const;
-  int open_old(const std::string& target, const Impl* sibling);
+  int open_old(const Impl* sibling);
   int open_temporary(const struct stat* old);
   int open_named(mode_t mode);
   void open_held(int fd);
@@ -275,7 +371,8 @@ struct Output::Impl {
   std::string temp_;  // the temporary's name in dir_, once it has one
   std::optional<FileId> old_;  // the file replaced, as opened
   Mode mode_ = Mode::kUnnamed;
-  std::shared_ptr<const Dir> dir_;
+  std::shared_ptr<const Dir> base_;  // the directory the path spells
+  std::shared_ptr<const Dir> dir_;   // the one its links end in
   int fd_ = -1;
   bool marked_ = false;
   FdBuf buf_;
@@ -331,20 +428,17 @@ struct Output::Impl::Dir {
   ~Dir() { ::close(fd); }
   Dir(const Dir&) = delete;
   Dir& operator=(const Dir&) = delete;
-  const std::string path;  // as the final target names it, "" for "."
+  const std::string path;  // as a path or a link's text spells it
   const int fd;
 };
 
 // The file the links end at is opened without following a link, so that the
-// file checked here is the file commit() replaces. The path as given is tried
-// first: it is no link far more often than it is one, and then there is
-// nothing to resolve. It is opened as an open for writing would open it,
-// without truncating it: the same failures give the same messages at the
-// same point, and only then is the temporary made.
+// file checked here is the file commit() replaces. It is opened as an open
+// for writing would open it, without truncating it: the same failures give
+// the same messages at the same point, and only then is the temporary made.
 Output::Impl::Impl(std::string path, const Impl* sibling)
     : path_(std::move(path)) {
-  int fd = open_old(path_, sibling);
-  if (fd < 0 && errno == ELOOP) fd = open_old(final_target(path_), sibling);
+  int fd = open_old(sibling);
   if (fd < 0 && errno != ENOENT) fail_open(path_, errno);
   struct stat st {};
   if (fd >= 0 && fstat(fd, &st) != 0) fail_open(path_, errno);
@@ -374,23 +468,43 @@ Output::Impl::Impl(std::string path, const Impl* sibling)
 
 int Output::Impl::dirfd() const { return dir_->fd; }
 
-// Opens the directory of `target` (the sibling's, when it is the same one,
-// as for the two outputs of a cycle) and the name in it without following a
-// link: -1 and errno ELOOP when the name is a link.
-int Output::Impl::open_old(const std::string& target, const Impl* sibling) {
-  std::string dir = dir_part(target);
-  name_ = name_part(target);
-  if (sibling && sibling->dir_->path == dir) {
-    dir_ = sibling->dir_;
+// Opens the name the path ends in without following it, in its directory
+// opened as the path spells it (the sibling's, when that is the same, as for
+// the two outputs of a cycle); then, while the name is a link that may be
+// followed, the name its text ends in, in the directory that text leads to.
+// -1 and errno ELOOP when the name is a link that may not be followed or
+// one too many; ENOENT when there is no file.
+int Output::Impl::open_old(const Impl* sibling) {
+  std::string dir = dir_part(path_);
+  name_ = name_part(path_);
+  int hops = 0;
+  if (sibling && sibling->base_->path == dir) {
+    base_ = sibling->base_;
   } else {
-    errno = 0;
-    int fd = ::open(dir.empty() ? "." : dir.c_str(),
-                    O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int fd = open_directory(AT_FDCWD, dir, hops);
     if (fd < 0) fail_open(path_, errno);
-    dir_ = std::make_shared<const Dir>(std::move(dir), fd);
+    base_ = std::make_shared<const Dir>(std::move(dir), fd);
   }
-  return ::openat(dirfd(), name_.c_str(),
-                  O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+  dir_ = base_;
+  for (;;) {
+    if (name_.empty()) {
+      errno = EISDIR;
+      return -1;
+    }
+    int fd = ::openat(dirfd(), name_.c_str(),
+                      O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 || errno != ELOOP) return fd;
+    std::optional<std::string> to = link_text_at(dirfd(), name_.c_str());
+    if (!to || ++hops > MAX_LINKS || !may_follow_at(dirfd(), name_.c_str())) {
+      errno = ELOOP;
+      return -1;
+    }
+    std::string to_dir = dir_part(*to);
+    int to_fd = open_directory(dirfd(), to_dir, hops);
+    if (to_fd < 0) fail_open(path_, errno);
+    dir_ = std::make_shared<const Dir>(std::move(to_dir), to_fd);
+    name_ = name_part(*to);
+  }
 }
 
 Output::Impl::~Impl() {

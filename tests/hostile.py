@@ -689,6 +689,129 @@ def links_in_sticky_directories(work):
     expect(not work.temporaries(), "temporaries left: %s" % work.temporaries())
 
 
+class SymlinkProtectionOff:
+    """fs.protected_symlinks off for a case, as in many containers, so that
+    what is refused is refused by tarvex and not by the kernel; where it
+    cannot be switched off the kernel refuses as well, and the case still
+    holds."""
+
+    PATH = "/proc/sys/fs/protected_symlinks"
+
+    def __enter__(self):
+        self.old = None
+        try:
+            with open(self.PATH) as f:
+                old = f.read().strip()
+            if old != "0":
+                with open(self.PATH, "w") as f:
+                    f.write("0")
+                self.old = old
+        except OSError:
+            pass
+        return self
+
+    def __exit__(self, *exc):
+        if self.old is not None:
+            with open(self.PATH, "w") as f:
+                f.write(self.old)
+
+
+def links_at_every_component(work):
+    """The rule for links in sticky directories holds for every component
+    of an output's path, not only its name: the -o directory, the
+    argument's directories and each directory a link's text goes through.
+    Another user's link there to a directory of root's is refused, and
+    nothing in that directory is touched."""
+    as_nobody(work)
+    write(work.path("m.err"), SMALL)
+    want, _ = work.reference("m", SMALL)
+    forms = [
+        # (what, arguments, the output named in the message) for the link
+        # SDIR/d, where SDIR is the directory of the rule's row.
+        ("the -o directory", lambda s, c: ["-o", s + "/d", "m"], lambda s, c: s + "/d/m.h"),
+        ("the argument's directory", lambda s, c: [s + "/d/m"], lambda s, c: s + "/d/m.h"),
+        ("a directory in a link's text", lambda s, c: ["-o", c, "m"], lambda s, c: c + "/m.h"),
+    ]
+    with SymlinkProtectionOff():
+        for i, (what, link_owner, dir_owner, dir_mode, followed) in enumerate(LINK_RULES):
+            for j, (form, args, named) in enumerate(forms):
+                sticky, victim, chain = (work.path("%s%d_%d" % (k, i, j))
+                                         for k in ("s", "v", "c"))
+                os.mkdir(sticky)
+                os.chown(sticky, dir_owner, dir_owner)
+                os.chmod(sticky, dir_mode)
+                os.mkdir(victim)
+                for out in ("m.h", "m.c"):
+                    write(os.path.join(victim, out), b"secret\n")
+                write(os.path.join(victim, "m.err"), SMALL)
+                os.symlink(victim, os.path.join(sticky, "d"))
+                os.lchown(os.path.join(sticky, "d"), link_owner, link_owner)
+                os.mkdir(chain)
+                os.symlink("../%s/d/m.h" % os.path.basename(sticky), os.path.join(chain, "m.h"))
+                s, c = os.path.basename(sticky), os.path.basename(chain)
+                status, err = work.run(["-Rreg"] + args(s, c))
+                case = "%s: %s" % (form, what)
+                if followed:
+                    expect(status == 0, "%s: not followed: %r" % (case, err))
+                    # Without -o the include guard is spelled after the
+                    # argument, so only the code is compared there.
+                    header = read(os.path.join(victim, "m.h"))
+                    expect(header == want["m.h"] if args(s, c)[0] == "-o" else
+                           b"#define M_NOTFOUND\t\t12288\n" in header,
+                           "%s: the link's target not written" % case)
+                else:
+                    expect_status(status, 1)
+                    source = "m.err" if args(s, c)[0] == "-o" else s + "/d/m.err"
+                    expect_stderr(err, b"open_istream> %s\ntarvex> file not open -- %s\n"
+                                  % (source.encode(), named(s, c).encode()))
+                    for out in ("m.h", "m.c"):
+                        expect(read(os.path.join(victim, out)) == b"secret\n",
+                               "%s: %s was changed" % (case, out))
+                    expect(sorted(os.listdir(victim)) == ["m.c", "m.err", "m.h"],
+                           "%s: files left in the target: %s" % (case, os.listdir(victim)))
+    expect(not work.temporaries(), "temporaries left: %s" % work.temporaries())
+
+
+def dot_dot_after_a_link(work):
+    """A ".." after a link is the parent of the directory the link led to,
+    as the kernel resolves it, not the directory the link stands in; a
+    link's absolute text starts again at the root."""
+    write(work.path("m.err"), SMALL)
+    want, _ = work.reference("m", SMALL)
+    os.makedirs(work.path("deep/inner"))
+    os.mkdir(work.path("w"))
+    cases = [
+        ("absolute", work.path("deep/inner")),
+        ("relative", "../deep/inner"),
+    ]
+    for what, text in cases:
+        os.symlink(text, work.path("w/" + what))
+        status, err = work.run(["-Rreg", "-o", "w/%s/.." % what, "m"])
+        expect(status == 0, "%s: %r" % (what, err))
+        expect(read(work.path("deep/m.h")) == want["m.h"], "%s: deep/m.h not written" % what)
+        expect(not os.path.exists(work.path("w/m.h")), "%s: written beside the link" % what)
+        os.remove(work.path("deep/m.h"))
+        os.remove(work.path("deep/m.c"))
+
+
+def search_only_directory(work):
+    """A directory on the way that the user may search but not read, as a
+    home directory of mode 0711 is, still leads to the outputs."""
+    setpriv = as_nobody(work)
+    write(work.path("m.err"), SMALL)
+    want, _ = work.reference("m", SMALL)
+    os.makedirs(work.path("home/pub"))
+    os.chown(work.path("home/pub"), NOBODY, NOBODY)
+    os.chmod(work.path("home"), 0o711)
+    os.chmod(work.root, 0o755)
+    os.chmod(work.path("m.err"), 0o644)
+    proc = subprocess.run(setpriv + [work.tarvex, "-Rreg", "-o", "home/pub", "m"],
+                          cwd=work.root, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                          env={"PATH": "/usr/bin:/bin"})
+    expect(proc.returncode == 0, "not written: %r" % proc.stderr)
+    expect(read(work.path("home/pub/m.h")) == want["m.h"], "home/pub/m.h not written")
+
+
 def without_proc(work):
     """In a mount namespace where /proc is not mounted, as in a bare chroot
     or sandbox, no unnamed temporary can be given a name: named ones are
@@ -824,6 +947,9 @@ CASES = {
     "sigkill_mid_write": sigkill_mid_write,
     "unwritable_directory": unwritable_directory,
     "links_in_sticky_directories": links_in_sticky_directories,
+    "links_at_every_component": links_at_every_component,
+    "dot_dot_after_a_link": dot_dot_after_a_link,
+    "search_only_directory": search_only_directory,
     "without_proc": without_proc,
     "full_disk_in_place": full_disk_in_place,
     "sigkill_at_rename": sigkill_at_rename,
