@@ -8,276 +8,15 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
-#include <unordered_map>
-#include <unordered_set>
+#include <map>
+#include <set>
 
 #include "ErrFac.h"
+#include "jsonread.h"
 #include "lint.h"
 #include "tarvex.h"
 
 namespace {
-
-// A JSON value, kept whole: a baseline is one catalogue of a few thousand
-// codes, read once.
-struct Json {
-  enum class Type { null, boolean, number, string, array, object };
-  Type type = Type::null;
-  std::string text;               // a string's value, a number as written
-  std::vector<Json> items;        // an array's items, an object's values
-  std::vector<std::string> keys;  // an object's keys, in order
-  std::size_t offset = 0;         // where it starts in the file
-  LineNo line = 1;
-};
-
-// Deeper than any catalogue, and shallow enough for the reader's stack.
-constexpr int MAX_DEPTH = 200;
-
-// "line:column" of the byte at `offset`, the column counted in characters
-// from 1.
-std::string place_of(std::string_view s, std::size_t offset, LineNo line) {
-  std::size_t start = s.rfind('\n', offset == 0 ? 0 : offset - 1);
-  start = start == std::string_view::npos || offset == 0 ? 0 : start + 1;
-  std::size_t column = 1;
-  for (std::size_t i = start; i < offset; ++i)
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) ++column;
-  return std::to_string(line) + ":" + std::to_string(column);
-}
-
-// Where the text is not UTF-8: the offset of the first bad byte and its
-// line, or nothing.
-std::optional<std::pair<std::size_t, LineNo>> bad_utf8(std::string_view s) {
-  LineNo line = 1;
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t len = utf8_sequence(s, i);
-    if (len == 0) return std::make_pair(i, line);
-    if (s[i] == '\n') ++line;
-    i += len;
-  }
-  return std::nullopt;
-}
-
-// RFC 8259 JSON, nothing more: no comments, no trailing commas, no byte
-// order mark.
-class JsonReader {
- public:
-  explicit JsonReader(std::string_view s) : s_(s) {}
-
-  bool read(Json& out) {
-    blanks();
-    if (!value(out, 0)) return false;
-    blanks();
-    return i_ == s_.size() || fail("more after the end of the document");
-  }
-  const std::string& problem() const { return problem_; }
-  std::string place() const { return place_of(s_, i_, line_); }
-
- private:
-  bool fail(std::string what) {
-    problem_ = std::move(what);
-    return false;
-  }
-  // What is at the reader, for a message.
-  std::string found() const {
-    if (i_ == s_.size()) return "the end of the file";
-    std::size_t len = std::max<std::size_t>(utf8_sequence(s_, i_), 1);
-    auto c = static_cast<unsigned char>(s_[i_]);
-    if (c < 0x20 || c == 0x7F) {
-      const char* hex = "0123456789abcdef";
-      return std::string("byte 0x") + hex[c >> 4] + hex[c & 0xF];
-    }
-    return in_quotes(s_.substr(i_, len));
-  }
-  bool expected(const char* what) {
-    return fail(std::string("expected ") + what + ", found " + found());
-  }
-  bool at(char c) const { return i_ < s_.size() && s_[i_] == c; }
-  bool eat(char c) {
-    if (!at(c)) return false;
-    ++i_;
-    return true;
-  }
-  void blanks() {
-    for (; i_ < s_.size(); ++i_) {
-      char c = s_[i_];
-      if (c == '\n')
-        ++line_;
-      else if (c != ' ' && c != '\t' && c != '\r')
-        return;
-    }
-  }
-
-  bool value(Json& v, int depth) {
-    v.offset = i_;
-    v.line = line_;
-    if (i_ == s_.size()) return expected("a value");
-    switch (s_[i_]) {
-      case '{':
-        return depth < MAX_DEPTH ? object(v, depth) : fail("nested too deeply");
-      case '[':
-        return depth < MAX_DEPTH ? array(v, depth) : fail("nested too deeply");
-      case '"':
-        v.type = Json::Type::string;
-        return string(v.text);
-      case 't':
-        return word("true", v, Json::Type::boolean);
-      case 'f':
-        return word("false", v, Json::Type::boolean);
-      case 'n':
-        return word("null", v, Json::Type::null);
-      default:
-        return number(v);
-    }
-  }
-
-  bool word(std::string_view w, Json& v, Json::Type type) {
-    if (s_.substr(i_, w.size()) != w) return expected("a value");
-    v.type = type;
-    v.text = w;
-    i_ += w.size();
-    return true;
-  }
-
-  bool object(Json& v, int depth) {
-    v.type = Json::Type::object;
-    ++i_;
-    blanks();
-    if (eat('}')) return true;
-    for (;;) {
-      if (!at('"')) return expected("a string that names a field");
-      std::size_t key_at = i_;
-      LineNo key_line = line_;
-      std::string key;
-      if (!string(key)) return false;
-      if (std::find(v.keys.begin(), v.keys.end(), key) != v.keys.end()) {
-        i_ = key_at;
-        line_ = key_line;
-        return fail("field " + in_quotes(key) + " is given twice");
-      }
-      blanks();
-      if (!at(':')) return expected("':'");
-      ++i_;
-      blanks();
-      v.keys.push_back(std::move(key));
-      if (!value(v.items.emplace_back(), depth + 1)) return false;
-      blanks();
-      if (eat('}')) return true;
-      if (!at(',')) return expected("',' or '}'");
-      ++i_;
-      blanks();
-    }
-  }
-
-  bool array(Json& v, int depth) {
-    v.type = Json::Type::array;
-    ++i_;
-    blanks();
-    if (eat(']')) return true;
-    for (;;) {
-      if (!value(v.items.emplace_back(), depth + 1)) return false;
-      blanks();
-      if (eat(']')) return true;
-      if (!at(',')) return expected("',' or ']'");
-      ++i_;
-      blanks();
-    }
-  }
-
-  bool number(Json& v) {
-    std::size_t start = i_;
-    eat('-');
-    std::size_t first_digit = i_;
-    if (!digits()) {
-      i_ = start;
-      return expected("a value");
-    }
-    if (s_[first_digit] == '0' && i_ - first_digit > 1) {
-      i_ = start;
-      return fail("a number with a leading zero");
-    }
-    if (eat('.') && !digits()) return expected("a digit");
-    if (eat('e') || eat('E')) {
-      if (!eat('+')) eat('-');
-      if (!digits()) return expected("a digit");
-    }
-    v.type = Json::Type::number;
-    v.text = s_.substr(start, i_ - start);
-    return true;
-  }
-  bool digits() {
-    std::size_t start = i_;
-    while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') ++i_;
-    return i_ > start;
-  }
-
-  bool string(std::string& out) {
-    ++i_;
-    for (;;) {
-      if (i_ == s_.size()) return fail("a string that does not end");
-      auto c = static_cast<unsigned char>(s_[i_]);
-      if (eat('"')) return true;
-      if (c < 0x20) return fail("a control character in a string: " + found());
-      if (c != '\\') {
-        out += static_cast<char>(c);
-        ++i_;
-      } else if (!escape(out)) {
-        return false;
-      }
-    }
-  }
-
-  bool escape(std::string& out) {
-    std::size_t start = i_++;
-    char c = i_ < s_.size() ? s_[i_] : '\0';
-    if (c != '\0' && std::strchr("\"\\/bfnrt", c)) {
-      out += c == 'b'   ? '\b'
-             : c == 'f' ? '\f'
-             : c == 'n' ? '\n'
-             : c == 'r' ? '\r'
-             : c == 't' ? '\t'
-                        : c;
-      ++i_;
-      return true;
-    }
-    if (c != 'u') {
-      i_ = start;
-      return fail("an unknown escape " + in_quotes(s_.substr(start, 2)));
-    }
-    ++i_;
-    std::optional<unsigned> unit = hex4();
-    if (!unit) return i_ = start, fail("'\\u' without four hex digits");
-    unsigned cp = *unit;
-    if (cp >= 0xD800 && cp <= 0xDBFF && s_.substr(i_, 2) == "\\u") {
-      std::size_t low_at = i_;
-      i_ += 2;
-      std::optional<unsigned> low = hex4();
-      if (low && *low >= 0xDC00 && *low <= 0xDFFF)
-        cp = 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00);
-      else
-        i_ = low_at;
-    }
-    if (cp >= 0xD800 && cp <= 0xDFFF)
-      return i_ = start,
-             fail("a lone surrogate " + in_quotes(s_.substr(start, 6)) +
-                  ", which is no character");
-    put_utf8(out, cp);
-    return true;
-  }
-  std::optional<unsigned> hex4() {
-    if (s_.size() - i_ < 4) return std::nullopt;
-    unsigned v = 0;
-    auto [end, ec] = std::from_chars(s_.data() + i_, s_.data() + i_ + 4, v, 16);
-    if (ec != std::errc() || end != s_.data() + i_ + 4 || s_[i_] == '-' ||
-        s_[i_] == '+')
-      return std::nullopt;
-    i_ += 4;
-    return v;
-  }
-
-  std::string_view s_;
-  std::size_t i_ = 0;
-  LineNo line_ = 1;
-  std::string problem_;
-};
 
 // The catalogue's schema over the JSON read; the first problem stops it.
 class CatalogueReader {
@@ -306,18 +45,12 @@ class CatalogueReader {
                     const char* key, Json::Type type, const char* type_name) {
     if (object.type != Json::Type::object)
       return fail(object, what + " is not an object"), nullptr;
-    const Json* v = member(object, key);
+    const Json* v = object.member(key);
     if (!v) return fail(object, what + " has no " + in_quotes(key)), nullptr;
     if (v->type != type)
       return fail(*v, what + ": " + in_quotes(key) + " is not " + type_name),
              nullptr;
     return v;
-  }
-  // The field `key` of an object, or null.
-  static const Json* member(const Json& object, const char* key) {
-    for (std::size_t k = 0; k < object.keys.size(); ++k)
-      if (object.keys[k] == key) return &object.items[k];
-    return nullptr;
   }
   bool string_field(const Json& object, const std::string& what,
                     const char* key, std::string& out) {
@@ -370,16 +103,16 @@ class CatalogueReader {
     const Json* errors =
         field(f, what, "errors", Json::Type::array, "an array");
     if (!errors) return false;
-    std::unordered_set<std::string> names;
-    std::unordered_set<long> numbers;
+    std::set<std::string> names;
+    std::set<long> numbers;
     return std::all_of(
         errors->items.begin(), errors->items.end(),
         [&](const Json& e) { return error(e, fac, names, numbers); });
   }
 
   bool error(const Json& e, StableFacility& fac,
-             std::unordered_set<std::string>& names,
-             std::unordered_set<long>& numbers) {
+             std::set<std::string>& names,
+             std::set<long>& numbers) {
     std::string what = "error " + std::to_string(fac.codes.size() + 1) +
                        " of facility " + in_quotes(fac.name);
     StableCode& c = fac.codes.emplace_back();
@@ -408,7 +141,7 @@ class CatalogueReader {
 
   // A severity name, or the number tarvex takes for another word.
   bool severity(const Json& e, const std::string& what, StableCode& c) {
-    const Json* v = member(e, "severity");
+    const Json* v = e.member("severity");
     if (!v) return fail(e, what + " has no 'severity'");
     if (v->type == Json::Type::string) {
       if (!is_severity_name(v->text))
@@ -429,7 +162,7 @@ class CatalogueReader {
   }
 
   bool text(const Json& e, const std::string& what, StableCode& c) {
-    const Json* v = member(e, "text");
+    const Json* v = e.member("text");
     if (!v) return fail(e, what + " has no 'text'");
     if (v->type == Json::Type::string)
       c.text = v->text;
@@ -440,7 +173,7 @@ class CatalogueReader {
 
   std::string_view text_;
   Baseline& out_;
-  std::unordered_set<std::string> facilities_;
+  std::set<std::string> facilities_;
   std::string problem_;
 };
 
@@ -454,18 +187,11 @@ std::optional<Baseline> read_baseline(const std::string& path,
     return problem = path + ": cannot open: " + std::strerror(err),
            std::nullopt;
   std::string text;
-  if (!read_whole(in.get(), text))
-    return problem = path + ": cannot read: " + std::strerror(errno),
-           std::nullopt;
-  if (auto bad = bad_utf8(text))
-    return problem = path + ":" + place_of(text, bad->first, bad->second) +
-                     ": not UTF-8",
-           std::nullopt;
   Json root;
-  JsonReader json(text);
-  if (!json.read(root))
-    return problem =
-               path + ":" + json.place() + ": not JSON: " + json.problem(),
+  JsonProblem bad;
+  if (!read_json(in.get(), root, text, bad))
+    return problem = path + (bad.place.empty() ? "" : ":" + bad.place) +
+                     ": " + bad.what,
            std::nullopt;
   Baseline base;
   base.path = path;
@@ -682,17 +408,17 @@ class FacilityComparison {
   int base_file_;
   const StableFacility& was_;
   const StableFacility& now_;
-  std::unordered_map<std::string_view, const StableCode*> now_by_name_;
-  std::unordered_map<long, const StableCode*> now_by_number_;
-  std::unordered_map<std::string_view, const StableCode*> was_by_name_;
-  std::unordered_map<long, const StableCode*> was_by_number_;
+  std::map<std::string_view, const StableCode*> now_by_name_;
+  std::map<long, const StableCode*> now_by_number_;
+  std::map<std::string_view, const StableCode*> was_by_name_;
+  std::map<long, const StableCode*> was_by_number_;
 };
 
 }  // namespace
 
 void compare_baseline(const Baseline& base,
                       const std::vector<StableFacility>& now, bool all) {
-  std::unordered_map<std::string_view, const StableFacility*> by_name;
+  std::map<std::string_view, const StableFacility*> by_name;
   for (const StableFacility& f : now) by_name.emplace(f.name, &f);
   int base_file = report.file(base.path);
   for (const StableFacility& was : base.facilities) {

@@ -288,6 +288,18 @@ class BadBaselines(unittest.TestCase):
                 self.assertEqual(err, "tarvex-lint: base.json" + problem + "\n" + USAGE)
                 self.assertEqual((status, out), (2, ""))
 
+    def test_endless_streams(self):
+        """A stream that never ends is refused at the first byte that no
+        JSON document can begin or continue with, not read until memory
+        runs out; the run is bounded so that a regression fails, not hangs."""
+        for path, problem in [("/dev/zero", ":1:1: not JSON: expected a value, found byte 0x00")]:
+            with self.subTest(path), tempfile.TemporaryDirectory(prefix="tarvex-baseline-") as work:
+                write(work, FIXTURE)
+                proc = subprocess.run([LINT, "-Rreg", "--baseline", path, "fileio.err"], cwd=work,
+                                      stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+                self.assertEqual(proc.stderr.decode(), "tarvex-lint: " + path + problem + "\n" + USAGE)
+                self.assertEqual((proc.returncode, proc.stdout), (2, b""))
+
     def test_missing_file(self):
         with tempfile.TemporaryDirectory(prefix="tarvex-baseline-") as work:
             write(work, FIXTURE)

@@ -1,0 +1,350 @@
+// The one JSON reader of the linter's library (jsonread.h).
+#include "jsonread.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <optional>
+#include <set>
+
+const Json* Json::member(std::string_view key) const {
+  for (std::size_t k = 0; k < keys.size(); ++k)
+    if (keys[k] == key) return &items[k];
+  return nullptr;
+}
+
+std::string place_of(std::string_view s, std::size_t offset, LineNo line) {
+  std::size_t start = s.rfind('\n', offset == 0 ? 0 : offset - 1);
+  start = start == std::string_view::npos || offset == 0 ? 0 : start + 1;
+  std::size_t column = 1;
+  for (std::size_t i = start; i < offset; ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) ++column;
+  return std::to_string(line) + ":" + std::to_string(column);
+}
+
+namespace {
+
+// Deeper than any catalogue, and shallow enough for the reader's stack.
+constexpr int MAX_DEPTH = 200;
+
+// RFC 8259 JSON, nothing more: no comments, no trailing commas, no byte
+// order mark.
+class JsonReader {
+ public:
+  JsonReader(std::FILE* in, std::size_t limit) : in_(in), limit_(limit) {}
+  explicit JsonReader(std::string_view text)
+      : limit_(text.size()), buf_(text), eof_(true) {
+    check_utf8();
+  }
+
+  bool read(Json& out, JsonProblem& problem) {
+    more(1);
+    bool ok = !bad_utf8_ && value_at_top(out);
+    if (io_error_ != 0)
+      problem = {"", std::string("cannot read: ") + std::strerror(io_error_)};
+    else if (too_big_)
+      problem = {"", "larger than " + std::to_string(limit_ >> 20) +
+                         " MiB, the most a JSON document may be"};
+    else if (bad_utf8_)
+      problem = {place_of(buf_, *bad_utf8_, bad_line_), "not UTF-8"};
+    else if (!ok)
+      problem = {place_of(buf_, i_, line_), "not JSON: " + problem_};
+    else
+      return true;
+    return false;
+  }
+  std::string take_text() { return std::move(buf_); }
+
+ private:
+  // A piece at a time: enough that a catalogue is a few reads, small enough
+  // that a stream of what is no JSON ends after one.
+  static constexpr std::size_t PIECE = 64 * 1024;
+
+  bool value_at_top(Json& out) {
+    blanks();
+    if (!value(out, 0)) return false;
+    blanks();
+    return !have(1) || fail("more after the end of the document");
+  }
+
+  // Whether `n` more bytes are there from the reader on, reading pieces as
+  // needed; false at the end of the input, at a byte that is not UTF-8 and
+  // past the limit.
+  bool have(std::size_t n) {
+    while (buf_.size() - i_ < n && !bad_utf8_ && more(n)) {
+    }
+    return buf_.size() - i_ >= n && (!bad_utf8_ || i_ + n <= *bad_utf8_);
+  }
+  // Reads the next piece and checks it; false when nothing more came.
+  bool more(std::size_t n) {
+    if (eof_ || too_big_ || io_error_ != 0) return false;
+    std::size_t want = std::min(std::max(n, PIECE), limit_ + 1 - buf_.size());
+    std::size_t old = buf_.size();
+    buf_.resize(old + want);
+    std::size_t got = std::fread(&buf_[old], 1, want, in_);
+    buf_.resize(old + got);
+    if (got < want) {
+      if (std::ferror(in_)) io_error_ = errno != 0 ? errno : EIO;
+      eof_ = true;
+    }
+    if (buf_.size() > limit_) {
+      too_big_ = true;
+      buf_.resize(limit_);
+    }
+    check_utf8();
+    return got > 0;
+  }
+  // Checks what came since the last check, up to a sequence that the next
+  // piece may complete.
+  void check_utf8() {
+    std::string_view s(buf_);
+    while (checked_ < s.size()) {
+      std::size_t len = utf8_sequence(s, checked_);
+      if (len == 0 && !eof_ && !too_big_ && s.size() - checked_ < 4) return;
+      if (len == 0) {
+        bad_utf8_ = checked_;
+        bad_line_ = checked_line_;
+        return;
+      }
+      if (s[checked_] == '\n') ++checked_line_;
+      checked_ += len;
+    }
+  }
+
+  bool fail(std::string what) {
+    problem_ = std::move(what);
+    return false;
+  }
+  // What is at the reader, for a message.
+  std::string found() {
+    if (!have(1)) return "the end of the file";
+    (void)have(4);
+    std::size_t len = std::max<std::size_t>(utf8_sequence(buf_, i_), 1);
+    auto c = static_cast<unsigned char>(buf_[i_]);
+    if (c < 0x20 || c == 0x7F) {
+      const char* hex = "0123456789abcdef";
+      return std::string("byte 0x") + hex[c >> 4] + hex[c & 0xF];
+    }
+    return in_quotes(std::string_view(buf_).substr(i_, len));
+  }
+  bool expected(const char* what) {
+    return fail(std::string("expected ") + what + ", found " + found());
+  }
+  bool at(char c) { return have(1) && buf_[i_] == c; }
+  bool eat(char c) {
+    if (!at(c)) return false;
+    ++i_;
+    return true;
+  }
+  void blanks() {
+    for (; have(1); ++i_) {
+      char c = buf_[i_];
+      if (c == '\n')
+        ++line_;
+      else if (c != ' ' && c != '\t' && c != '\r')
+        return;
+    }
+  }
+
+  bool value(Json& v, int depth) {
+    v.offset = i_;
+    v.line = line_;
+    if (!have(1)) return expected("a value");
+    switch (buf_[i_]) {
+      case '{':
+        return depth < MAX_DEPTH ? object(v, depth) : fail("nested too deeply");
+      case '[':
+        return depth < MAX_DEPTH ? array(v, depth) : fail("nested too deeply");
+      case '"':
+        v.type = Json::Type::string;
+        return string(v.text);
+      case 't':
+        return word("true", v, Json::Type::boolean);
+      case 'f':
+        return word("false", v, Json::Type::boolean);
+      case 'n':
+        return word("null", v, Json::Type::null);
+      default:
+        return number(v);
+    }
+  }
+
+  bool word(std::string_view w, Json& v, Json::Type type) {
+    if (!have(w.size()) || std::string_view(buf_).substr(i_, w.size()) != w)
+      return expected("a value");
+    v.type = type;
+    v.text = w;
+    i_ += w.size();
+    return true;
+  }
+
+  bool object(Json& v, int depth) {
+    v.type = Json::Type::object;
+    std::set<std::string> seen;
+    ++i_;
+    blanks();
+    if (eat('}')) return true;
+    for (;;) {
+      if (!at('"')) return expected("a string that names a field");
+      std::size_t key_at = i_;
+      LineNo key_line = line_;
+      std::string key;
+      if (!string(key)) return false;
+      if (!seen.insert(key).second) {
+        i_ = key_at;
+        line_ = key_line;
+        return fail("field " + in_quotes(key) + " is given twice");
+      }
+      blanks();
+      if (!at(':')) return expected("':'");
+      ++i_;
+      blanks();
+      v.keys.push_back(std::move(key));
+      if (!value(v.items.emplace_back(), depth + 1)) return false;
+      blanks();
+      if (eat('}')) return true;
+      if (!at(',')) return expected("',' or '}'");
+      ++i_;
+      blanks();
+    }
+  }
+
+  bool array(Json& v, int depth) {
+    v.type = Json::Type::array;
+    ++i_;
+    blanks();
+    if (eat(']')) return true;
+    for (;;) {
+      if (!value(v.items.emplace_back(), depth + 1)) return false;
+      blanks();
+      if (eat(']')) return true;
+      if (!at(',')) return expected("',' or ']'");
+      ++i_;
+      blanks();
+    }
+  }
+
+  bool number(Json& v) {
+    std::size_t start = i_;
+    eat('-');
+    std::size_t first_digit = i_;
+    if (!digits()) {
+      i_ = start;
+      return expected("a value");
+    }
+    if (buf_[first_digit] == '0' && i_ - first_digit > 1) {
+      i_ = start;
+      return fail("a number with a leading zero");
+    }
+    if (eat('.') && !digits()) return expected("a digit");
+    if (eat('e') || eat('E')) {
+      if (!eat('+')) eat('-');
+      if (!digits()) return expected("a digit");
+    }
+    v.type = Json::Type::number;
+    v.text = buf_.substr(start, i_ - start);
+    return true;
+  }
+  bool digits() {
+    std::size_t start = i_;
+    while (have(1) && buf_[i_] >= '0' && buf_[i_] <= '9') ++i_;
+    return i_ > start;
+  }
+
+  bool string(std::string& out) {
+    ++i_;
+    for (;;) {
+      if (!have(1)) return fail("a string that does not end");
+      auto c = static_cast<unsigned char>(buf_[i_]);
+      if (eat('"')) return true;
+      if (c < 0x20) return fail("a control character in a string: " + found());
+      if (c != '\\') {
+        out += static_cast<char>(c);
+        ++i_;
+      } else if (!escape(out)) {
+        return false;
+      }
+    }
+  }
+
+  bool escape(std::string& out) {
+    std::size_t start = i_++;
+    char c = have(1) ? buf_[i_] : '\0';
+    if (c != '\0' && std::strchr("\"\\/bfnrt", c)) {
+      out += c == 'b'   ? '\b'
+             : c == 'f' ? '\f'
+             : c == 'n' ? '\n'
+             : c == 'r' ? '\r'
+             : c == 't' ? '\t'
+                        : c;
+      ++i_;
+      return true;
+    }
+    if (c != 'u') {
+      i_ = start;
+      return fail("an unknown escape " +
+                  in_quotes(std::string_view(buf_).substr(start, 2)));
+    }
+    ++i_;
+    std::optional<unsigned> unit = hex4();
+    if (!unit) return i_ = start, fail("'\\u' without four hex digits");
+    unsigned cp = *unit;
+    if (cp >= 0xD800 && cp <= 0xDBFF && have(2) &&
+        std::string_view(buf_).substr(i_, 2) == "\\u") {
+      std::size_t low_at = i_;
+      i_ += 2;
+      std::optional<unsigned> low = hex4();
+      if (low && *low >= 0xDC00 && *low <= 0xDFFF)
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00);
+      else
+        i_ = low_at;
+    }
+    if (cp >= 0xD800 && cp <= 0xDFFF)
+      return i_ = start,
+             fail("a lone surrogate " +
+                  in_quotes(std::string_view(buf_).substr(start, 6)) +
+                  ", which is no character");
+    put_utf8(out, cp);
+    return true;
+  }
+  std::optional<unsigned> hex4() {
+    if (!have(4)) return std::nullopt;
+    unsigned v = 0;
+    const char* p = buf_.data() + i_;
+    auto [end, ec] = std::from_chars(p, p + 4, v, 16);
+    if (ec != std::errc() || end != p + 4 || *p == '-' || *p == '+')
+      return std::nullopt;
+    i_ += 4;
+    return v;
+  }
+
+  std::FILE* in_ = nullptr;
+  std::size_t limit_;
+  std::string buf_;  // all that was read
+  bool eof_ = false;
+  bool too_big_ = false;
+  int io_error_ = 0;
+  std::size_t checked_ = 0;  // as UTF-8, up to here
+  LineNo checked_line_ = 1;
+  std::optional<std::size_t> bad_utf8_;
+  LineNo bad_line_ = 1;
+  std::size_t i_ = 0;
+  LineNo line_ = 1;
+  std::string problem_;
+};
+
+
+}  // namespace
+
+bool read_json(std::FILE* in, Json& out, std::string& text,
+               JsonProblem& problem, std::size_t limit) {
+  JsonReader reader(in, limit);
+  bool ok = reader.read(out, problem);
+  text = reader.take_text();
+  return ok;
+}
+
+bool read_json(std::string_view in, Json& out, JsonProblem& problem) {
+  return JsonReader(in).read(out, problem);
+}

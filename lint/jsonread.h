@@ -1,0 +1,53 @@
+// The one JSON reader of the linter's library: strict RFC 8259, read in
+// pieces and checked as it comes, within a stated size, for the baseline
+// check and whatever else reads JSON.
+#ifndef TARVEX_LINT_JSONREAD_H
+#define TARVEX_LINT_JSONREAD_H
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lint.h"
+
+// A JSON value, kept whole: a catalogue of a few thousand codes, read once.
+struct Json {
+  enum class Type { null, boolean, number, string, array, object };
+  Type type = Type::null;
+  std::string text;               // a string's value, a number as written
+  std::vector<Json> items;        // an array's items, an object's values
+  std::vector<std::string> keys;  // an object's keys, in order
+  std::size_t offset = 0;         // where it starts in the text
+  LineNo line = 1;
+
+  // The field `key` of an object, or null.
+  const Json* member(std::string_view key) const;
+};
+
+// The most a document may hold: 1 GiB, some 1,700 times the catalogue of a
+// full facility of 4,096 codes. A larger one is refused when the reader
+// reaches its end, without being held whole.
+constexpr std::size_t JSON_SIZE_LIMIT = std::size_t{1} << 30;
+
+// "line:column" of the byte at `offset` of `text`, which is on `line`; the
+// column counted in characters from 1.
+std::string place_of(std::string_view text, std::size_t offset, LineNo line);
+
+// Why a document could not be read: the place ("line:column", "" for none)
+// and what is wrong there.
+struct JsonProblem {
+  std::string place;
+  std::string what;
+};
+
+// Reads one document from `in` in pieces, each checked as UTF-8 before it is
+// parsed, so that a byte that can neither begin nor continue a document (the
+// NUL of /dev/zero) ends the reading at once.
+bool read_json(std::FILE* in, Json& out, std::string& text,
+               JsonProblem& problem, std::size_t limit = JSON_SIZE_LIMIT);
+// The same for a document held in memory.
+bool read_json(std::string_view in, Json& out, JsonProblem& problem);
+
+#endif  // TARVEX_LINT_JSONREAD_H

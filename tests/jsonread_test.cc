@@ -1,0 +1,101 @@
+// The JSON reader: what it makes of a document read in pieces, where a
+// piece ends inside a character or past the size it allows.
+#include "jsonread.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct Closer {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// `text` behind a stream, as a file on disk is read.
+std::unique_ptr<std::FILE, Closer> stream_of(const std::string& text) {
+  std::unique_ptr<std::FILE, Closer> f(std::tmpfile());
+  EXPECT_TRUE(f);
+  EXPECT_EQ(std::fwrite(text.data(), 1, text.size(), f.get()), text.size());
+  std::rewind(f.get());
+  return f;
+}
+
+struct Read {
+  bool ok;
+  JsonProblem problem;
+  Json root;
+};
+
+Read read_stream(const std::string& text, std::size_t limit = JSON_SIZE_LIMIT) {
+  auto f = stream_of(text);
+  Read r{};
+  std::string held;
+  r.ok = read_json(f.get(), r.root, held, r.problem, limit);
+  if (r.ok) {
+    EXPECT_EQ(held, text);
+  }
+  return r;
+}
+
+// 70,000 two-byte characters: several pieces, one of which ends inside one.
+const std::string LONG_TEXT = [] {
+  std::string s;
+  for (int i = 0; i < 70000; ++i) s += "\xc3\xa9";
+  return s;
+}();
+
+TEST(JsonRead, CharactersAcrossPiecesAreWhole) {
+  Read r = read_stream("{\"x\": \"" + LONG_TEXT + "\"}");
+  ASSERT_TRUE(r.ok) << r.problem.place << ": " << r.problem.what;
+  ASSERT_EQ(r.root.type, Json::Type::object);
+  const Json* x = r.root.member("x");
+  ASSERT_TRUE(x);
+  EXPECT_EQ(x->text, LONG_TEXT);
+}
+
+TEST(JsonRead, ProblemsInALaterPieceHaveTheirPlace) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::string place;
+    std::string problem;
+  } cases[] = {
+      {"a byte that is not UTF-8", "[\n\"" + LONG_TEXT + "\xff\"]", "2:70002",
+       "not UTF-8"},
+      {"a NUL", "[\n\"" + LONG_TEXT + std::string("\", \0]", 5), "2:70005",
+       "not JSON: expected a value, found byte 0x00"},
+      {"the end inside a string", "[\n\"" + LONG_TEXT, "2:70002",
+       "not JSON: a string that does not end"},
+  };
+  for (const auto& c : cases) {
+    Read r = read_stream(c.text);
+    EXPECT_FALSE(r.ok) << c.what;
+    EXPECT_EQ(r.problem.place, c.place) << c.what;
+    EXPECT_EQ(r.problem.what, c.problem) << c.what;
+  }
+}
+
+TEST(JsonRead, RefusesWhatIsLargerThanTheLimit) {
+  const std::size_t mib = std::size_t{1} << 20;
+  std::string fits = "[" + std::string(mib - 2, ' ') + "]";
+  EXPECT_TRUE(read_stream(fits, mib).ok);
+  Read r = read_stream(fits + " ", mib);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.problem.place, "");
+  EXPECT_EQ(r.problem.what, "larger than 1 MiB, the most a JSON document may be");
+}
+
+TEST(JsonRead, ReadsTextHeldInMemory) {
+  Json root;
+  JsonProblem problem;
+  ASSERT_TRUE(read_json("{\"a\": [1, \"\\u00e9\"]}", root, problem));
+  EXPECT_EQ(root.member("a")->items[1].text, "\xc3\xa9");
+  EXPECT_FALSE(read_json("{\"a\": 1, \"a\": 2}", root, problem));
+  EXPECT_EQ(problem.place, "1:10");
+  EXPECT_EQ(problem.what, "not JSON: field 'a' is given twice");
+}
+
+}  // namespace
