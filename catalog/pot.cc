@@ -1,6 +1,7 @@
 // --format=pot: a gettext template of the message texts, for translators.
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,95 +43,42 @@ bool translatable(const std::optional<std::string>& text) {
          is_utf8(*text);
 }
 
-// A code line whose text is translatable: its place among all the
-// catalogue's code lines, and 32 bits of the hash of its text, keyed afresh
-// every run, which the uses are sorted by, so that a catalogue of millions
-// is sorted by integers in eight bytes a line, and no set of texts can make
-// many of them collide.
-struct Use {
-  std::uint32_t hash;
-  std::uint32_t index;
-  bool operator<(const Use& o) const {
-    return hash != o.hash ? hash < o.hash : index < o.index;
-  }
-};
-
-// The uses sorted so that each text's are together, in catalogue order; each
-// entry is where one text's uses start there, in the order the texts first
-// stand. Nothing written depends on the hash: texts are told apart by their
-// bytes, and placed by their uses.
+// The translatable texts, each one entry with its uses (the places of its
+// code lines among all the catalogue's, in catalogue order), the entries in
+// the order their texts are first used. Texts are told apart by their bytes.
 struct Entries {
   const Catalog* catalog;
   std::vector<std::size_t> firsts;  // each facility's first index
-  std::vector<Use> uses;
-  // Each text's first use and where its uses start in `uses`.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> starts;
-  std::size_t facility_of(const Use& use) const {
-    auto after = std::upper_bound(firsts.begin(), firsts.end(), use.index);
+  std::vector<std::vector<std::size_t>> uses;  // each entry's
+  std::size_t facility_of(std::size_t use) const {
+    auto after = std::upper_bound(firsts.begin(), firsts.end(), use);
     return static_cast<std::size_t>(after - firsts.begin()) - 1;
   }
-  const CatalogFacility& facility(const Use& use) const {
+  const CatalogFacility& facility(std::size_t use) const {
     return catalog->facilities[facility_of(use)];
   }
-  const CatalogError& error(const Use& use) const {
+  const CatalogError& error(std::size_t use) const {
     std::size_t k = facility_of(use);
-    return catalog->facilities[k].errors[use.index - firsts[k]];
+    return catalog->facilities[k].errors[use - firsts[k]];
   }
-  const std::string& text(const Use& use) const { return *error(use).text; }
-  bool same(std::size_t a, std::size_t b) const {
-    return uses[a].hash == uses[b].hash && text(uses[a]) == text(uses[b]);
-  }
-  // The uses of the text whose entry is the k-th in `starts`.
-  std::pair<std::size_t, std::size_t> entry(std::size_t k) const {
-    std::size_t from = starts[k].second;
-    std::size_t to = from + 1;
-    while (to < uses.size() && same(from, to)) ++to;
-    return {from, to};
-  }
+  const std::string& text(std::size_t use) const { return *error(use).text; }
 };
 
 Entries entries(const Catalog& catalog) {
-  Entries all{&catalog, {}, {}, {}};
-  std::size_t count = 0;
-  std::size_t translatable_count = 0;
+  Entries all{&catalog, {}, {}};
+  std::map<std::string_view, std::size_t> entry_of;  // a text's entry
+  std::size_t index = 0;
   for (const CatalogFacility& f : catalog.facilities) {
-    all.firsts.push_back(count);
-    count += f.errors.size();
-    translatable_count += static_cast<std::size_t>(std::count_if(
-        f.errors.begin(), f.errors.end(),
-        [](const CatalogError& e) { return translatable(e.text); }));
-  }
-  all.uses.reserve(translatable_count);
-  std::uint32_t index = 0;
-  for (const CatalogFacility& f : catalog.facilities)
+    all.firsts.push_back(index);
     for (const CatalogError& e : f.errors) {
-      if (translatable(e.text))
-        all.uses.push_back(
-            {static_cast<std::uint32_t>(NameHash()(*e.text)), index});
+      if (translatable(e.text)) {
+        auto [at, fresh] = entry_of.emplace(*e.text, all.uses.size());
+        if (fresh) all.uses.emplace_back();
+        all.uses[at->second].push_back(index);
+      }
       ++index;
     }
-  std::sort(all.uses.begin(), all.uses.end());
-  // Texts whose hashes collide are sorted apart by their bytes.
-  for (std::size_t from = 0, to = 0; from < all.uses.size(); from = to) {
-    for (to = from + 1;
-         to < all.uses.size() && all.uses[to].hash == all.uses[from].hash;)
-      ++to;
-    bool one_text = true;
-    for (std::size_t i = from + 1; i < to && one_text; ++i)
-      one_text = all.text(all.uses[i]) == all.text(all.uses[from]);
-    if (!one_text)
-      std::sort(all.uses.begin() + static_cast<std::ptrdiff_t>(from),
-                all.uses.begin() + static_cast<std::ptrdiff_t>(to),
-                [&all](const Use& a, const Use& b) {
-                  int c = all.text(a).compare(all.text(b));
-                  return c != 0 ? c < 0 : a.index < b.index;
-                });
   }
-  // A text's first use is the first of its run: the runs are ordered by it.
-  for (std::size_t i = 0; i < all.uses.size(); ++i)
-    if (i == 0 || !all.same(i - 1, i))
-      all.starts.emplace_back(all.uses[i].index, static_cast<std::uint32_t>(i));
-  std::sort(all.starts.begin(), all.starts.end());
   return all;
 }
 
@@ -155,12 +103,13 @@ void put_po_string(std::string& out, std::string_view s) {
 // A text that the formatter formats for some code line is a C format, and
 // msgfmt -c then checks a translation's conversions against it; one that it
 // writes as it stands is not, whatever its '%' look like.
-const char* format_flag(const Entries& all, std::size_t from, std::size_t to,
+const char* format_flag(const Entries& all,
+                        const std::vector<std::size_t>& uses,
                         std::string& args) {
-  const std::string& text = all.text(all.uses[from]);
+  const std::string& text = all.text(uses.front());
   if (text.find('%') == std::string::npos) return nullptr;
-  for (std::size_t i = from; i < to; ++i) {
-    args.assign(all.error(all.uses[i]).args);
+  for (std::size_t use : uses) {
+    args.assign(all.error(use).args);
     if (errfac_fits(text.c_str(), args.c_str()) != 0) return "c-format";
   }
   return "no-c-format";
@@ -168,10 +117,9 @@ const char* format_flag(const Entries& all, std::size_t from, std::size_t to,
 
 void put_entry(std::string& out, const Entries& all, std::size_t k,
                std::string& args) {
-  auto [from, to] = all.entry(k);
+  const std::vector<std::size_t>& uses = all.uses[k];
   out += "\n";
-  for (std::size_t i = from; i < to; ++i) {
-    const Use& use = all.uses[i];
+  for (std::size_t use : uses) {
     const CatalogError& e = all.error(use);
     out += "#. ";
     out += all.facility(use).prefix;
@@ -181,8 +129,7 @@ void put_entry(std::string& out, const Entries& all, std::size_t k,
     out += "\"\n";
     spill(out);
   }
-  for (std::size_t i = from; i < to; ++i) {
-    const Use& use = all.uses[i];
+  for (std::size_t use : uses) {
     out += "#: ";
     out += all.facility(use).file;
     out += ':';
@@ -190,13 +137,13 @@ void put_entry(std::string& out, const Entries& all, std::size_t k,
     out += '\n';
     spill(out);
   }
-  if (const char* flag = format_flag(all, from, to, args)) {
+  if (const char* flag = format_flag(all, uses, args)) {
     out += "#, ";
     out += flag;
     out += '\n';
   }
   out += "msgid ";
-  put_po_string(out, all.text(all.uses[from]));
+  put_po_string(out, all.text(uses.front()));
   out += "\nmsgstr \"\"\n";
 }
 
@@ -220,7 +167,7 @@ void write_pot(std::string& out, const Catalog& catalog) {
   out += HEADER;
   Entries all = entries(catalog);
   std::string args;  // a use's argument word as a C string
-  for (std::size_t k = 0; k < all.starts.size(); ++k) {
+  for (std::size_t k = 0; k < all.uses.size(); ++k) {
     put_entry(out, all, k, args);
     spill(out);
   }

@@ -149,11 +149,6 @@ void remove_marked();
 // Whether standard output is open; asked before start_platform() opens what
 // is closed.
 bool standard_output_is_open();
-// Fills `p` with `n` bytes from the system's random source; false when it
-// gives none.
-bool random_bytes(void* p, std::size_t n);
-// The number of this process.
-std::uint64_t process_id();
 
 // Holds the terminating signals or console events back while it lives, so
 // that a file and its mark appear, or a rename and its unmarking happen,

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -839,12 +838,6 @@ void block_events() {
 void exit_now(int status) { _exit(status); }
 
 bool standard_output_is_open() { return fcntl(STDOUT_FILENO, F_GETFD) != -1; }
-
-bool random_bytes(void* p, std::size_t n) {
-  return getrandom(p, n, 0) == static_cast<ssize_t>(n);
-}
-
-std::uint64_t process_id() { return static_cast<std::uint64_t>(getpid()); }
 
 void mark_for_removal(int dir, const char* name) {
   SignalsHeld held;

@@ -8,7 +8,6 @@
 #include <io.h>
 #include <windows.h>
 // After windows.h, which it needs.
-#include <bcrypt.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -676,13 +675,6 @@ bool standard_output_is_open() {
   intptr_t h = _get_osfhandle(1);
   return h != -1 && h != -2;
 }
-
-bool random_bytes(void* p, std::size_t n) {
-  return BCryptGenRandom(nullptr, static_cast<PUCHAR>(p), static_cast<ULONG>(n),
-                         BCRYPT_USE_SYSTEM_PREFERRED_RNG) == 0;
-}
-
-std::uint64_t process_id() { return GetCurrentProcessId(); }
 
 SignalsHeld::SignalsHeld() { EnterCriticalSection(&hold_lock()); }
 

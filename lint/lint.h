@@ -13,7 +13,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "tarvex.h"
@@ -229,14 +228,10 @@ struct LiteralProblem {
 };
 std::optional<LiteralProblem> literal_problem(std::string_view contents);
 
-// A hash of names from the files read, keyed afresh in every run, so that no
-// file can be made whose names all fall on one slot of a table. Nothing
-// written depends on it: the tables it serves are only looked up.
-struct NameHash {
-  std::size_t operator()(std::string_view s) const;
-};
+// A table of names from the files read: ordered, so that no set of names
+// can make it slow, and at these sizes as fast as a hash table.
 template <class Value>
-using NameMap = std::unordered_map<std::string_view, Value, NameHash>;
+using NameMap = std::map<std::string_view, Value>;
 
 // The whole file, or nothing after an error at its line 1 saying why.
 std::optional<std::string> read_file(const std::string& path);

@@ -2,7 +2,6 @@
 // them.
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 
@@ -163,77 +162,6 @@ std::size_t utf8_sequence(std::string_view s, std::size_t i) {
   for (std::size_t k = 2; k < len; ++k)
     if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
   return len;
-}
-
-namespace {
-
-// SipHash-1-3 of `s` under a key chosen once a run from the system's
-// random source; should that fail, from the time and the process, which
-// still no file can know beforehand.
-struct HashKey {
-  std::uint64_t k0;
-  std::uint64_t k1;
-};
-
-HashKey random_key() {
-  HashKey key{};
-  if (random_bytes(&key, sizeof key)) return key;
-  auto now = static_cast<std::uint64_t>(
-      std::chrono::steady_clock::now().time_since_epoch().count());
-  return {now, process_id() ^ (now << 17)};
-}
-
-std::uint64_t siphash(const HashKey& key, std::string_view s) {
-  std::uint64_t v0 = 0x736f6d6570736575ULL ^ key.k0;
-  std::uint64_t v1 = 0x646f72616e646f6dULL ^ key.k1;
-  std::uint64_t v2 = 0x6c7967656e657261ULL ^ key.k0;
-  std::uint64_t v3 = 0x7465646279746573ULL ^ key.k1;
-  auto rotl = [](std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); };
-  auto round = [&] {
-    v0 += v1;
-    v1 = rotl(v1, 13);
-    v1 ^= v0;
-    v0 = rotl(v0, 32);
-    v2 += v3;
-    v3 = rotl(v3, 16);
-    v3 ^= v2;
-    v0 += v3;
-    v3 = rotl(v3, 21);
-    v3 ^= v0;
-    v2 += v1;
-    v1 = rotl(v1, 17);
-    v1 ^= v2;
-    v2 = rotl(v2, 32);
-  };
-  auto byte = [&s](std::size_t i) {
-    return std::uint64_t{static_cast<unsigned char>(s[i])};
-  };
-  std::size_t n = s.size();
-  std::size_t i = 0;
-  for (; n - i >= 8; i += 8) {
-    std::uint64_t m = 0;
-    for (std::size_t k = 0; k < 8; ++k) m |= byte(i + k) << (8 * k);
-    v3 ^= m;
-    round();
-    v0 ^= m;
-  }
-  std::uint64_t last = std::uint64_t{n & 0xff} << 56;
-  for (std::size_t k = 0; i + k < n; ++k) last |= byte(i + k) << (8 * k);
-  v3 ^= last;
-  round();
-  v0 ^= last;
-  v2 ^= 0xff;
-  round();
-  round();
-  round();
-  return v0 ^ v1 ^ v2 ^ v3;
-}
-
-}  // namespace
-
-std::size_t NameHash::operator()(std::string_view s) const {
-  static const HashKey key = random_key();
-  return static_cast<std::size_t>(siphash(key, s));
 }
 
 // JSON wants UTF-8: a byte that is not part of it becomes U+FFFD, as a

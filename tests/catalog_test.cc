@@ -125,23 +125,11 @@ TEST(Pot, RefusesAFileNameWithANewline) {
       << page;
 }
 
-// The template sorts the uses by 32 bits of their text's hash: two texts
-// found to collide there in this run, each used twice, interleaved, are
-// still two entries, each with its own two uses.
-TEST(Pot, TellsApartTextsWhoseHashesCollide) {
-  std::map<std::uint32_t, std::string> seen;
-  std::string first;
-  std::string second;
-  for (int i = 0; i < 4000000 && second.empty(); ++i) {
-    std::string text = "text " + std::to_string(i);
-    auto [it, fresh] =
-        seen.emplace(static_cast<std::uint32_t>(NameHash()(text)), text);
-    if (!fresh) {
-      first = it->second;
-      second = text;
-    }
-  }
-  ASSERT_FALSE(second.empty()) << "no two texts collide";
+// Two texts each used twice, interleaved, are two entries, each with its
+// own two uses, in the order the texts are first used.
+TEST(Pot, GathersTheUsesOfEachText) {
+  const std::string first = "text b";
+  const std::string second = "text a";
   Catalog catalog;
   CatalogFacility& f = catalog.facilities.emplace_back();
   f.prefix = "C_";
