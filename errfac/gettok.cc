@@ -9,19 +9,32 @@
 
 #include "tarvex.h"
 
+namespace {
+
+// The token at `p` ends at its first delimiter, which becomes a NUL, and the
+// delimiters after it are skipped; strcspn and strspn never count the
+// terminating NUL as one. Returns the token's end; `next` is where the next
+// token starts.
+char* cut(char* p, const char* delims, char*& next) {
+  char* end = p + std::strcspn(p, delims);
+  next = end;
+  if (*next) {
+    *next++ = '\0';
+    next += std::strspn(next, delims);
+  }
+  return end;
+}
+
 // Only one buffer is scanned at a time; a call with a null buffer goes on
 // where the last one stopped.
-static char* lastp = nullptr;
+char* lastp = nullptr;
 
-// strcspn and strspn never count the terminating NUL as a delimiter.
+}  // namespace
+
 char* gettok(char* inbuf, const char* tmnl) {
   if (inbuf) lastp = inbuf;
   char* tok = lastp;
-  lastp += std::strcspn(lastp, tmnl);
-  if (*lastp) {
-    *lastp++ = '\0';
-    lastp += std::strspn(lastp, tmnl);
-  }
+  cut(tok, tmnl, lastp);
   return tok;
 }
 
@@ -46,39 +59,6 @@ DirectiveLine split_directive(char* buf) {
 
 namespace {
 
-// The delimiters of WORD_DELIMS as a table, since a byte's test is then one
-// load.
-struct WordDelims {
-  bool at[256] = {};
-  constexpr WordDelims() {
-    for (const char* d = WORD_DELIMS; *d != '\0'; ++d)
-      at[static_cast<unsigned char>(*d)] = true;
-  }
-};
-constexpr WordDelims WORD_DELIM_TABLE;
-
-bool is_word_delim(char ch) {
-  return WORD_DELIM_TABLE.at[static_cast<unsigned char>(ch)];
-}
-
-// A word ends at a delimiter or at the NUL that ends the line.
-bool ends_word(char ch) { return ch == '\0' || is_word_delim(ch); }
-
-// The cut gettok makes with WORD_DELIMS, written out for that one set, as
-// every code line takes it: the word at `p` ends at its first delimiter,
-// which becomes a NUL, and the delimiters after it are skipped. Returns the
-// word's end; `next` is where the next piece starts.
-char* cut_word(char* p, char*& next) {
-  while (!ends_word(*p)) ++p;
-  char* end = p;
-  if (*p) {
-    *p++ = '\0';
-    while (is_word_delim(*p)) ++p;
-  }
-  next = p;
-  return end;
-}
-
 std::size_t distance(const char* from, const char* to) {
   return static_cast<std::size_t>(to - from);
 }
@@ -91,13 +71,13 @@ std::size_t distance(const char* from, const char* to) {
 CodeLine split_code_line(char* buf) {
   CodeLine line{buf, "", nullptr};
   char* rest = nullptr;
-  line.name_size = distance(buf, cut_word(buf, rest));
+  line.name_size = distance(buf, cut(buf, WORD_DELIMS, rest));
   const char* end = rest + std::strlen(rest);
   line.text = rest;
   if (rest[0] != '"') {
     char* text = nullptr;
     line.args = rest;
-    line.args_size = distance(rest, cut_word(rest, text));
+    line.args_size = distance(rest, cut(rest, WORD_DELIMS, text));
     line.text = text;
   }
   line.text_size = distance(line.text, end);
