@@ -5,6 +5,7 @@
 #include "ErrFac.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -131,61 +132,9 @@ bool contains(std::string_view s, std::string_view part) {
 OutBuf::OutBuf(std::size_t size)
     : buf_(new char[size]), next_(buf_.get()), end_(buf_.get() + size) {}
 
-// The header's codes count up by one and a table's severities repeat, so
-// the number before is kept as text: the same number is a copy of it, and
-// one more is mostly its last digit counted up.
 void OutBuf::put_number(long val) {
   if (end_ - next_ < LONGEST_NUMBER) flush();
-  if (val != number_) {
-    bool next = number_ >= 0 && number_ < LONG_MAX && val == number_ + 1;
-    if (!next || !count_up()) format(val);
-    number_ = val;
-  }
-  // The whole array, a copy of a fixed size; only its number counts.
-  std::memcpy(next_, digits_, LONGEST_NUMBER);
-  next_ += digits_size_;
-}
-
-// The digits of a number that is not negative, one more, unless that adds a
-// digit.
-bool OutBuf::count_up() {
-  for (int i = digits_size_ - 1; i >= 0; --i) {
-    if (digits_[i] != '9') {
-      ++digits_[i];
-      return true;
-    }
-    digits_[i] = '0';
-  }
-  return false;
-}
-
-// The digits are counted first and then written from the last, two at a
-// time from a table of pairs. They are counted in 64 bits whatever a long
-// holds: where it is 32 bits, the bound past a ten-digit number would wrap.
-void OutBuf::format(long val) {
-  static const char PAIRS[] =
-      "0001020304050607080910111213141516171819202122232425262728293031323334"
-      "3536373839404142434445464748495051525354555657585960616263646566676869"
-      "707172737475767778798081828384858687888990919293949596979899";
-  char* first = digits_;
-  auto mag = static_cast<std::uint64_t>(val);
-  if (val < 0) {
-    mag = 0 - mag;
-    *first++ = '-';
-  }
-  int digits = 1;
-  for (std::uint64_t bound = 10; digits < 20 && mag >= bound; bound *= 10)
-    ++digits;
-  char* p = first + digits;
-  digits_size_ = static_cast<int>(p - digits_);
-  for (; mag >= 100; mag /= 100) {
-    p -= 2;
-    std::memcpy(p, PAIRS + 2 * (mag % 100), 2);
-  }
-  if (mag >= 10)
-    std::memcpy(p - 2, PAIRS + 2 * mag, 2);
-  else
-    p[-1] = static_cast<char>('0' + mag);
+  next_ = std::to_chars(next_, end_, val).ptr;
 }
 
 void OutBuf::flush() {

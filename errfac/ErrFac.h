@@ -82,17 +82,11 @@ class OutBuf {
  private:
   static constexpr std::ptrdiff_t LONGEST_NUMBER = 20;  // of a long, "-" too
   void put_long(std::string_view piece);
-  bool count_up();
-  void format(long val);
 
   // Left unset: only what was put into it is ever drained.
   std::unique_ptr<char[]> buf_;
   char* next_;
   char* end_;
-  // The last number put, and its text.
-  long number_ = 0;
-  char digits_[LONGEST_NUMBER] = {'0'};
-  int digits_size_ = 1;
 };
 
 // One error record: a line of the generated table. Its texts are views into
