@@ -167,14 +167,6 @@ int code_value(std::string_view word) {
   return static_cast<std::int16_t>(value);
 }
 
-int fac_code(std::string_view registry, std::string_view facname) {
-  RegistryScanner scan(registry);
-  RegistryEntry entry;
-  while (scan.next(entry))
-    if (as_c_string(entry.name) == facname) return code_value(entry.code);
-  return NOT_HERE;
-}
-
 RegistryNames::RegistryNames(std::string_view registry) {
   RegistryScanner scan(registry);
   RegistryEntry entry;

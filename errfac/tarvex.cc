@@ -63,14 +63,12 @@ void reset_cycle() {
 
 // Facility registry.
 
-// What was read of one registry file, kept for the next lookup in it as long
-// as the file stays as it was. The first lookup walks the text; a second one
-// takes the first entry of every name at once, so that a run of many files
-// against a large registry does not walk it for each.
+// What was read of one registry file, the first entry of each name, kept for
+// the next lookup in it as long as the file stays as it was.
 struct KeptRegistry {
   std::optional<FileStamp> stamp;
   std::string text;
-  std::optional<RegistryNames> names;
+  RegistryNames names;  // views into `text`
 };
 KeptRegistry kept_registries[std::size(REGISTRY_FILES)];
 
@@ -92,13 +90,12 @@ int registry_code(KeptRegistry& kept, const std::string& path,
   std::optional<FileStamp> stamp;
   InStream strm = open_istream(path, &stamp);
   if (!is_unchanged(kept, stamp)) {
-    kept.names.reset();
+    kept.names = RegistryNames();
     kept.text = read_stream(strm.get(), path, stamp);
     kept.stamp = stamp;
-    return fac_code(kept.text, facname);
+    kept.names = RegistryNames(kept.text);
   }
-  if (!kept.names) kept.names.emplace(kept.text);
-  const RegistryEntry* entry = kept.names->find(facname);
+  const RegistryEntry* entry = kept.names.find(facname);
   return entry ? code_value(entry->code) : NOT_HERE;
 }
 

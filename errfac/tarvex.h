@@ -205,12 +205,8 @@ int code_value(std::string_view word);
 // code of -1 says "not here", so that the lookup goes on to the next file.
 constexpr int NOT_HERE = -1;
 
-// The code of the first entry for `facname`, found by walking the entries,
-// or NOT_HERE where none has that name.
-int fac_code(std::string_view registry, std::string_view facname);
-
 // The first entry of each name of a registry text, by name: what a lookup
-// reads, for a text looked up more than once. The entries view the text,
+// reads. The entries view the text,
 // which must outlive them unchanged.
 class RegistryNames {
  public:

@@ -188,6 +188,17 @@ int first_code(const std::string& registry, const std::string& name) {
   return e ? code_value(e->code) : NOT_HERE;
 }
 
+// The registry's rule as plainly as it can be written, the oracle of the
+// random registries below: the entries walked in order, the first of the
+// name taken.
+int walk_code(const std::string& registry, const std::string& name) {
+  RegistryScanner scan(registry);
+  RegistryEntry entry;
+  while (scan.next(entry))
+    if (as_c_string(entry.name) == name) return code_value(entry.code);
+  return NOT_HERE;
+}
+
 TEST(FacCode, ScansRegistryWords) {
   const RegistryCase cases[] = {
       {"plain entry", ".define FileIO 3\n", "FileIO", 3},
@@ -244,7 +255,7 @@ TEST(FacCode, ScansRegistryWords) {
        std::string(100, 'A'), 6},
   };
   for (const RegistryCase& c : cases) {
-    EXPECT_EQ(fac_code(c.registry, c.name), c.code) << c.what;
+    EXPECT_EQ(walk_code(c.registry, c.name), c.code) << c.what;
     EXPECT_EQ(first_code(c.registry, c.name), c.code) << c.what;
   }
 }
@@ -279,7 +290,7 @@ TEST(FacCode, AgreesWithTheWalkOverEveryEntry) {
       registry += std::string(gaps[random() % std::size(gaps)]) +
                   words[random() % std::size(words)];
     for (const std::string& name : names)
-      ASSERT_EQ(first_code(registry, name), fac_code(registry, name))
+      ASSERT_EQ(first_code(registry, name), walk_code(registry, name))
           << "name \"" << name << "\" in \"" << registry << "\"";
   }
 }
@@ -329,7 +340,7 @@ TEST(RegistryNames, AgreesWithTheWalkOverWordsOfEveryLength) {
     if (random() % 2 == 0) registry += gaps[random() % std::size(gaps)];
     words.push_back("");
     for (const std::string& name : words)
-      ASSERT_EQ(first_code(registry, name), fac_code(registry, name))
+      ASSERT_EQ(first_code(registry, name), walk_code(registry, name))
           << "name \"" << shown(name) << "\" in \"" << shown(registry) << "\"";
   }
 }
