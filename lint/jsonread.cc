@@ -59,7 +59,7 @@ class JsonReader {
  private:
   // A piece at a time: enough that a catalogue is a few reads, small enough
   // that a stream of what is no JSON ends after one.
-  static constexpr std::size_t PIECE = 64 * 1024;
+  static constexpr std::size_t PIECE = std::size_t{64} * 1024;
 
   bool value_at_top(Json& out) {
     blanks();
