@@ -14,6 +14,28 @@ void report_unwritable(Place at, std::string_view what, std::string_view name,
                  problem);
 }
 
+// Where utf8_sequence() finds no sequence at i: how many bytes from i begin
+// one before it breaks off, at least the one. The ranges are that
+// function's.
+std::size_t broken_sequence(std::string_view s, std::size_t i) {
+  auto lead = static_cast<unsigned char>(s[i]);
+  std::size_t len = lead >= 0xC2 && lead <= 0xDF   ? 2
+                    : lead >= 0xE0 && lead <= 0xEF ? 3
+                    : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                   : 1;
+  unsigned low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+  unsigned high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+  std::size_t n = 1;
+  while (n < len && i + n < s.size()) {
+    auto next = static_cast<unsigned char>(s[i + n]);
+    if (next < low || next > high) break;
+    low = 0x80;
+    high = 0xBF;
+    ++n;
+  }
+  return n;
+}
+
 }  // namespace
 
 void check_spelling(const Catalog& catalog, Speller spell,
@@ -58,12 +80,15 @@ void put_utf8_string(std::string& out, std::string_view s, ByteEscape escape) {
       out += "\\n";
     } else if (b == '\t') {
       out += "\\t";
-    } else if (b < 0x20 || b == 0x7F || len == 0) {
-      escape(out, b, len != 0);
+    } else if (len == 0) {
+      len = broken_sequence(s, i);
+      escape(out, s.substr(i, len), false);
+    } else if (b < 0x20 || b == 0x7F) {
+      escape(out, s.substr(i, 1), true);
     } else {
       out += s.substr(i, len);
     }
-    i += len > 0 ? len : 1;
+    i += len;
   }
   out += '"';
 }

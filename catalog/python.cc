@@ -36,11 +36,14 @@ Spelling python_name(std::string_view name, bool type) {
 // surrogate that the "surrogateescape" error handler makes of it, so that
 // text.encode("utf-8", "surrogateescape") gives back the bytes of the C
 // string.
-void python_escape(std::string& out, unsigned char b, bool control) {
+void python_escape(std::string& out, std::string_view bytes, bool control) {
   static constexpr char HEX[] = "0123456789abcdef";
-  out += control ? "\\x" : "\\udc";
-  out += HEX[b >> 4];
-  out += HEX[b & 0xF];
+  for (char c : bytes) {
+    auto b = static_cast<unsigned char>(c);
+    out += control ? "\\x" : "\\udc";
+    out += HEX[b >> 4];
+    out += HEX[b & 0xF];
+  }
 }
 
 void put_python_string(std::string& out, std::string_view s) {

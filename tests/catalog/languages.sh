@@ -57,6 +57,9 @@ rust)
   rustc --edition 2018 --test -D warnings -o check_rust check_rust.rs >rustc.log 2>&1 ||
     { cat rustc.log; fail "rustc --edition 2018 --test -D warnings"; }
   ./check_rust -q || fail "checks of the Rust enums"
+  rustc --edition 2018 -D warnings -o use_rust use_rust.rs >rustc.log 2>&1 ||
+    { cat rustc.log; fail "rustc --edition 2018 -D warnings on the file as a module"; }
+  [ "$(./use_rust)" = "FIO_NOTFOUND file %s not found" ] || fail "the file as a module"
   ;;
 python)
   "$catalog" -Rreg --format=python $defs > languages.py || fail "--format=python"
