@@ -93,10 +93,15 @@ struct Spelling {
   const char* problem = nullptr;  // set when it cannot
 };
 using Speller = Spelling (*)(std::string_view name, bool type);
-// Reports an error at each name that `spell` cannot write, and at a code
-// name that it writes as another of the same facility.
+// Reports an error at each name that `spell` cannot write, at a code name
+// that it writes as another of the same facility, and at a long name that it
+// writes as another facility's.
 void check_spelling(const Catalog& catalog, Speller spell,
                     std::string_view language);
+// The error of a name (`what`: "the code name", "the long name") that a
+// language cannot write, and why.
+void report_unwritable(Place at, std::string_view what, std::string_view name,
+                       std::string_view language, const char* problem);
 // Whether `name` is one of `words`.
 template <std::size_t N>
 bool is_one_of(std::string_view name, const std::string_view (&words)[N]) {

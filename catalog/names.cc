@@ -1,10 +1,8 @@
 // What the writers of other languages' source share: the check of the names
 // a language must write, and the include guard of a generated header.
-#include <unordered_map>
+#include <map>
 
 #include "catalog.h"
-
-namespace {
 
 void report_unwritable(Place at, std::string_view what, std::string_view name,
                        std::string_view language, const char* problem) {
@@ -12,6 +10,20 @@ void report_unwritable(Place at, std::string_view what, std::string_view name,
              std::string(what) + " " + in_quotes(name) +
                  " cannot be written in " + std::string(language) + ": " +
                  problem);
+}
+
+namespace {
+
+// A name written as one written before it, at `first`.
+void report_repeated(Place at, Place first, std::string_view what,
+                     std::string_view name, std::string_view language,
+                     std::string_view written, std::string_view whose) {
+  Diagnostic& d =
+      report.add(at, Rule::error_name_repeated,
+                 std::string(what) + " " + in_quotes(name) + " is written in " +
+                     std::string(language) + " as " + in_quotes(written) +
+                     ", as is " + std::string(whose));
+  d.notes.push_back({first, "the other one is here"});
 }
 
 // Where utf8_sequence() finds no sequence at i: how many bytes from i begin
@@ -40,14 +52,26 @@ std::size_t broken_sequence(std::string_view s, std::size_t i) {
 
 void check_spelling(const Catalog& catalog, Speller spell,
                     std::string_view language) {
+  // Long names are checked against those of the other facilities, which
+  // the same document declares beside them.
+  std::map<std::string, const CatalogFacility*> types;
   for (const CatalogFacility& f : catalog.facilities) {
     // The catalogue keeps no line of the '.facility' directive; the registry
     // entry that gives the code names the long name too.
-    if (const char* problem = spell(f.name, true).problem)
-      report_unwritable({report.file(f.registry_file), f.registry_line},
-                        "the long name", f.name, language, problem);
+    Place entry{report.file(f.registry_file), f.registry_line};
+    Spelling type = spell(f.name, true);
+    if (type.problem) {
+      report_unwritable(entry, "the long name", f.name, language, type.problem);
+    } else {
+      auto [at, added] = types.emplace(type.name, &f);
+      const CatalogFacility& other = *at->second;
+      if (!added && other.name != f.name)
+        report_repeated(
+            entry, {report.file(other.registry_file), other.registry_line},
+            "the long name", f.name, language, type.name, "another facility's");
+    }
     int file = report.file(f.file);
-    std::unordered_map<std::string, LineNo> written;
+    std::map<std::string, LineNo> written;
     for (const CatalogError& e : f.errors) {
       std::string_view name(e.name);
       Spelling s = spell(name, false);
@@ -57,13 +81,9 @@ void check_spelling(const Catalog& catalog, Speller spell,
         continue;
       }
       auto [at, added] = written.emplace(s.name, e.line);
-      if (added) continue;
-      Diagnostic& d =
-          report.add({file, e.line}, Rule::error_name_repeated,
-                     "the code name " + in_quotes(name) + " is written in " +
-                         std::string(language) + " as " + in_quotes(s.name) +
-                         ", as is another of its facility");
-      d.notes.push_back({{file, at->second}, "the other one is here"});
+      if (!added)
+        report_repeated({file, e.line}, {file, at->second}, "the code name",
+                        name, language, s.name, "another of its facility");
     }
   }
 }
