@@ -86,6 +86,9 @@ Spelling cxx_name(std::string_view name, bool type) {
     return {"", "it is a macro of the headers it includes or the compiler"};
   if (type && (name == "std" || name == "tarvex"))
     return {"", "it is the name of a namespace the header uses"};
+  // The function would hide the enum from the trait that follows it.
+  if (type && name == "make_error_code")
+    return {"", "it is the name of the function the header declares"};
   if (type &&
       (name == "ErrSpecs" || name == "ErrFac" || name.substr(0, 6) == "errfac"))
     return {"", "it is a name of the run-time library"};
