@@ -93,10 +93,15 @@ struct Spelling {
   const char* problem = nullptr;  // set when it cannot
 };
 using Speller = Spelling (*)(std::string_view name, bool type);
-// Reports an error at each name that `spell` cannot write, and at a code
-// name that it writes as another of the same facility.
+// Reports an error at each name that `spell` cannot write, at a code name
+// that it writes as another of the same facility, and at a long name that it
+// writes as another facility's.
 void check_spelling(const Catalog& catalog, Speller spell,
                     std::string_view language);
+// The error of a name (`what`: "the code name", "the long name") that a
+// language cannot write, and why.
+void report_unwritable(Place at, std::string_view what, std::string_view name,
+                       std::string_view language, const char* problem);
 // Whether `name` is one of `words`.
 template <std::size_t N>
 bool is_one_of(std::string_view name, const std::string_view (&words)[N]) {
@@ -104,9 +109,11 @@ bool is_one_of(std::string_view name, const std::string_view (&words)[N]) {
 }
 // Appends s as a double-quoted string literal of a language whose source is
 // UTF-8 and that takes \" \\ \n and \t, as Rust and Python do; `escape`
-// writes each other control byte, and each byte that begins no UTF-8
-// sequence (`control` false).
-using ByteEscape = void (*)(std::string& out, unsigned char byte, bool control);
+// writes each other control byte (`control` true, one byte), and each
+// stretch that is no UTF-8 (`control` false): the longest start of a
+// sequence that then breaks off, or a byte that starts none.
+using ByteEscape = void (*)(std::string& out, std::string_view bytes,
+                            bool control);
 void put_utf8_string(std::string& out, std::string_view s, ByteEscape escape);
 // The include guard of a generated header: a name of the format and of the
 // facilities' short names, the same for the same definitions.

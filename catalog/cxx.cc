@@ -39,53 +39,61 @@ constexpr std::string_view KEYWORDS[] = {
     "xor",           "xor_eq",
 };
 
-// The macros of the headers that the header includes: errors.h and what it
-// includes, and the error numbers of <cerrno>, as C and POSIX name them,
-// which <system_error> brings in. A name that a macro replaces breaks the
-// enum.
+// What the header meets at global scope once it has included its headers,
+// with any of the compilers and modes it is for: the macros, which break
+// any name they replace, and the names declared there, which the enum's
+// name would clash with. Each list is sorted.
 constexpr std::string_view MACROS[] = {
-    "BUFSIZ",        "E2BIG",        "EACCES",       "EADDRINUSE",
-    "EADDRNOTAVAIL", "EAFNOSUPPORT", "EAGAIN",       "EALREADY",
-    "EBADF",         "EBADMSG",      "EBUSY",        "ECANCELED",
-    "ECHILD",        "ECONNABORTED", "ECONNREFUSED", "ECONNRESET",
-    "EDEADLK",       "EDESTADDRREQ", "EDOM",         "EDQUOT",
-    "EEXIST",        "EFAULT",       "EFBIG",        "EHOSTUNREACH",
-    "EIDRM",         "EILSEQ",       "EINPROGRESS",  "EINTR",
-    "EINVAL",        "EIO",          "EISCONN",      "EISDIR",
-    "ELOOP",         "EMFILE",       "EMLINK",       "EMSGSIZE",
-    "EMULTIHOP",     "ENAMETOOLONG", "ENETDOWN",     "ENETRESET",
-    "ENETUNREACH",   "ENFILE",       "ENOBUFS",      "ENODATA",
-    "ENODEV",        "ENOENT",       "ENOEXEC",      "ENOLCK",
-    "ENOLINK",       "ENOMEM",       "ENOMSG",       "ENOPROTOOPT",
-    "ENOSPC",        "ENOSR",        "ENOSTR",       "ENOSYS",
-    "ENOTCONN",      "ENOTDIR",      "ENOTEMPTY",    "ENOTRECOVERABLE",
-    "ENOTSOCK",      "ENOTSUP",      "ENOTTY",       "ENXIO",
-    "EOF",           "EOPNOTSUPP",   "EOVERFLOW",    "EOWNERDEAD",
-    "EPERM",         "EPIPE",        "EPROTO",       "EPROTONOSUPPORT",
-    "EPROTOTYPE",    "ERANGE",       "EROFS",        "ESPIPE",
-    "ESRCH",         "ESTALE",       "ETIME",        "ETIMEDOUT",
-    "ETXTBSY",       "EWOULDBLOCK",  "EXDEV",        "FAC_SHIFT",
-    "FILENAME_MAX",  "FOPEN_MAX",    "L_tmpnam",     "MAX_FACILITIES",
-    "NULL",          "OFFSET_MASK",  "SEEK_CUR",     "SEEK_END",
-    "SEEK_SET",      "TMP_MAX",      "_IOFBF",       "_IOLBF",
-    "_IONBF",        "errno",        "offsetof",     "stderr",
-    "stdin",         "stdout",       "va_arg",       "va_copy",
-    "va_end",        "va_start",
+#define MACRO(name) name,
+#define DECLARED(name)
+#include "cxx_names.inc"
+#undef MACRO
+#undef DECLARED
+};
+constexpr std::string_view DECLARED_NAMES[] = {
+#define MACRO(name)
+#define DECLARED(name) name,
+#include "cxx_names.inc"
+#undef MACRO
+#undef DECLARED
 };
 
+template <std::size_t N>
+bool is_listed(std::string_view name, const std::string_view (&list)[N]) {
+  return std::binary_search(std::begin(list), std::end(list), name);
+}
+
+// The compiler and its library keep these forms for themselves: two
+// underscores anywhere, an underscore and a capital, and at global scope,
+// where the enum is, an underscore first. Their macros and declarations
+// change from one version to the next, so no list can hold them.
+bool is_reserved(std::string_view name, bool type) {
+  if (name.find("__") != std::string_view::npos) return true;
+  if (name.size() > 1 && name[0] == '_' && name[1] >= 'A' && name[1] <= 'Z')
+    return true;
+  return type && name[0] == '_';
+}
+
 // The enum is named after the long name, beside the namespaces that the
-// header opens and what errors.h declares; its enumerators are scoped, so
-// only keywords and macros are in their way.
+// header opens and what its headers declare; its enumerators are scoped,
+// so only keywords and macros are in their way.
 Spelling cxx_name(std::string_view name, bool type) {
   if (!is_identifier(name)) return {"", "it is not an identifier"};
   if (is_one_of(name, KEYWORDS)) return {"", "it is a keyword"};
-  if (is_one_of(name, MACROS))
-    return {"", "it is a macro of the headers it includes"};
+  if (is_reserved(name, type))
+    return {"", "it is reserved to the compiler and its library"};
+  if (is_listed(name, MACROS))
+    return {"", "it is a macro of the headers it includes or the compiler"};
   if (type && (name == "std" || name == "tarvex"))
     return {"", "it is the name of a namespace the header uses"};
+  // The function would hide the enum from the trait that follows it.
+  if (type && name == "make_error_code")
+    return {"", "it is the name of the function the header declares"};
   if (type &&
       (name == "ErrSpecs" || name == "ErrFac" || name.substr(0, 6) == "errfac"))
     return {"", "it is a name of the run-time library"};
+  if (type && is_listed(name, DECLARED_NAMES))
+    return {"", "it is declared by the headers it includes"};
   return {std::string(name)};
 }
 
@@ -109,7 +117,7 @@ void put_facility(std::string& out, const CatalogFacility& f) {
   out +=
       " e) noexcept {\n"
       "  return tarvex::make_error_code(static_cast<long>(e));\n}\n"
-      "namespace std {\ntemplate <>\nstruct is_error_code_enum<";
+      "namespace std {\ntemplate <>\nstruct is_error_code_enum<::";
   out += type;
   out += "> : true_type {};\n}  // namespace std\n";
 }

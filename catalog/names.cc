@@ -1,10 +1,8 @@
 // What the writers of other languages' source share: the check of the names
 // a language must write, and the include guard of a generated header.
-#include <unordered_map>
+#include <map>
 
 #include "catalog.h"
-
-namespace {
 
 void report_unwritable(Place at, std::string_view what, std::string_view name,
                        std::string_view language, const char* problem) {
@@ -14,18 +12,66 @@ void report_unwritable(Place at, std::string_view what, std::string_view name,
                  problem);
 }
 
+namespace {
+
+// A name written as one written before it, at `first`.
+void report_repeated(Place at, Place first, std::string_view what,
+                     std::string_view name, std::string_view language,
+                     std::string_view written, std::string_view whose) {
+  Diagnostic& d =
+      report.add(at, Rule::error_name_repeated,
+                 std::string(what) + " " + in_quotes(name) + " is written in " +
+                     std::string(language) + " as " + in_quotes(written) +
+                     ", as is " + std::string(whose));
+  d.notes.push_back({first, "the other one is here"});
+}
+
+// Where utf8_sequence() finds no sequence at i: how many bytes from i begin
+// one before it breaks off, at least the one. The ranges are that
+// function's.
+std::size_t broken_sequence(std::string_view s, std::size_t i) {
+  auto lead = static_cast<unsigned char>(s[i]);
+  std::size_t len = lead >= 0xC2 && lead <= 0xDF   ? 2
+                    : lead >= 0xE0 && lead <= 0xEF ? 3
+                    : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                   : 1;
+  unsigned low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+  unsigned high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+  std::size_t n = 1;
+  while (n < len && i + n < s.size()) {
+    auto next = static_cast<unsigned char>(s[i + n]);
+    if (next < low || next > high) break;
+    low = 0x80;
+    high = 0xBF;
+    ++n;
+  }
+  return n;
+}
+
 }  // namespace
 
 void check_spelling(const Catalog& catalog, Speller spell,
                     std::string_view language) {
+  // Long names are checked against those of the other facilities, which
+  // the same document declares beside them.
+  std::map<std::string, const CatalogFacility*> types;
   for (const CatalogFacility& f : catalog.facilities) {
     // The catalogue keeps no line of the '.facility' directive; the registry
     // entry that gives the code names the long name too.
-    if (const char* problem = spell(f.name, true).problem)
-      report_unwritable({report.file(f.registry_file), f.registry_line},
-                        "the long name", f.name, language, problem);
+    Place entry{report.file(f.registry_file), f.registry_line};
+    Spelling type = spell(f.name, true);
+    if (type.problem) {
+      report_unwritable(entry, "the long name", f.name, language, type.problem);
+    } else {
+      auto [at, added] = types.emplace(type.name, &f);
+      const CatalogFacility& other = *at->second;
+      if (!added && other.name != f.name)
+        report_repeated(
+            entry, {report.file(other.registry_file), other.registry_line},
+            "the long name", f.name, language, type.name, "another facility's");
+    }
     int file = report.file(f.file);
-    std::unordered_map<std::string, LineNo> written;
+    std::map<std::string, LineNo> written;
     for (const CatalogError& e : f.errors) {
       std::string_view name(e.name);
       Spelling s = spell(name, false);
@@ -35,13 +81,9 @@ void check_spelling(const Catalog& catalog, Speller spell,
         continue;
       }
       auto [at, added] = written.emplace(s.name, e.line);
-      if (added) continue;
-      Diagnostic& d =
-          report.add({file, e.line}, Rule::error_name_repeated,
-                     "the code name " + in_quotes(name) + " is written in " +
-                         std::string(language) + " as " + in_quotes(s.name) +
-                         ", as is another of its facility");
-      d.notes.push_back({{file, at->second}, "the other one is here"});
+      if (!added)
+        report_repeated({file, e.line}, {file, at->second}, "the code name",
+                        name, language, s.name, "another of its facility");
     }
   }
 }
@@ -58,12 +100,15 @@ void put_utf8_string(std::string& out, std::string_view s, ByteEscape escape) {
       out += "\\n";
     } else if (b == '\t') {
       out += "\\t";
-    } else if (b < 0x20 || b == 0x7F || len == 0) {
-      escape(out, b, len != 0);
+    } else if (len == 0) {
+      len = broken_sequence(s, i);
+      escape(out, s.substr(i, len), false);
+    } else if (b < 0x20 || b == 0x7F) {
+      escape(out, s.substr(i, 1), true);
     } else {
       out += s.substr(i, len);
     }
-    i += len > 0 ? len : 1;
+    i += len;
   }
   out += '"';
 }

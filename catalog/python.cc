@@ -36,11 +36,14 @@ Spelling python_name(std::string_view name, bool type) {
 // surrogate that the "surrogateescape" error handler makes of it, so that
 // text.encode("utf-8", "surrogateescape") gives back the bytes of the C
 // string.
-void python_escape(std::string& out, unsigned char b, bool control) {
+void python_escape(std::string& out, std::string_view bytes, bool control) {
   static constexpr char HEX[] = "0123456789abcdef";
-  out += control ? "\\x" : "\\udc";
-  out += HEX[b >> 4];
-  out += HEX[b & 0xF];
+  for (char c : bytes) {
+    auto b = static_cast<unsigned char>(c);
+    out += control ? "\\x" : "\\udc";
+    out += HEX[b >> 4];
+    out += HEX[b & 0xF];
+  }
 }
 
 void put_python_string(std::string& out, std::string_view s) {
@@ -75,10 +78,32 @@ void put_facility(std::string& out, const CatalogFacility& f) {
   }
 }
 
+// In the class body, a name that begins with an underscore, the class's name
+// and two underscores is the form the compiler gives a private name, and the
+// enum takes it for one.
+void check_private_names(const CatalogFacility& f) {
+  Spelling type = python_name(f.name, true);
+  if (type.problem) return;
+  std::string mangled = "_" + type.name + "__";
+  std::string problem = "it is a private name of class " +
+                        in_quotes(type.name) +
+                        ", which an enum takes no member of";
+  int file = report.file(f.file);
+  for (const CatalogError& e : f.errors) {
+    std::string_view name(e.name);
+    if (python_name(name, false).problem) continue;  // reported already
+    if (name.size() > mangled.size() &&
+        name.substr(0, mangled.size()) == mangled)
+      report_unwritable({file, e.line}, "the code name", name, "Python",
+                        problem.c_str());
+  }
+}
+
 }  // namespace
 
 void check_python(const Catalog& catalog) {
   check_spelling(catalog, python_name, "Python");
+  for (const CatalogFacility& f : catalog.facilities) check_private_names(f);
 }
 
 void write_python(std::string& out, const Catalog& catalog) {

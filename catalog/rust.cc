@@ -34,14 +34,15 @@ Spelling rust_name(std::string_view name, bool type) {
   return {std::string(name)};
 }
 
-// Rust source is UTF-8: a byte that begins no UTF-8 sequence stands for
-// U+FFFD, as String::from_utf8_lossy has it.
-void rust_escape(std::string& out, unsigned char b, bool control) {
+// Rust source is UTF-8: what is not stands for U+FFFD, one for each stretch
+// that String::from_utf8_lossy replaces with one.
+void rust_escape(std::string& out, std::string_view bytes, bool control) {
   static constexpr char HEX[] = "0123456789abcdef";
   if (!control) {
     out += "\\u{fffd}";
     return;
   }
+  auto b = static_cast<unsigned char>(bytes[0]);
   out += "\\u{";
   out += HEX[b >> 4];
   out += HEX[b & 0xF];
@@ -127,7 +128,10 @@ void put_facility(std::string& out, const CatalogFacility& f) {
   std::string type = rust_name(f.name, true).name;
   out += "\n/// The codes of the ";
   out += f.name;
-  out += " facility.\n#[allow(non_camel_case_types)]\n#[non_exhaustive]\n";
+  // A program that takes the file as a module uses only some of it.
+  out +=
+      " facility.\n#[allow(dead_code, non_camel_case_types)]\n"
+      "#[non_exhaustive]\n";
   // A representation needs a variant.
   if (!f.errors.empty()) out += "#[repr(i32)]\n";
   out += "#[derive(Clone, Copy, Debug, PartialEq, Eq, Hash)]\npub enum ";
@@ -140,7 +144,7 @@ void put_facility(std::string& out, const CatalogFacility& f) {
     out += std::to_string(e.code);
     out += ",\n";
   }
-  out += "}\n\nimpl ";
+  out += "}\n\n#[allow(dead_code)]\nimpl ";
   out += type;
   out +=
       " {\n    /// Every code, in code order.\n    pub const ALL: &'static [";

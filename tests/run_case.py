@@ -26,6 +26,7 @@ Usage: run_case.py [--wrap COMMAND] TOOL CASE
 """
 import difflib
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -55,17 +56,55 @@ def snapshot(root, skip=None):
 
 
 def show(data):
-    return data.decode("utf-8", "backslashreplace").splitlines(keepends=True)
+    lines = data.decode("utf-8", "backslashreplace").splitlines(keepends=True)
+    if lines and not lines[-1].endswith(("\n", "\r")):
+        lines[-1] += "\n\\ No newline at end of file\n"
+    return lines
+
+
+# Lines of each side that a diff shows: from a few before the first line that
+# differs to a stretch after it. Only that stretch goes through difflib, so a
+# large output that differs answers as fast as a small one.
+BEFORE = 3
+WINDOW = 60
+HUNK = re.compile(r"^@@ -(\d+)(,\d+)? \+(\d+)(,\d+)? @@", re.M)
+
+
+def first_difference(expected, actual):
+    """The index of the first line that differs; None if all do not."""
+    for i, (e, a) in enumerate(zip(expected, actual)):
+        if e != a:
+            return i
+    if len(expected) != len(actual):
+        return min(len(expected), len(actual))
+    return None
 
 
 def diff(label, expected, actual):
-    lines = difflib.unified_diff(show(expected), show(actual),
+    want, seen = show(expected), show(actual)
+    first = first_difference(want, seen)
+    if first is None:
+        return "%s: differs (%d bytes expected, %d seen)\n" % (
+            label, len(expected), len(actual))
+    start = max(first - BEFORE, 0)
+    end = first + WINDOW
+    # Where one side has lines more, its window has them too, so that lines
+    # inserted or removed do not show as a change at the window's end.
+    extra = min(max(len(seen) - len(want), -WINDOW), WINDOW)
+    lines = difflib.unified_diff(want[start:end + max(-extra, 0)],
+                                 seen[start:end + max(extra, 0)],
                                  "expected " + label, "actual " + label)
-    text = "".join(lines)
-    if len(text) > 4000:
-        text = text[:4000] + "\n... (diff cut short)\n"
-    return text or "%s: differs (%d bytes expected, %d seen)\n" % (
-        label, len(expected), len(actual))
+    # The hunks count from the window's start; give them the file's lines.
+    text = HUNK.sub(lambda m: "@@ -%d%s +%d%s @@" % (
+        int(m.group(1)) + start, m.group(2) or "",
+        int(m.group(3)) + start, m.group(4) or ""), "".join(lines))
+    if len(text) > 8000:
+        text = text[:8000] + "\n... (diff cut short)\n"
+    if end < max(len(want), len(seen)):
+        text += "... (the diff looks no further than %d lines past the first "\
+                "difference, at line %d; expected %d lines, seen %d)\n" % (
+                    WINDOW, first + 1, len(want), len(seen))
+    return text
 
 
 def read_required(case, name, problems):

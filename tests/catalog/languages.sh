@@ -18,7 +18,7 @@ skip() { echo "SKIP: $*"; exit 77; }
 cp -R "$here"/. "$work"
 cd "$work"
 defs="fileio words texts"
-"$tarvex" -q -Rreg $defs
+"$tarvex" -q -Rreg $defs stdname
 c_flags="-std=c99 -Wall -Wextra -Wpedantic -Werror -I$include -I. -DMSG_MACRO=\"from_a_macro_%s\""
 "$catalog" -Rreg --format=xmacro $defs > languages.h || fail "--format=xmacro"
 
@@ -39,13 +39,13 @@ xmacro)
   done
   ;;
 cxx)
-  "$catalog" -Rreg --format=cxx $defs > languages.hpp || fail "--format=cxx"
-  cc $c_flags -c fileio.c words.c texts.c "$runtime/errors.c"
+  "$catalog" -Rreg --format=cxx $defs stdname > languages.hpp || fail "--format=cxx"
+  cc $c_flags -c fileio.c words.c texts.c stdname.c "$runtime/errors.c"
   for cxx in g++ clang++; do
     command -v $cxx >/dev/null || fail "$cxx missing"
-    for std in c++11 c++17; do
+    for std in c++11 c++17 gnu++20; do
       $cxx -std=$std -Wall -Wextra -Wpedantic -Werror -I"$include" -I. -o check-$cxx-$std \
-        check_cxx.cc fileio.o words.o texts.o errors.o || fail "$cxx -std=$std: build"
+        check_cxx.cc fileio.o words.o texts.o stdname.o errors.o || fail "$cxx -std=$std: build"
       ./check-$cxx-$std || fail "$cxx -std=$std: checks of the error code enums"
     done
   done
@@ -57,6 +57,9 @@ rust)
   rustc --edition 2018 --test -D warnings -o check_rust check_rust.rs >rustc.log 2>&1 ||
     { cat rustc.log; fail "rustc --edition 2018 --test -D warnings"; }
   ./check_rust -q || fail "checks of the Rust enums"
+  rustc --edition 2018 -D warnings -o use_rust use_rust.rs >rustc.log 2>&1 ||
+    { cat rustc.log; fail "rustc --edition 2018 -D warnings on the file as a module"; }
+  [ "$(./use_rust)" = "FIO_NOTFOUND file %s not found" ] || fail "the file as a module"
   ;;
 python)
   "$catalog" -Rreg --format=python $defs > languages.py || fail "--format=python"

@@ -8,6 +8,7 @@
 #include "languages.hpp"
 extern "C" {
 #include "fileio.h"
+#include "stdname.h"
 #include "texts.h"
 #include "words.h"
 }
@@ -43,6 +44,7 @@ int main() {
   FIO_errinit();
   W_errinit();
   T_errinit();
+  STR_errinit();
 
   check(static_cast<int>(FileIO::NOTFOUND) == FIO_NOTFOUND &&
             static_cast<int>(FileIO::SHORTREAD) == FIO_SHORTREAD &&
@@ -60,6 +62,10 @@ int main() {
         "an enum of another facility, the same category");
   check(!open_mode(true) && open_mode(false) == FileIO::BADMODE,
         "a function's result");
+
+  std::error_code too_long = string::TOO_LONG;
+  check(too_long == string::TOO_LONG && too_long.value() == STR_TOO_LONG,
+        "an enum named as a class of std");
 
   check_message(ec, "file %s not found");
   check_message(FileIO::SHORTREAD, "short read at record %d");
