@@ -84,18 +84,18 @@ cached_build() {
 
 make_workspace "$work/a/ws" "$source"
 cached_build "$work/a/ws" "$work/a/root" "the build that fills the cache" <<'END'
-Tarvex local my_errors_tarvex/fileio.c my_errors_tarvex/fileio.h
-Tarvex local my_net_errors_tarvex/netio.c my_net_errors_tarvex/netio.h
-TarvexCatalog local error_list.h
+Tarvex local tarvex my_errors_tarvex/fileio.c my_errors_tarvex/fileio.h
+Tarvex local tarvex my_net_errors_tarvex/netio.c my_net_errors_tarvex/netio.h
+TarvexCatalog local tarvex-catalog error_list.h
 END
 bzl "$work/a/ws" "$work/a/root" shutdown
 
 copy_tarvex "$work/b/tarvex"
 make_workspace "$work/b/ws" "$work/b/tarvex"
 cached_build "$work/b/ws" "$work/b/root" "the build in the second workspace" <<'END'
-Tarvex hit my_errors_tarvex/fileio.c my_errors_tarvex/fileio.h
-Tarvex hit my_net_errors_tarvex/netio.c my_net_errors_tarvex/netio.h
-TarvexCatalog hit error_list.h
+Tarvex hit tarvex my_errors_tarvex/fileio.c my_errors_tarvex/fileio.h
+Tarvex hit tarvex my_net_errors_tarvex/netio.c my_net_errors_tarvex/netio.h
+TarvexCatalog hit tarvex-catalog error_list.h
 END
 for f in $outputs; do
   cmp "$work/a/ws/bazel-bin/$f" "$work/b/ws/bazel-bin/$f" || fail "$f differs between the workspaces"
@@ -105,9 +105,9 @@ done
 sed -i 's/retry %d/try %d again/' "$work/b/ws/errors.v2/netio.err"
 bzl "$work/b/ws" "$work/b/root" clean >/dev/null 2>&1
 cached_build "$work/b/ws" "$work/b/root" "the build after an edit" <<'END'
-Tarvex hit my_errors_tarvex/fileio.c my_errors_tarvex/fileio.h
-Tarvex local my_net_errors_tarvex/netio.c my_net_errors_tarvex/netio.h
-TarvexCatalog local error_list.h
+Tarvex hit tarvex my_errors_tarvex/fileio.c my_errors_tarvex/fileio.h
+Tarvex local tarvex my_net_errors_tarvex/netio.c my_net_errors_tarvex/netio.h
+TarvexCatalog local tarvex-catalog error_list.h
 END
 "$work/b/ws/bazel-bin/list" | grep -qxF 'NET_RETRY 32769 -1 "d" try %d again' ||
   fail "the edit is not in the list built after it"

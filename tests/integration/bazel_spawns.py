@@ -4,10 +4,13 @@
 Bazel 4 writes --execution_log_json_file as a stream of JSON objects, one
 per spawn, not as one document. Each line printed is the mnemonic, where the
 spawn ran ("hit" for a remote cache hit, "remote" on a remote executor,
-"local" in any of the local strategies) and its outputs below bazel-bin; the lines are sorted, so that a test can compare
+"local" in any of the local strategies), the program it starts (a shell,
+which a remote executor may not have, shows here) and its outputs below
+bazel-bin; the lines are sorted, so that a test can compare
 them with a list it writes.
 """
 import json
+import os
 import re
 import sys
 
@@ -35,7 +38,8 @@ def describe(spawn):
         how = "local"
     outputs = sorted(re.sub(r"^bazel-out/[^/]+/bin/", "", path)
                      for path in spawn.get("listedOutputs", []))
-    return " ".join([spawn.get("mnemonic", "?"), how] + outputs)
+    program = os.path.basename((spawn.get("commandArgs") or ["?"])[0])
+    return " ".join([spawn.get("mnemonic", "?"), how, program] + outputs)
 
 
 def main():
