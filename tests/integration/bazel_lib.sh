@@ -59,11 +59,16 @@ stop_bazel() {
   done
   servers=""
 }
-# Bazel leaves its outputs read-only.
-remove_work() {
+# The server that the test started, which is stopped by its pid at the end
+# as Bazel's are; Bazel leaves its outputs read-only.
+server=""
+cleanup() {
+  [ -z "$server" ] || { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true; }
+  stop_bazel
   chmod -R u+w "$work" 2>/dev/null || true
   rm -rf "$work"
 }
+trap cleanup EXIT
 
 # The tarvex spawns of an execution log, as bazel_spawns.py lists them,
 # against the list on standard input.
@@ -79,4 +84,14 @@ free_port() {
 # Whether something accepts connections on the loopback port $1.
 listening() {
   python3 -c 'import socket, sys; socket.create_connection(("127.0.0.1", int(sys.argv[1])), 1)' "$1" 2>/dev/null
+}
+# Whether $server comes to listen on the loopback port $1 within 30 s;
+# false at once when it ends.
+await_server() {
+  for _ in $(seq 120); do
+    listening "$1" && return 0
+    kill -0 "$server" 2>/dev/null || return 1
+    sleep 0.25
+  done
+  return 1
 }

@@ -12,13 +12,6 @@ work=$(mktemp -d)
 need_bazel
 nginx=$(command -v nginx || echo /usr/sbin/nginx)
 [ -x "$nginx" ] || { echo "nginx not found: install the Debian package nginx"; exit 77; }
-server=""
-cleanup() {
-  [ -z "$server" ] || { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true; }
-  stop_bazel
-  remove_work
-}
-trap cleanup EXIT
 
 # The cache: PUT stores a blob under its path, GET reads it back. Run as
 # root, nginx's workers take Debian's web server user, which must own what
@@ -58,11 +51,7 @@ http {
 END
   "$nginx" -p "$cache" -e "$cache/error.log" -c "$cache/nginx.conf" &
   server=$!
-  for _ in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
-    listening "$port" && return 0
-    kill -0 "$server" 2>/dev/null || break
-    sleep 0.25
-  done
+  await_server "$port" && return 0
   kill "$server" 2>/dev/null || true
   wait "$server" 2>/dev/null || true
   server=""

@@ -27,13 +27,6 @@ work=$(mktemp -d)
 need_bazel
 [ -d "$worker_src" ] || { echo "$worker_src not found: install the Debian package bazel-bootstrap-source"; exit 77; }
 command -v javac >/dev/null || { echo "javac not found: install the Debian package default-jdk-headless"; exit 77; }
-worker=""
-cleanup() {
-  [ -z "$worker" ] || { kill "$worker" 2>/dev/null; wait "$worker" 2>/dev/null || true; }
-  stop_bazel
-  remove_work
-}
-trap cleanup EXIT
 
 # Only this namespace's loopback is there: any port is free.
 port=8980
@@ -44,13 +37,8 @@ javac -nowarn -d "$work/worker/classes" -cp "$server_jar" @"$work/worker/sources
 java -cp "$work/worker/classes:$server_jar" com.google.devtools.build.remote.worker.RemoteWorker \
   --work_path="$work/worker/work" --cas_path="$work/worker/cas" --listen_port=$port \
   >"$work/worker/log" 2>&1 &
-worker=$!
-for _ in $(seq 100); do
-  listening $port && break
-  kill -0 "$worker" 2>/dev/null || { cat "$work/worker/log"; fail "the remote worker ended"; }
-  sleep 0.2
-done
-listening $port || { cat "$work/worker/log"; fail "the remote worker does not listen on port $port"; }
+server=$!
+await_server $port || { cat "$work/worker/log"; fail "the remote worker does not listen on port $port"; }
 
 targets="//:app //:list"
 outputs="my_errors_tarvex/fileio.h my_errors_tarvex/fileio.c my_net_errors_tarvex/netio.h
