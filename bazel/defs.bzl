@@ -139,22 +139,21 @@ def _tarvex_catalog_impl(ctx):
     registry_dir = _registry_dir(ctx)
     out = ctx.outputs.out
     args = ctx.actions.args()
-    args.add(ctx.executable._catalog)
-    args.add(out)
+    # Quiet unless it fails, as tarvex -q is: Bazel shows what a failed
+    # action wrote.
+    args.add("-q")
+    args.add("-o", out)
     args.add("--format=" + ctx.attr.format)
     args.add("-R" + registry_dir)
     # The linter's checks of where tarvex would write belong to
     # tarvex_library; they look into the output's directory here.
     args.add("-C", out.dirname)
     args.add_all(ctx.files.srcs)
-    # tarvex-catalog writes to standard output; its diagnostics show only
-    # when it fails, and Bazel keeps no output of a failed action.
-    ctx.actions.run_shell(
-        command = 'tool=$1 out=$2; shift 2; log=$("$tool" "$@" 2>&1 >"$out") || ' +
-                  '{ status=$?; printf "%s\\n" "$log" >&2; exit $status; }',
+    # No shell, so that a remote executor needs none.
+    ctx.actions.run(
+        executable = ctx.executable._catalog,
         arguments = [args],
         inputs = ctx.files.srcs + ctx.files.registry,
-        tools = [ctx.executable._catalog],
         outputs = [out],
         mnemonic = "TarvexCatalog",
         progress_message = "Listing the error codes as %s in %s" % (ctx.attr.format, out.short_path),

@@ -14,6 +14,8 @@
 
 #include "lint.h"
 
+class OutBuf;
+
 // One code line, as the generated header and table hold it. The views point
 // into the text of its definition file, which the catalogue keeps.
 struct CatalogError {
@@ -66,6 +68,9 @@ void append_octal(std::string& out, unsigned char byte);
 // whatever is left. A write that fails ends the run with status 1.
 void spill(std::string& out);
 void spill_all(std::string& out);
+// From now on spill() and spill_all() write to `file` (an output file's
+// stream, which ends the run itself when a write fails) instead.
+void spill_into(OutBuf& file);
 
 // The formats: each appends its whole document to `out`, spilling it at
 // least once a facility.

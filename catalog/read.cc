@@ -24,7 +24,18 @@ void append_octal(std::string& out, unsigned char byte) {
   out += static_cast<char>('0' + (byte & 7));
 }
 
+namespace {
+OutBuf* spill_file = nullptr;
+}  // namespace
+
+void spill_into(OutBuf& file) { spill_file = &file; }
+
 void spill_all(std::string& out) {
+  if (spill_file) {
+    spill_file->put(out);
+    out.clear();
+    return;
+  }
   for (std::size_t done = 0; done < out.size();) {
     ssize_t n = ::write(STDOUT_FILENO, out.data() + done, out.size() - done);
     if (n < 0 && errno == EINTR) continue;

@@ -1,13 +1,15 @@
 // tarvex-catalog: lists every error code of the definition files named, as
 // a gettext template, a JSON document, a Markdown page or source code for C,
-// C++, Rust or Python on standard output.
+// C++, Rust or Python on standard output or in the file of -o.
 // It reads them as tarvex-lint does, with its diagnostics; a file with an
 // error gives the diagnostics and no document at all.
+#include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "catalog.h"
+#include "platform.h"
 
 namespace {
 
@@ -31,11 +33,13 @@ const Format FORMATS[] = {{"pot", write_pot},
 struct Options {
   LintSettings lint;
   const Format* format = nullptr;
+  std::string output;  // standard output when empty
+  bool quiet = false;
   std::vector<std::string> files;
 };
 
 const char* const USAGE =
-    "usage: tarvex-catalog [-R dir] [-C dir] "
+    "usage: tarvex-catalog [-q] [-o file] [-R dir] [-C dir] "
     "--format=pot|json|markdown|xmacro|cxx|rust|python definition-file...\n";
 
 const char* const HELP =
@@ -51,6 +55,9 @@ const char* const HELP =
     "errors.hpp\n"
     "  --format=rust       a Rust source file: an enum per facility\n"
     "  --format=python     a Python module: an enum.IntEnum per facility\n"
+    "  -o file, -ofile     write the document to file, which it replaces "
+    "whole\n"
+    "  -q                  diagnostics only when the run fails\n"
     "  -R dir, -Rdir       the registry directory (default /etc)\n"
     "  -C dir              read as if tarvex wrote its outputs into dir\n"
     "  --max-facilities N  entries of the run-time library's facility array\n"
@@ -92,6 +99,13 @@ int take_option(int argc, char** argv, int& i, Options& opt) {
                      "--format takes pot, json, markdown, xmacro, cxx, rust "
                      "or python");
   }
+  if (arg == "-q") return opt.quiet = true, -1;
+  if (arg.rfind("-o", 0) == 0) {
+    const char* value = option_value(argc, argv, i, 2);
+    if (!value || !*value) return usage_error("-o takes a file name");
+    opt.output = value;
+    return -1;
+  }
   std::string problem;
   OptionTaken taken = take_read_option(argc, argv, i, opt.lint, problem);
   if (taken == OptionTaken::kYes) return -1;
@@ -111,6 +125,37 @@ int parse_options(int argc, char** argv, Options& opt) {
   return -1;
 }
 
+// Under -q a run that succeeds says nothing, and one that fails in writing
+// after all gives its warnings before its message, as a failure does.
+void hold_report() {
+  hold_trace();
+  // Written and read back only here, so its close loses nothing.
+  InStream f(std::tmpfile());
+  if (!f) {
+    report.print(*gnu_writer(stderr));
+    return;
+  }
+  report.print(*gnu_writer(f.get()));
+  std::rewind(f.get());
+  std::string text;
+  char piece[4096];
+  for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, f.get())) > 0;)
+    text.append(piece, n);
+  trace(text);
+}
+
+// The document replaces the file only once it is complete, so that a run
+// that fails leaves the old one as it was.
+void write_file(const Options& opt, const Catalog& catalog) {
+  Output file(opt.output);
+  spill_into(file.stream());
+  std::string out;
+  opt.format->write(out, catalog);
+  spill_all(out);
+  file.close();
+  file.commit();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,9 +165,16 @@ int main(int argc, char** argv) {
   if (int status = parse_options(argc, argv, opt); status >= 0) return status;
   Catalog catalog = read_catalog(opt.lint, opt.files);
   if (opt.format->check && report.errors() == 0) opt.format->check(catalog);
-  report.print(*gnu_writer(stderr));
+  if (opt.quiet && report.errors() == 0)
+    hold_report();
+  else
+    report.print(*gnu_writer(stderr));
   if (report.errors() > 0) return 1;
   // Nothing is written before the definitions are known to hold no error.
+  if (!opt.output.empty()) {
+    write_file(opt, catalog);
+    return 0;
+  }
   if (!standard_output_open())
     fatal("tarvex-catalog: cannot write standard output\n");
   std::string out;

@@ -1,7 +1,7 @@
 # The build step of tarvex_catalog(): cmake -DOUTPUT=<file> -P this --
-# <tarvex-catalog> <arguments>... runs tarvex-catalog and puts what it wrote
-# in OUTPUT only when it succeeded, whole: a failed or interrupted run leaves
-# OUTPUT as it was. Its diagnostics show only when it fails.
+# <tarvex-catalog> <arguments>... runs tarvex-catalog -q -o OUTPUT, which
+# replaces OUTPUT only whole, once it succeeds (a failed or interrupted run
+# leaves OUTPUT as it was), and writes its diagnostics only when it fails.
 set(command "")
 set(after_dashes FALSE)
 math(EXPR last "${CMAKE_ARGC} - 1")
@@ -12,12 +12,9 @@ foreach(i RANGE ${last})
     set(after_dashes TRUE)
   endif()
 endforeach()
-set(partial "${OUTPUT}.partial")
-execute_process(COMMAND ${command} OUTPUT_FILE "${partial}" ERROR_VARIABLE diagnostics
-                RESULT_VARIABLE status)
+# Its options come before its arguments, which end with the files.
+list(INSERT command 1 -q -o "${OUTPUT}")
+execute_process(COMMAND ${command} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-  file(REMOVE "${partial}")
-  message("${diagnostics}")
   message(FATAL_ERROR "tarvex-catalog did not write ${OUTPUT} (${status})")
 endif()
-file(RENAME "${partial}" "${OUTPUT}")

@@ -1,0 +1,1 @@
+the list of an older run
