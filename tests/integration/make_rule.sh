@@ -6,11 +6,13 @@
 # registry file remakes; a definition
 # error shows the whole trace, leaves the previous outputs as they were and
 # make with work to do; the fix builds again; a tarvex that is not there is
-# named with the way to give it.
+# named with the way to give it. Then the README's snippet, copied alone
+# into a Makefile: every file built, and a loud failure without tarvex.
 set -eu
 tool=$1
 examples=$2
 expected=$3   # the worked example's outputs
+readme=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -98,4 +100,37 @@ make TARVEX="$TARVEX" >log 2>&1 || fail "make after the fix"
 make clean >/dev/null
 if make TARVEX="$work/no-such-tarvex" >log 2>&1; then fail "make without tarvex succeeded"; fi
 grep -qxF "$work/no-such-tarvex not found: run make TARVEX=/path/to/tarvex" log || { cat log; fail "no hint for TARVEX"; }
-echo "make rule works"
+
+# The README's first block of its Make section, alone in a Makefile beside
+# the example's files. tarvex comes from PATH, as the snippet's default has it.
+mkdir snippet snippet/bin
+awk '/^## / { in_section = ($0 == "## Use from Make") }
+     in_section && /^```/ { if (open) open = 0; else { open = 1; n++ }; next }
+     in_section && open && n == 1' "$readme" > snippet/Makefile
+grep -q '^define tarvex_rule$' snippet/Makefile || fail "the README's first Make block is not the rule"
+cp "$examples/fileio.err" snippet
+cp -r "$examples/registry" "$examples/errors.v2" snippet
+ln -s "$tool" snippet/bin/tarvex
+make=$(command -v make)
+cd snippet
+# Without a tarvex to run, each way: nothing generated, status 2, the hint.
+# Each case is the PATH, then make's arguments.
+while read -r path args; do
+  # shellcheck disable=SC2086 # args holds make's arguments
+  if env PATH="$path" "$make" $args >log 2>&1; then status=0; else status=$?; fi
+  [ "$status" -eq 2 ] || { cat log; fail "snippet, $path $args: status $status, not 2"; }
+  grep -q ' not found: run make TARVEX=/path/to/tarvex$' log || { cat log; fail "snippet, $path $args: no hint"; }
+  [ ! -e fileio.h ] && [ ! -e fileio.c ] || fail "snippet, $path $args: outputs made"
+done <<CASES
+$work/snippet/nothing
+$work/snippet/bin TARVEX=
+$work/snippet/bin TARVEX=$work/no-such-tarvex
+CASES
+env PATH="$work/snippet/bin:$PATH" "$make" -j4 DEFINITIONS="fileio.err errors.v2/netio.err" >log 2>&1 ||
+  { cat log; fail "snippet with two files"; }
+[ ! -s log ] || { cat log; fail "the snippet printed something on success"; }
+cmp fileio.h "$expected/fileio.h" && cmp fileio.c "$expected/fileio.c" || fail "snippet: fileio outputs differ"
+[ -f errors.v2/netio.h ] && [ -f errors.v2/netio.c ] || fail "snippet: the second file not built"
+env PATH="$work/snippet/bin:$PATH" "$make" -q DEFINITIONS="fileio.err errors.v2/netio.err" ||
+  fail "snippet: a second make has work to do"
+echo "make rule works, and the README's snippet alone"
