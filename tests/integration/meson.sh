@@ -1,13 +1,17 @@
 # Builds the example Meson project (two definition files in a dotted
-# directory, each with its own options) twice: against a tarvex installed by
-# the CMake build, found on PATH and through pkg-config, and with tarvex as a
-# subproject and nothing installed. Each time: the program prints its
+# directory, each with its own options, through one generator) three times:
+# against a tarvex installed by the CMake build, found on PATH and through
+# pkg-config; with tarvex as a subproject and nothing installed; and through
+# the WrapDB wrap alone, offline, from a git archive of this tree in the
+# project's package cache. Each setup with Meson's warnings fatal, as WrapDB
+# has them. Each time: the program prints its
 # messages, each file is generated with its own options, a second program
 # the X-macro lists that tarvex-catalog writes in a custom_target, a second build has
 # no work to do, an edit of a definition file shows in the next build and one
 # of tarvex_t.loc makes work, the build log holds no trace, a definition
 # error fails the build with the whole trace, and `meson test lint` checks
-# the files together and against the catalogue of release 1.0. Then the
+# the files together and against the catalogue of release 1.0. Then each
+# name the wrap provides, alone in a project, brings tarvex in; and the
 # Meson build's own install against the CMake one.
 set -eu
 build=$1     # the CMake build tree
@@ -18,6 +22,16 @@ command -v meson >/dev/null || { echo "meson not found: install the Debian packa
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+
+# The README's Meson block is the example less its catalogue's lines, so
+# what it shows is what is built here.
+awk '/^## / { in_section = ($0 == "## Use from Meson") }
+     in_section && /^```/ { if (open) open = 0; else { open = 1; n++ }; next }
+     in_section && open && n == 1' "$source/README.md" > "$work/readme.build"
+awk '/^# tarvex-catalog lists/ { skip = 1 }
+     !skip { print }
+     skip && /^executable\(.list./ { skip = 0; getline }' "$project/meson.build" |
+  diff -u - "$work/readme.build" || fail "the README's Meson block is not the example's"
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 installed_path="$work/prefix/bin:$PATH"
@@ -33,13 +47,34 @@ app: NetIO INFO: retry 3
 NET_RETRY
 (no name)'
 
-for use in installed subproject; do
+# The wrap, with the hash of an archive of this tree as it stands (its
+# tracked files, edits included), which --wrap-mode=nodownload takes from
+# subprojects/packagecache/ as it would a downloaded release.
+wrap_uses=
+if git -C "$source" rev-parse --git-dir >/dev/null 2>&1; then
+  wrap_uses=wrap
+  rev=$(git -C "$source" stash create)
+  git -C "$source" archive --prefix=tarvex-1.0.0/ -o "$work/tarvex-1.0.0.tar.gz" "${rev:-HEAD}"
+  hash=$(sha256sum "$work/tarvex-1.0.0.tar.gz" | cut -d' ' -f1)
+else
+  echo "NOTE: $source is no git checkout: the wrap is not tried"
+fi
+use_wrap() {  # $1: the project that gets the wrap
+  mkdir -p "$1/subprojects/packagecache"
+  cp "$work/tarvex-1.0.0.tar.gz" "$1/subprojects/packagecache/"
+  sed "s/^source_hash = .*/source_hash = $hash/" "$source/packaging/wrapdb/tarvex.wrap" \
+    > "$1/subprojects/tarvex.wrap"
+}
+setup_flags="--fatal-meson-warnings --wrap-mode=nodownload"
+
+for use in installed subproject $wrap_uses; do
   src="$work/$use app.v1"
   bld="$work/$use build"
   cp -r "$project" "$src"
   case $use in
     installed)
-      PATH="$installed_path" PKG_CONFIG_PATH="$installed_pc" meson setup "$bld" "$src" \
+      # shellcheck disable=SC2086 # setup_flags holds several flags
+      PATH="$installed_path" PKG_CONFIG_PATH="$installed_pc" meson setup $setup_flags "$bld" "$src" \
         >"$work/setup" 2>&1 || { cat "$work/setup"; fail "$use: setup"; }
       found="Program tarvex found: YES ($work/prefix/bin/tarvex)
 Program tarvex-lint found: YES ($work/prefix/bin/tarvex-lint)
@@ -49,21 +84,34 @@ Program tarvex-catalog found: YES ($work/prefix/bin/tarvex-catalog)" ;;
       mkdir "$src/subprojects"
       ln -s "$source" "$src/subprojects/tarvex"
       sed -i "/^project(/a subproject('tarvex')" "$src/meson.build"
-      meson setup "$bld" "$src" >"$work/setup" 2>&1 || { cat "$work/setup"; fail "$use: setup"; }
+      # shellcheck disable=SC2086 # setup_flags holds several flags
+      meson setup $setup_flags "$bld" "$src" >"$work/setup" 2>&1 || { cat "$work/setup"; fail "$use: setup"; }
       found='Program tarvex found: YES (overridden)
+Program tarvex-lint found: YES (overridden)
+Dependency tarvex-errors found: YES 1.0.0 (overridden)
+Program tarvex-catalog found: YES (overridden)' ;;
+    wrap)
+      use_wrap "$src"
+      # shellcheck disable=SC2086 # setup_flags holds several flags
+      meson setup $setup_flags "$bld" "$src" >"$work/setup" 2>&1 || { cat "$work/setup"; fail "$use: setup"; }
+      grep -qxF 'Using tarvex source from cache.' "$work/setup" || { cat "$work/setup"; fail "$use: not from the cache"; }
+      found='Fallback to subproject tarvex which provides program tarvex
+Program tarvex found: YES (overridden)
 Program tarvex-lint found: YES (overridden)
 Dependency tarvex-errors found: YES 1.0.0 (overridden)
 Program tarvex-catalog found: YES (overridden)' ;;
   esac
   printf '%s\n' "$found" > "$work/want"
-  grep -F 'tarvex' "$work/setup" | grep -E '^(Program|Run-time dependency|Dependency)' |
+  grep -F 'tarvex' "$work/setup" | grep -E '^(Program|Run-time dependency|Dependency|Fallback)' |
     diff -u "$work/want" - || fail "$use: tarvex not found where it should be"
 
   ninja -C "$bld" -j8 >"$work/log" 2>&1 || { cat "$work/log"; fail "$use: first build"; }
   if grep -q 'open_istream>' "$work/log"; then cat "$work/log"; fail "$use: trace in the build log"; fi
   expect_app "$messages" "first build"
-  grep -qx 'void FIO_errinit(void);' "$bld/fileio.h" || fail "$use: fileio's '-p' not passed"
-  grep -qx 'extern void NET_errinit();' "$bld/netio.h" || fail "$use: netio generated with fileio's '-p'"
+  grep -qx 'void FIO_errinit(void);' "$bld/app.p/fileio.h" || fail "$use: fileio's '-p' not passed"
+  grep -qx 'extern void NET_errinit();' "$bld/app.p/netio.h" || fail "$use: netio generated with fileio's '-p'"
+  grep -q '"NET_RETRY"' "$bld/app.p/netio.c" || fail "$use: netio's '-n' not passed"
+  if grep -q '"FIO_NOTFOUND"' "$bld/app.p/fileio.c"; then fail "$use: fileio generated with netio's '-n'"; fi
   "$bld/list" > "$work/seen" || fail "$use: list did not run"
   diff -u "$project/list.out" "$work/seen" || fail "$use: the X-macro lists"
   ninja -C "$bld" -n | grep -qx 'ninja: no work to do.' || fail "$use: second build has work to do"
@@ -84,10 +132,12 @@ Program tarvex-catalog found: YES (overridden)' ;;
   sleep 1
   sed -i 's/^\.facility NetIO NET_$/.facility Unknown NET_/' "$src/errors.v2/netio.err"
   if ninja -C "$bld" >"$work/log" 2>&1; then fail "$use: a definition error did not fail the build"; fi
-  for line in "open_istream> ../$use app.v1/errors.v2/netio.err" "open_ostream> ./netio.h" \
-              "open_istream> $src/registry/tarvex_t.loc" 'facility: Unknown not found'; do
+  for line in "open_istream> ../$use app.v1/errors.v2/netio.err" "open_istream> $src/registry/tarvex_t.loc" \
+              'facility: Unknown not found'; do
     grep -qxF "$line" "$work/log" || { cat "$work/log"; fail "$use: failed build lacks '$line'"; }
   done
+  # Each program's target runs the generator in its own directory.
+  grep -qxE 'open_ostream> (app|list)\.p/netio\.h' "$work/log" || { cat "$work/log"; fail "$use: failed build lacks the trace of the output"; }
   grep -qF "errors.v2/netio.err:2: error: facility 'Unknown' is not in the registry" "$work/log" ||
     { cat "$work/log"; fail "$use: failed build lacks tarvex-catalog's diagnostic"; }
   sed -i 's/^\.facility Unknown NET_$/.facility NetIO NET_/' "$src/errors.v2/netio.err"
@@ -112,10 +162,32 @@ Program tarvex-catalog found: YES (overridden)' ;;
     "$work/log" || { cat "$work/log"; fail "$use: no baseline diagnostic"; }
 done
 
+# Each name of the wrap's [provide], the only one a project asks for, makes
+# Meson fall back to the wrap.
+if [ -n "$wrap_uses" ]; then
+  while read -r call found; do
+    one="$work/one"
+    rm -rf "$one" "$one-build"
+    mkdir "$one"
+    printf "project('one', 'c')\n%s\n" "$call" > "$one/meson.build"
+    use_wrap "$one"
+    # shellcheck disable=SC2086 # setup_flags holds several flags
+    meson setup $setup_flags "$one-build" "$one" >"$work/setup" 2>&1 ||
+      { cat "$work/setup"; fail "wrap, $call: setup"; }
+    grep -qxF "$found" "$work/setup" || { cat "$work/setup"; fail "wrap, $call: not '$found'"; }
+  done <<CASES
+find_program('tarvex') Program tarvex found: YES (overridden)
+find_program('tarvex-lint') Program tarvex-lint found: YES (overridden)
+find_program('tarvex-catalog') Program tarvex-catalog found: YES (overridden)
+dependency('tarvex-errors') Dependency tarvex-errors found: YES 1.0.0 (overridden)
+CASES
+fi
+
 # The Meson build installs what the CMake build installs for these uses,
 # with the same header and pkg-config file.
 mbld="$work/meson tarvex"
-meson setup "$mbld" "$source" --prefix "$work/mprefix" --libdir lib -Db_sanitize="$sanitize" \
+# shellcheck disable=SC2086 # setup_flags holds several flags
+meson setup $setup_flags "$mbld" "$source" --prefix "$work/mprefix" --libdir lib -Db_sanitize="$sanitize" \
   >"$work/log" 2>&1 || { cat "$work/log"; fail "setup of tarvex itself"; }
 ninja -C "$mbld" -j8 >"$work/log" 2>&1 || { cat "$work/log"; fail "build of tarvex itself"; }
 meson install -C "$mbld" --no-rebuild >"$work/log" 2>&1 || { cat "$work/log"; fail "meson install"; }
@@ -133,4 +205,4 @@ for tool in tarvex tarvex-lint tarvex-catalog; do
   [ "$("$work/mprefix/bin/$tool" --version)" = "$("$work/prefix/bin/$tool" --version)" ] ||
     fail "$tool: the two builds disagree on the version"
 done
-echo "meson builds pass, installed and as a subproject"
+echo "meson builds pass, installed, as a subproject${wrap_uses:+ and through the wrap}"
