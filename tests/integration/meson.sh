@@ -8,7 +8,7 @@
 # messages, each file is generated with its own options, a second program
 # the X-macro lists that tarvex-catalog writes in a custom_target, a second build has
 # no work to do, an edit of a definition file shows in the next build and one
-# of tarvex_t.loc makes work, the build log holds no trace, a definition
+# of tarvex_t.loc generates again, the build log holds no trace, a definition
 # error fails the build with the whole trace, and `meson test lint` checks
 # the files together and against the catalogue of release 1.0. Then each
 # name the wrap provides, alone in a project, brings tarvex in; and the
@@ -126,8 +126,12 @@ Program tarvex-catalog found: YES (overridden)' ;;
   ninja -C "$bld" -n | grep -qx 'ninja: no work to do.' || fail "$use: build after the edit has work to do"
   sleep 1
   echo '.define NetIO 9' > "$src/registry/tarvex_t.loc"
-  if ninja -C "$bld" -n | grep -qx 'ninja: no work to do.'; then fail "$use: tarvex_t.loc change not seen"; fi
+  ninja -C "$bld" -j8 >"$work/log" 2>&1 || { cat "$work/log"; fail "$use: build after a registry edit"; }
+  grep -qx "$(printf '#define NET_FACILITY\t\t9')" "$bld/app.p/netio.h" ||
+    fail "$use: tarvex_t.loc change not generated again"
+  sleep 1
   cp "$project/registry/tarvex_t.loc" "$src/registry/tarvex_t.loc"
+  ninja -C "$bld" -j8 >"$work/log" 2>&1 || { cat "$work/log"; fail "$use: build after the registry's restore"; }
 
   sleep 1
   sed -i 's/^\.facility NetIO NET_$/.facility Unknown NET_/' "$src/errors.v2/netio.err"
