@@ -414,24 +414,47 @@ class FacilityComparison {
   std::map<long, const StableCode*> was_by_number_;
 };
 
+// The long names of `facilities` in quotes, the first few of many.
+std::string some_names(const std::vector<StableFacility>& facilities) {
+  constexpr std::size_t SHOWN = 3;
+  std::string names;
+  for (std::size_t i = 0; i < facilities.size() && i < SHOWN; ++i)
+    names += (i > 0 ? ", " : "") + in_quotes(facilities[i].name);
+  if (facilities.size() > SHOWN)
+    names += " and " + std::to_string(facilities.size() - SHOWN) + " more";
+  return names;
+}
+
 }  // namespace
 
 void compare_baseline(const Baseline& base,
-                      const std::vector<StableFacility>& now, bool all) {
+                      const std::vector<StableFacility>& now,
+                      BaselineScope scope) {
   std::map<std::string_view, const StableFacility*> by_name;
   for (const StableFacility& f : now) by_name.emplace(f.name, &f);
   int base_file = report.file(base.path);
+  bool shared = false;
   for (const StableFacility& was : base.facilities) {
     auto it = by_name.find(was.name);
     if (it != by_name.end()) {
+      shared = true;
       FacilityComparison(base_file, was, *it->second).run();
-    } else if (all) {
+    } else if (scope == BaselineScope::kAll) {
       report.add({base_file, was.entry_line}, Rule::baseline_facility_gone,
                  "facility " + in_quotes(was.name) +
                      " of the baseline is defined in none of the files "
                      "given: every code of it is gone");
     }
   }
+  // Another project's catalogue, or one whose files were all left out,
+  // would otherwise check nothing and say nothing.
+  if (!shared && scope == BaselineScope::kSome && !base.facilities.empty())
+    report.add({base_file, base.facilities.front().entry_line},
+               Rule::baseline_unrelated,
+               "the baseline shares no facility with the files given (it has " +
+                   some_names(base.facilities) +
+                   "): it is another project's, or their files are not "
+                   "given; --baseline-partial where that is meant");
 }
 
 namespace {
@@ -480,4 +503,4 @@ RecordSinks BaselineCheck::sinks(const Registry& reg) {
   return sinks;
 }
 
-void BaselineCheck::finish() const { compare_baseline(base_, now_, all_); }
+void BaselineCheck::finish() const { compare_baseline(base_, now_, scope_); }

@@ -44,11 +44,19 @@ struct Baseline {
 std::optional<Baseline> read_baseline(const std::string& path,
                                       std::string& problem);
 
+// How much of the baseline's project the files given are.
+enum class BaselineScope {
+  kSome,     // some of it: none of its facilities is an error
+  kAll,      // all of it: each facility that none defines is an error
+  kPartial,  // any part, also one without its facilities
+};
+
 // The definition files' side, copied from the reader's records while the
 // files are checked.
 class BaselineCheck {
  public:
-  BaselineCheck(const Baseline& base, bool all) : base_(base), all_(all) {}
+  BaselineCheck(const Baseline& base, BaselineScope scope)
+      : base_(base), scope_(scope) {}
   // What the files' records are shown to, the facilities' codes looked up
   // in `reg`.
   RecordSinks sinks(const Registry& reg);
@@ -57,13 +65,14 @@ class BaselineCheck {
 
  private:
   const Baseline& base_;
-  bool all_;
+  BaselineScope scope_;
   std::vector<StableFacility> now_;
 };
 
-// Reports what changed from `base` to `now`; a facility of the baseline
-// that `now` lacks only with `all`.
+// Reports what changed from `base` to `now`, and what `now` lacks of the
+// baseline as `scope` has it.
 void compare_baseline(const Baseline& base,
-                      const std::vector<StableFacility>& now, bool all);
+                      const std::vector<StableFacility>& now,
+                      BaselineScope scope);
 
 #endif  // TARVEX_LINT_BASELINE_H

@@ -71,6 +71,7 @@ enum class Rule {
   baseline_facility_gone,
   baseline_severity_changed,
   baseline_conversions_changed,
+  baseline_unrelated,
 };
 
 struct RuleInfo {

@@ -121,6 +121,9 @@ constexpr RuleInfo RULES[] = {
     {Rule::baseline_conversions_changed, "TL509",
      "baseline-conversions-changed", Kind::warning,
      "A code's text has other printf conversions than the baseline's."},
+    {Rule::baseline_unrelated, "TL510", "baseline-unrelated", Kind::error,
+     "None of the baseline's facilities is defined in the files given "
+     "(unless --baseline-partial)."},
 };
 
 constexpr std::size_t RULE_COUNT = sizeof RULES / sizeof RULES[0];
@@ -133,8 +136,7 @@ constexpr bool in_enum_order() {
 }
 static_assert(in_enum_order(), "rules out of enum order");
 static_assert(RULE_COUNT ==
-                  static_cast<std::size_t>(Rule::baseline_conversions_changed) +
-                      1,
+                  static_cast<std::size_t>(Rule::baseline_unrelated) + 1,
               "a rule without its entry");
 
 }  // namespace

@@ -25,6 +25,7 @@ struct Options {
   bool sarif = false;
   std::optional<std::string> baseline;
   bool baseline_all = false;
+  bool baseline_partial = false;
   std::vector<std::string> questions;  // codes and macro names
   std::vector<std::string> files;
 };
@@ -55,6 +56,8 @@ const char* const OPTIONS =
     "                      release (tarvex-catalog --format=json)\n"
     "  --baseline-all      with --baseline: a facility of FILE that no file\n"
     "                      given defines is an error\n"
+    "  --baseline-partial  with --baseline: the files given may define none\n"
+    "                      of FILE's facilities (without it, an error)\n"
     "  --explain CODE|NAME...\n"
     "                      the facility and definition of each error code\n"
     "                      (decimal, or hexadecimal after 0x) or macro name\n"
@@ -104,6 +107,7 @@ int take_option(int argc, char** argv, int& i, Options& opt) {
     return opt.baseline = value, -1;
   }
   if (arg == "--baseline-all") return opt.baseline_all = true, -1;
+  if (arg == "--baseline-partial") return opt.baseline_partial = true, -1;
   if (arg == "--explain") {
     opt.explain = true;
     while (i + 1 < argc && is_question(argv[i + 1]))
@@ -137,6 +141,10 @@ int parse_options(int argc, char** argv, Options& opt) {
     return usage_error("--baseline does not go with --explain");
   if (opt.baseline_all && !opt.baseline)
     return usage_error("--baseline-all goes with --baseline");
+  if (opt.baseline_partial && !opt.baseline)
+    return usage_error("--baseline-partial goes with --baseline");
+  if (opt.baseline_all && opt.baseline_partial)
+    return usage_error("--baseline-all does not go with --baseline-partial");
   return -1;
 }
 
@@ -149,7 +157,9 @@ int lint(const Options& opt) {
   Registry reg = read_registry(opt.lint.regdir, false);
   DefinitionRun run(opt.lint, reg);
   if (base) {
-    BaselineCheck check(*base, opt.baseline_all);
+    BaselineCheck check(*base, opt.baseline_all       ? BaselineScope::kAll
+                               : opt.baseline_partial ? BaselineScope::kPartial
+                                                      : BaselineScope::kSome);
     RecordSinks sinks = check.sinks(reg);
     for (const std::string& file : opt.files) run.lint(file, sinks);
     check.finish();

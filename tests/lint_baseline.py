@@ -148,6 +148,23 @@ CASES = [
     ("a facility not given, with --baseline-all", unchanged, ["--baseline-all"], ["fileio.err"],
      "base.json:15: error: facility 'NetIO' of the baseline is defined in none of the files given: "
      "every code of it is gone\n", 1),
+    # Another project's catalogue, or one whose files were all left out.
+    ("no facility in common", add("storage.err", ".facility Storage STO_\n.severity ERROR\nFULL \"full\"\n"),
+     [], ["storage.err"],
+     "base.json:3: error: the baseline shares no facility with the files given (it has 'FileIO', "
+     "'NetIO'): it is another project's, or their files are not given; --baseline-partial where "
+     "that is meant\n", 1),
+    ("no facility in common, with --baseline-partial",
+     add("storage.err", ".facility Storage STO_\n.severity ERROR\nFULL \"full\"\n"),
+     ["--baseline-partial"], ["storage.err"], "", 0),
+    # Every facility of the release gone is said of each, not as unrelated.
+    ("no facility in common, with --baseline-all",
+     add("storage.err", ".facility Storage STO_\n.severity ERROR\nFULL \"full\"\n"),
+     ["--baseline-all"], ["storage.err"],
+     "base.json:3: error: facility 'FileIO' of the baseline is defined in none of the files given: "
+     "every code of it is gone\n"
+     "base.json:15: error: facility 'NetIO' of the baseline is defined in none of the files given: "
+     "every code of it is gone\n", 1),
     # A facility that moved to another file is still the same facility.
     ("a facility moved to another file", lambda files: files.update(
         {"network.err": files.pop("netio.err")}),
@@ -323,6 +340,9 @@ class BadBaselines(unittest.TestCase):
                     (["--baseline"], "--baseline takes a file"),
                     (["--baseline="], "--baseline takes a file"),
                     (["--baseline-all", "fileio.err"], "--baseline-all goes with --baseline"),
+                    (["--baseline-partial", "fileio.err"], "--baseline-partial goes with --baseline"),
+                    (["--baseline", "b.json", "--baseline-all", "--baseline-partial", "fileio.err"],
+                     "--baseline-all does not go with --baseline-partial"),
                     (["--baseline", "b.json", "--explain", "12288", "fileio.err"],
                      "--baseline does not go with --explain")]:
                 with self.subTest(args):
