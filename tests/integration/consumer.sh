@@ -5,7 +5,7 @@
 # step, regeneration when a definition or registry file changes, and a
 # definition error that fails the build, shows the trace, names the file,
 # leaves the previous outputs as they were and is mended by the next build.
-# Then LINT over the files of several calls, LINT_BASELINE, the calls refused at configure
+# Then LINT over the files of several calls, LINT_BASELINE and LINT_BASELINE_ALL, the calls refused at configure
 # time, a C++ consumer with and without C enabled, and the example program
 # built by its Makefile through pkg-config.
 set -eu
@@ -273,6 +273,54 @@ tarvex_generate(OUT_VAR out DEFINITIONS defs/fileio.err REGISTRY registry LINT L
   grep -q 'Checking the error definitions' "$work/plan" || { cat "$work/plan"; fail "LINT_BASELINE $version: a new catalogue does not lint again"; }
 done
 
+# The catalogue against the registry's files as a whole: LINT_BASELINE_ALL
+# stops the build on a facility of the catalogue that no file defines, and a
+# catalogue that shares no facility with the files stops it without. Where
+# files of one name split the registry's files into two runs, a run that
+# shares nothing with the catalogue passes, and LINT_BASELINE_ALL is refused.
+# Each case: the files of the first call and their OUTPUT_DIR, those of a
+# second call ("-": none), the options, and the line the failed build shows
+# ("-": it builds).
+mkdir -p "$q/split"
+cp "$cgen/netio.err" "$q/defs/netio.err"
+printf '.facility Storage STO_\n.severity ERROR\nFULL "full"\n' >"$q/split/fileio.err"
+cp "$q/split/fileio.err" "$q/other/storage.err"
+printf '.define Storage 7\n' >>"$q/registry/tarvex_t"
+(cd "$q" && "$work/prefix/bin/tarvex-catalog" -R registry -C defs --format=json defs/fileio.err defs/netio.err) \
+  >"$q/both.json" || fail "tarvex-catalog wrote no catalogue of two facilities"
+while IFS='|' read -r first second options want; do
+  what="$first, $second, $options"
+  call2=""
+  [ "$second" = - ] || call2="tarvex_generate(OUT_VAR b DEFINITIONS $second REGISTRY registry LINT_WARNINGS_OK $options)"
+  quiet_project "tarvex_generate(OUT_VAR a DEFINITIONS $first REGISTRY registry LINT_WARNINGS_OK $options)
+$call2
+set(out \${a} \${b})"
+  rm -rf "$qb"
+  if [ "$want" = - ]; then
+    quiet_build || { cat "$work/log"; fail "$what: did not build"; }
+  else
+    if quiet_build; then fail "$what: built"; fi
+    grep -qxF "$want" "$work/log" || { cat "$work/log"; fail "$what: no '$want'"; }
+  fi
+done <<CASES
+defs/fileio.err OUTPUT_DIR a|-|LINT_BASELINE both.json|-
+defs/fileio.err OUTPUT_DIR a|-|LINT_BASELINE both.json LINT_BASELINE_ALL|$q/both.json:15: error: facility 'NetIO' of the baseline is defined in none of the files given: every code of it is gone
+defs/fileio.err OUTPUT_DIR a|defs/netio.err OUTPUT_DIR b|LINT_BASELINE both.json LINT_BASELINE_ALL|-
+other/storage.err OUTPUT_DIR a|-|LINT_BASELINE both.json|$q/both.json:3: error: the baseline shares no facility with the files given (it has 'FileIO', 'NetIO'): it is another project's, or their files are not given; --baseline-partial where that is meant
+defs/fileio.err OUTPUT_DIR a|split/fileio.err OUTPUT_DIR b|LINT_BASELINE both.json|-
+CASES
+quiet_project 'tarvex_generate(OUT_VAR a DEFINITIONS defs/fileio.err REGISTRY registry OUTPUT_DIR a LINT_WARNINGS_OK LINT_BASELINE both.json)
+tarvex_generate(OUT_VAR b DEFINITIONS split/fileio.err REGISTRY registry OUTPUT_DIR b LINT_WARNINGS_OK LINT_BASELINE_ALL LINT_BASELINE both.json)
+set(out ${a} ${b})'
+rm -rf "$qb"
+if cmake -S "$q" -B "$qb" -DCMAKE_PREFIX_PATH="$work/prefix" >"$work/conf" 2>&1; then
+  fail "LINT_BASELINE_ALL accepted for files split into two runs"
+fi
+tr -s ' \n' '  ' <"$work/conf" | grep -qF "tarvex_generate: LINT_BASELINE_ALL cannot be kept for the registry $q/registry: among $q/defs/fileio.err, $q/split/fileio.err, files of one name go to two OUTPUT_DIRs" ||
+  { cat "$work/conf"; fail "no message refusing LINT_BASELINE_ALL for split runs"; }
+cp "$cgen/tarvex_t" "$q/registry/tarvex_t"
+cp "$cgen/fileio.err" "$q/other/storage.err"
+
 # Calls that tarvex_generate() must refuse at configure time, with the
 # message each gets.
 mkdir "$work/bad"
@@ -296,6 +344,7 @@ TARGET t DEFINITIONS "x\\\\y.err"|the definition file x\\y.err holds a ';' or a 
 TARGET t DEFINITIONS a.err OUTPUT_DIR "o;p"|the OUTPUT_DIR o;p holds a ';' or a backslash
 TARGET t DEFINITIONS a.err LINT_BASELINE a.err|LINT_BASELINE goes with LINT or LINT_WARNINGS_OK
 TARGET t DEFINITIONS a.err LINT LINT_BASELINE none.json|no LINT_BASELINE file $work/bad/none.json
+TARGET t DEFINITIONS a.err LINT LINT_BASELINE_ALL|LINT_BASELINE_ALL goes with LINT_BASELINE
 EOF
 # A C++ program: the generated source compiled as C++ when the project has
 # no C, and as C, included inside extern "C", when it has.
