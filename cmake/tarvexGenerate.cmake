@@ -65,8 +65,7 @@ set(TARVEX_LINT_EXECUTABLE "" CACHE FILEPATH
 # In `out`, what a build step runs for a program: `given`'s value when set,
 # else `target` where there is one this machine can run, else `program`
 # from the build machine's PATH (a cross build, or a build of the library
-# alone).
-# `out` is empty where there is none.
+# alone); empty where there is none.
 function(_tarvex_find_program out given target program)
   if(${given})
     set(${out} "${${given}}" PARENT_SCOPE)
@@ -81,6 +80,7 @@ function(_tarvex_find_program out given target program)
   endif()
 endfunction()
 
+# The same, where a build step cannot do without one.
 function(_tarvex_program out given target program)
   _tarvex_find_program(tool ${given} ${target} ${program})
   if(NOT tool)
@@ -489,6 +489,11 @@ function(tarvex_generate)
     set(linted TRUE)
   endif()
   _tarvex_baseline(baseline "${arg_LINT_BASELINE}" ${linted} ${arg_LINT_BASELINE_ALL})
+  if(arg_LINT_BASELINE_ALL AND CMAKE_VERSION VERSION_LESS 3.19)
+    message(FATAL_ERROR "tarvex_generate: LINT_BASELINE_ALL needs CMake 3.19 or later, whose "
+                        "one lint run sees all of a registry's files; this CMake checks each "
+                        "call's files apart")
+  endif()
   set(lint_step "")
   if(linted)
     _tarvex_lint_join(lint_step "${registry}" "${registry_files};${arg_DEPENDS}"
@@ -543,11 +548,10 @@ function(tarvex_generate)
     if(arg_LINT_WARNINGS_OK)
       set(args "")
     endif()
+    # Other calls of the registry are checked in runs of their own, so
+    # this one's files may rightly share nothing with the baseline.
     if(baseline)
-      list(APPEND args --baseline "${baseline}")
-    endif()
-    if(arg_LINT_BASELINE_ALL)
-      list(APPEND args --baseline-all)
+      list(APPEND args --baseline "${baseline}" --baseline-partial)
     endif()
     _tarvex_lint_own_step(${lint_step} "${registry}" "${outdir}" "${args}" "${defs}"
                           "${registry_files};${arg_DEPENDS};${baseline}")

@@ -321,6 +321,16 @@ tr -s ' \n' '  ' <"$work/conf" | grep -qF "tarvex_generate: LINT_BASELINE_ALL ca
 cp "$cgen/tarvex_t" "$q/registry/tarvex_t"
 cp "$cgen/fileio.err" "$q/other/storage.err"
 
+# Before CMake 3.19 each call's files are a run of their own.
+quiet_project 'set(CMAKE_VERSION 3.18.4)
+tarvex_generate(OUT_VAR out DEFINITIONS defs/fileio.err REGISTRY registry LINT LINT_BASELINE release.json LINT_BASELINE_ALL)'
+rm -rf "$qb"
+if cmake -S "$q" -B "$qb" -DCMAKE_PREFIX_PATH="$work/prefix" >"$work/conf" 2>&1; then
+  fail "CMake 3.18: LINT_BASELINE_ALL accepted"
+fi
+tr -s ' \n' '  ' <"$work/conf" | grep -qF "tarvex_generate: LINT_BASELINE_ALL needs CMake 3.19 or later" ||
+  { cat "$work/conf"; fail "CMake 3.18: no message refusing LINT_BASELINE_ALL"; }
+
 # Calls that tarvex_generate() must refuse at configure time, with the
 # message each gets.
 mkdir "$work/bad"
