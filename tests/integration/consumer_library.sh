@@ -90,7 +90,8 @@ pb="$work/project build"
 project() {
   rm -rf "$p" "$pb"
   mkdir -p "$p/errors" "$p/registry" "$p/include"
-  cp "$cgen/fileio.err" "$cgen/netio.err" "$p/errors"
+  cp "$cgen/fileio.err" "$p/errors"
+  sed 's/^RETRY n /RETRY d /' "$cgen/netio.err" >"$p/errors/netio.err"
   cp "$cgen/tarvex_t" "$p/registry"
   printf 'cmake_minimum_required(VERSION 3.20)\nproject(p C)\nfind_package(tarvex CONFIG REQUIRED)\n%s\n' \
     "$1" >"$p/CMakeLists.txt"
@@ -104,21 +105,29 @@ configure() {
 # for: a warning, which tarvex-catalog alone passes quietly, stops the
 # build, and a facility that a tarvex_generate() call's file defines too is
 # an error. A file that both name is checked once.
-listed='tarvex_catalog(FORMAT json OUTPUT list/all.json REGISTRY registry FILES errors/fileio.err other.err LINT)
+listed='tarvex_catalog(FORMAT json OUTPUT list/all.json REGISTRY registry FILES errors/netio.err other.err LINT)
 add_custom_target(listing ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/list/all.json)
 add_library(gen STATIC)
-tarvex_generate(TARGET gen DEFINITIONS errors/fileio.err REGISTRY registry LINT)'
-project "$listed"
-printf '.facility Other OTH_\n.severity error\nBAD "bad"\n' >"$p/other.err"
-printf '.define Other 7\n' >>"$p/registry/tarvex_t"
-configure "LINT in tarvex_catalog"
-if cmake --build "$pb" >"$work/log" 2>&1; then fail "a lint warning in tarvex_catalog's file did not stop the build"; fi
-grep -qxF "$p/other.err:2: warning: unknown severity 'error' is taken as SUCCESS (0); did you mean 'ERROR'?" "$work/log" ||
-  { cat "$work/log"; fail "no lint warning for tarvex_catalog's file"; }
-if grep 'Listing' "$work/log"; then fail "listed although the lint step failed"; fi
-sed -i 's/^\.severity error$/.severity ERROR/' "$p/other.err"
-cmake --build "$pb" >"$work/log" 2>&1 || { cat "$work/log"; fail "LINT in tarvex_catalog: build after the fix"; }
-[ -f "$pb/list/all.json" ] || fail "LINT in tarvex_catalog: no listing"
+tarvex_generate(TARGET gen DEFINITIONS errors/fileio.err errors/netio.err REGISTRY registry LINT)'
+# Before CMake 3.19 (CMAKE_VERSION set as such a CMake sets it) the call's
+# files get a lint step of their own; the project's one step comes last.
+for version in "set(CMAKE_VERSION 3.18.4)" ""; do
+  project "$version
+$listed"
+  printf '.facility Other OTH_\n.severity error\nBAD "bad"\n' >"$p/other.err"
+  printf '.define Other 7\n' >>"$p/registry/tarvex_t"
+  configure "LINT in tarvex_catalog $version"
+  if tr -s ' \n' '  ' <"$work/conf" | grep -F 'files of one name'; then
+    fail "$version: a file that both calls name was taken for two of one name"
+  fi
+  if cmake --build "$pb" >"$work/log" 2>&1; then fail "$version: a lint warning in tarvex_catalog's file did not stop the build"; fi
+  grep -qxF "$p/other.err:2: warning: unknown severity 'error' is taken as SUCCESS (0); did you mean 'ERROR'?" "$work/log" ||
+    { cat "$work/log"; fail "$version: no lint warning for tarvex_catalog's file"; }
+  if grep 'Listing' "$work/log"; then fail "$version: listed although the lint step failed"; fi
+  sed -i 's/^\.severity error$/.severity ERROR/' "$p/other.err"
+  cmake --build "$pb" >"$work/log" 2>&1 || { cat "$work/log"; fail "$version: LINT in tarvex_catalog: build after the fix"; }
+  [ -f "$pb/list/all.json" ] || fail "$version: LINT in tarvex_catalog: no listing"
+done
 sed -i 's/^\.facility Other OTH_$/.facility FileIO OTH_/' "$p/other.err"
 if cmake --build "$pb" >"$work/log" 2>&1; then fail "a facility of tarvex_catalog's and tarvex_generate's files was let through"; fi
 grep -qxF "$p/other.err:1: error: facility 'FileIO' is defined in another file too: both init routines fill its entry of the facility array" \
