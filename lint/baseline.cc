@@ -272,10 +272,19 @@ class FacilityComparison {
     }
   }
 
+  // A code is known by its line's name, as it is where the definition
+  // file is checked.
   void run() {
+    Subject facility(now_.name);
     check_facility();
-    for (const StableCode& c : was_.codes) check_code(c);
-    for (const StableCode& c : now_.codes) check_reuse(c);
+    for (const StableCode& c : was_.codes) {
+      Subject code(now_.name + "/" + std::string(line_name(c, was_)));
+      check_code(c);
+    }
+    for (const StableCode& c : now_.codes) {
+      Subject code(now_.name + "/" + std::string(line_name(c, now_)));
+      check_reuse(c);
+    }
   }
 
  private:
@@ -440,6 +449,7 @@ void compare_baseline(const Baseline& base,
       shared = true;
       FacilityComparison(base_file, was, *it->second).run();
     } else if (scope == BaselineScope::kAll) {
+      Subject facility(was.name);
       report.add({base_file, was.entry_line}, Rule::baseline_facility_gone,
                  "facility " + in_quotes(was.name) +
                      " of the baseline is defined in none of the files "

@@ -311,16 +311,33 @@ class DefinitionChecker {
       char* buf = lines.next();
       line_ = lines.lineno();
       LineKind kind = line_kind(buf);
+      Subject subject(line_subject(buf, kind));
       if (kind == LineKind::kDirective)
         directive(buf);
       else if (kind == LineKind::kCode)
         code_line(buf);
     }
+    Subject subject(longname_);
     finish();
   }
 
  private:
   Place here() const { return {file_, line_}; }
+
+  // What the line's diagnostics are about, read before the line is cut
+  // into words: a '.facility' line's long name, a code line's name within
+  // its facility; any other line is about the facility it is in.
+  std::string line_subject(const char* buf, LineKind kind) const {
+    auto word = [&buf] {
+      while (*buf == ' ' || *buf == '\t') ++buf;
+      const char* start = buf;
+      while (*buf != '\0' && !is_space(*buf)) ++buf;
+      return std::string(start, buf);
+    };
+    if (kind == LineKind::kCode) return longname_ + "/" + word();
+    if (kind == LineKind::kDirective && word() == ".facility") return word();
+    return longname_;
+  }
 
   void finish() {
     if (!saw_facility_)

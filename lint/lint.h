@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tarvex.h"
@@ -103,6 +104,10 @@ struct Diagnostic {
   std::string text;
   std::vector<Note> notes;
   std::size_t seq;  // orders the diagnostics of one line
+  // What it is about, as code scanning tracks it from run to run: a
+  // facility's long name, "facility/NAME" for a code line, a registry name;
+  // empty for the file as a whole.
+  std::string subject;
 };
 
 // Where a report goes, in one of the formats below.
@@ -132,6 +137,11 @@ class Report {
   void set_limit(std::size_t limit) { limit_ = limit; }
   // While muted, diagnostics are counted nowhere and dropped.
   void mute(bool muted) { muted_ = muted; }
+  // The subject of the diagnostics added from now on; the one before.
+  std::string swap_subject(std::string subject) {
+    std::swap(subject, subject_);
+    return subject;
+  }
   std::size_t errors() const { return errors_; }
   std::size_t warnings() const { return warnings_; }
   // Hands every diagnostic kept to `out`, sorted by file and line.
@@ -156,15 +166,27 @@ class Report {
   std::size_t errors_ = 0;
   std::size_t warnings_ = 0;
   bool muted_ = false;
+  std::string subject_;
   Diagnostic scratch_{};
 };
 
 extern Report report;
 
+// While it lives, the diagnostics added are about `subject`.
+class Subject {
+ public:
+  explicit Subject(std::string subject)
+      : outer_(report.swap_subject(std::move(subject))) {}
+  ~Subject() { report.swap_subject(std::move(outer_)); }
+  Subject(const Subject&) = delete;
+  Subject& operator=(const Subject&) = delete;
+
+ private:
+  std::string outer_;
+};
+
 // "path:line: error: text" lines, as compilers write them.
 std::unique_ptr<DiagnosticWriter> gnu_writer(std::FILE* strm);
-// One SARIF 2.1.0 document.
-std::unique_ptr<DiagnosticWriter> sarif_writer(std::FILE* strm);
 
 std::string in_quotes(std::string_view s);
 // The length of the valid UTF-8 sequence that starts at s[i], or 0 where

@@ -113,6 +113,7 @@ void scan_registry(RegistryFile& f, OnFirst on_first) {
   RegistryScanner scan(*f.text);
   RegistryEntry e;
   while (scan.next(e)) {
+    Subject subject{std::string(as_c_string(e.name))};
     if (!e.complete) {
       report.add({f.file, e.line}, Rule::registry_entry_cut_short,
                  "'.define' entry cut short by the end of the file");

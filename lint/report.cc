@@ -116,11 +116,11 @@ Diagnostic& Report::add(Place at, Rule rule, std::string text) {
   if (!keeps(at)) {
     if (!muted_) ++d.dropped;
     ++added_;
-    scratch_ = Diagnostic{at, rule, {}, {}, 0};
+    scratch_ = Diagnostic{at, rule, {}, {}, 0, {}};
     return scratch_;
   }
   if (limit_ > 0 && d.kept.size() >= 2 * limit_) trim(d);
-  d.kept.push_back({at, rule, std::move(text), {}, added_++});
+  d.kept.push_back({at, rule, std::move(text), {}, added_++, subject_});
   return d.kept.back();
 }
 

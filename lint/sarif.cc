@@ -1,55 +1,46 @@
 // The report as one SARIF 2.1.0 document, which CI systems read as code
 // scanning results: every rule, then one result per diagnostic with its
-// notes as related locations.
-#include <cctype>
-#include <cerrno>
-#include <cstring>
-
-#include "lint.h"
+// notes as related locations and a fingerprint that follows it from run to
+// run.
+#include "document.h"
 
 namespace {
 
-constexpr std::size_t FLUSH_SIZE = 65536;
-
-// A path as a URI reference: relative paths stay relative; an absolute one
-// becomes a file URI. Every byte that a URI path cannot hold as it is, is
-// percent-encoded (so a ':' cannot pass for a scheme).
-std::string path_uri(const std::string& path) {
-  static constexpr char HEX[] = "0123456789ABCDEF";
-  std::string uri = path.rfind('/', 0) == 0 ? "file://" : "";
-  for (char ch : path) {
-    auto c = static_cast<unsigned char>(ch);
-    bool plain = (c < 0x80 && std::isalnum(c) != 0) ||
-                 (ch != '\0' && std::strchr("/-._~", ch) != nullptr);
-    if (plain)
-      uri += ch;
-    else
-      uri += {'%', HEX[c >> 4], HEX[c & 0xF]};
-  }
-  return uri;
-}
+// Where the rules are documented; no web page holds them, the installed
+// manual does.
+constexpr char MANUAL_URI[] = "man:tarvex-lint(1)";
+// Code scanning keeps the results of one category apart from the others'.
+constexpr char AUTOMATION_ID[] = "tarvex-lint/";
+constexpr char FINGERPRINT_KEY[] = "tarvexSubject/v1";
+constexpr char ROOT[] = "%SRCROOT%";
 
 class SarifWriter : public DiagnosticWriter {
  public:
-  explicit SarifWriter(std::FILE* strm) : strm_(strm) { head(); }
+  SarifWriter(std::FILE* strm, const RunOutcome& run)
+      : doc_(strm, "SARIF document"), out_(doc_.text()), run_(run) {
+    head();
+  }
 
   void diagnostic(const std::string& path, const Diagnostic& d) override {
     const RuleInfo& rule = rule_info(d.rule);
+    SourcePath source = source_path(path);
     out_ += results_ == 0 ? "\n" : ",\n";
     ++results_;
     out_ += "        {\"ruleId\": \"";
     out_ += rule.id;
     out_ += "\", \"ruleIndex\": " + std::to_string(static_cast<int>(d.rule));
     out_ += ", \"level\": \"";
-    out_ += kind_name(rule.kind);
+    out_ += kind_name(effective_kind(d, run_));
     out_ += "\", \"message\": ";
     append_message(d.text);
     out_ += ", \"locations\": [{";
-    append_location(path, d.at.line);
+    append_location(source, d.at.line);
     out_ += "}]";
     if (!d.notes.empty()) append_related(d.notes);
-    out_ += "}";
-    if (out_.size() >= FLUSH_SIZE) flush();
+    out_ += ", \"partialFingerprints\": {\"";
+    out_ += FINGERPRINT_KEY;
+    out_ += "\": \"" + fingerprints_.next(source, d) + "\"}}";
+    doc_.flush(false);
   }
 
   void dropped(const std::string& path, std::size_t count) override {
@@ -59,22 +50,22 @@ class SarifWriter : public DiagnosticWriter {
     std::swap(out_, notifications_);
     out_ += "            {\"level\": \"note\", \"message\": ";
     append_message(text);
-    out_ += ", \"locations\": [{\"physicalLocation\": {\"artifactLocation\": ";
-    out_ += "{\"uri\": ";
-    append_json_string(out_, path_uri(path));
-    out_ += "}}}]}";
+    out_ += ", \"locations\": [{\"physicalLocation\": {";
+    append_artifact(source_path(path));
+    out_ += "}}]}";
     std::swap(out_, notifications_);
   }
 
   void finish() override {
     out_ += results_ == 0 ? "],\n" : "\n      ],\n";
     out_ += "      \"invocations\": [\n";
-    out_ += "        {\"executionSuccessful\": true";
+    out_ += "        {\"executionSuccessful\": true, \"exitCode\": ";
+    out_ += std::to_string(run_.status);
     if (!notifications_.empty())
       out_ += ", \"toolExecutionNotifications\": [" + notifications_ +
               "\n          ]";
     out_ += "}\n      ]\n    }\n  ]\n}\n";
-    flush();
+    doc_.flush(true);
   }
 
  private:
@@ -91,25 +82,57 @@ class SarifWriter : public DiagnosticWriter {
         "          \"name\": \"tarvex-lint\",\n"
         "          \"version\": \"" TARVEX_VERSION
         "\",\n"
-        "          \"rules\": [";
+        "          \"semanticVersion\": \"" TARVEX_VERSION
+        "\",\n"
+        "          \"informationUri\": \"";
+    out_ += MANUAL_URI;
+    out_ += "\",\n          \"rules\": [";
     for (std::size_t i = 0; i < rule_count(); ++i) {
-      const RuleInfo& rule = rule_info(static_cast<Rule>(i));
       out_ += i == 0 ? "\n" : ",\n";
-      out_ += "            {\"id\": \"";
-      out_ += rule.id;
-      out_ += "\", \"name\": \"";
-      out_ += rule.name;
-      out_ += "\", \"shortDescription\": ";
-      append_message(rule.summary);
-      out_ += ", \"defaultConfiguration\": {\"level\": \"";
-      out_ += kind_name(rule.kind);
-      out_ += "\"}}";
+      append_rule(rule_info(static_cast<Rule>(i)));
     }
     out_ +=
         "\n          ]\n"
         "        }\n"
-        "      },\n"
-        "      \"results\": [";
+        "      },\n";
+    append_root();
+    out_ += "      \"automationDetails\": {\"id\": \"";
+    out_ += AUTOMATION_ID;
+    out_ += "\"},\n";
+    // Regions are whole lines so far; columns, once given, count
+    // characters.
+    out_ += "      \"columnKind\": \"unicodeCodePoints\",\n";
+    out_ += "      \"results\": [";
+  }
+
+  void append_rule(const RuleInfo& rule) {
+    out_ += "            {\"id\": \"";
+    out_ += rule.id;
+    out_ += "\", \"name\": \"";
+    out_ += rule.name;
+    out_ += "\", \"shortDescription\": ";
+    append_message(rule.summary);
+    out_ += ", \"fullDescription\": ";
+    append_message(rule.summary);
+    out_ += ", \"help\": ";
+    append_message(std::string(rule.id) + " " + rule.name + ": " +
+                   rule.summary + " See tarvex-lint(1), section RULES.");
+    out_ += ", \"helpUri\": \"";
+    out_ += MANUAL_URI;
+    out_ += "\", \"defaultConfiguration\": {\"level\": \"";
+    out_ += kind_name(rule.kind);
+    out_ += "\"}}";
+  }
+
+  // Relative paths are relative to the directory tarvex-lint ran in, which
+  // the reader knows as the root of its checkout. Its absolute path is not
+  // written, so that the document is the same in every checkout.
+  void append_root() {
+    out_ += "      \"originalUriBaseIds\": {\"";
+    out_ += ROOT;
+    out_ += "\": {\"description\": ";
+    append_message("the directory tarvex-lint ran in");
+    out_ += "}},\n";
   }
 
   void append_message(std::string_view text) {
@@ -118,10 +141,22 @@ class SarifWriter : public DiagnosticWriter {
     out_ += '}';
   }
 
-  void append_location(const std::string& path, LineNo line) {
-    out_ += "\"physicalLocation\": {\"artifactLocation\": {\"uri\": ";
-    append_json_string(out_, path_uri(path));
-    out_ += "}, \"region\": {\"startLine\": " + std::to_string(line) + "}}";
+  void append_artifact(const SourcePath& source) {
+    out_ += "\"artifactLocation\": {\"uri\": ";
+    append_json_string(out_, path_uri(source));
+    if (source.relative) {
+      out_ += ", \"uriBaseId\": \"";
+      out_ += ROOT;
+      out_ += '"';
+    }
+    out_ += '}';
+  }
+
+  // A region of a line alone is the whole line.
+  void append_location(const SourcePath& source, LineNo line) {
+    out_ += "\"physicalLocation\": {";
+    append_artifact(source);
+    out_ += ", \"region\": {\"startLine\": " + std::to_string(line) + "}}";
   }
 
   void append_related(const std::vector<Note>& notes) {
@@ -129,7 +164,8 @@ class SarifWriter : public DiagnosticWriter {
     for (std::size_t i = 0; i < notes.size(); ++i) {
       out_ += i == 0 ? "{" : ", {";
       out_ += "\"id\": " + std::to_string(i) + ", ";
-      append_location(report.path(notes[i].at.file), notes[i].at.line);
+      append_location(source_path(report.path(notes[i].at.file)),
+                      notes[i].at.line);
       out_ += ", \"message\": ";
       append_message(notes[i].text);
       out_ += '}';
@@ -137,24 +173,17 @@ class SarifWriter : public DiagnosticWriter {
     out_ += ']';
   }
 
-  void flush() {
-    if (std::fwrite(out_.data(), 1, out_.size(), strm_) != out_.size())
-      failed_ = true;
-    out_.clear();
-    if (failed_ || std::fflush(strm_) != 0)
-      fatal(std::string("tarvex-lint: cannot write the SARIF document: ") +
-            std::strerror(errno) + "\n");
-  }
-
-  std::FILE* strm_;
-  std::string out_;
+  DocumentOut doc_;
+  std::string& out_;
+  RunOutcome run_;
+  Fingerprints fingerprints_;
   std::string notifications_;
   std::size_t results_ = 0;
-  bool failed_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<DiagnosticWriter> sarif_writer(std::FILE* strm) {
-  return std::make_unique<SarifWriter>(strm);
+std::unique_ptr<DiagnosticWriter> sarif_writer(std::FILE* strm,
+                                               const RunOutcome& run) {
+  return std::make_unique<SarifWriter>(strm, run);
 }

@@ -4,11 +4,14 @@
 // to. It reads files with the generator's own scanners and writes nothing
 // but diagnostics; it exits 1 when it reported an error. With --explain it
 // tells instead what error codes and macro names stand for.
+#include <algorithm>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "baseline.h"
+#include "document.h"
 #include "lint.h"
 
 namespace {
@@ -17,12 +20,36 @@ namespace {
 // give millions.
 constexpr std::size_t DIAGNOSTICS_PER_FILE = 1000;
 
+// How the report is written, and its name on the command line.
+enum class Format { kGnu, kSarif, kCodeQuality };
+struct FormatName {
+  Format format;
+  const char* name;
+};
+constexpr FormatName FORMATS[] = {{Format::kGnu, "gnu"},
+                                  {Format::kSarif, "sarif"},
+                                  {Format::kCodeQuality, "codequality"}};
+
+const FormatName* find_format(const std::string& name) {
+  auto it =
+      std::find_if(std::begin(FORMATS), std::end(FORMATS),
+                   [&name](const FormatName& f) { return name == f.name; });
+  return it == std::end(FORMATS) ? nullptr : it;
+}
+
+const char* format_name(Format format) {
+  auto it = std::find_if(
+      std::begin(FORMATS), std::end(FORMATS),
+      [format](const FormatName& f) { return f.format == format; });
+  return it == std::end(FORMATS) ? "gnu" : it->name;
+}
+
 struct Options {
   LintSettings lint;
   bool werror = false;
   bool all = false;
   bool explain = false;
-  bool sarif = false;
+  Format format = Format::kGnu;
   std::optional<std::string> baseline;
   bool baseline_all = false;
   bool baseline_partial = false;
@@ -49,6 +76,8 @@ const char* const OPTIONS =
     "  --format=gnu        diagnostics as path:line: lines on standard error\n"
     "                      (the default)\n"
     "  --format=sarif      one SARIF 2.1.0 document on standard output\n"
+    "  --format=codequality\n"
+    "                      one GitLab Code Quality report on standard output\n"
     "  --all               every diagnostic, not only the first 1000 of a "
     "file\n"
     "  --baseline FILE     also report what changes the meaning of a code\n"
@@ -96,10 +125,9 @@ int take_option(int argc, char** argv, int& i, Options& opt) {
   if (arg == "--all") return opt.all = true, -1;
   if (arg.rfind("--format", 0) == 0 && (arg.size() == 8 || arg[8] == '=')) {
     const char* value = option_value(argc, argv, i, arg.size() == 8 ? 8 : 9);
-    std::string format = value ? value : "";
-    if (format != "gnu" && format != "sarif")
-      return usage_error("--format takes gnu or sarif");
-    return opt.sarif = format == "sarif", -1;
+    const FormatName* format = find_format(value ? value : "");
+    if (!format) return usage_error("--format takes gnu, sarif or codequality");
+    return opt.format = format->format, -1;
   }
   if (arg.rfind("--baseline", 0) == 0 && (arg.size() == 10 || arg[10] == '=')) {
     const char* value = option_value(argc, argv, i, arg.size() == 10 ? 10 : 11);
@@ -135,8 +163,9 @@ int parse_options(int argc, char** argv, Options& opt) {
     if (int status = take_option(argc, argv, i, opt); status >= 0)
       return status;
   opt.files.assign(argv + i, argv + argc);
-  if (opt.explain && opt.sarif)
-    return usage_error("--format=sarif does not go with --explain");
+  if (opt.explain && opt.format != Format::kGnu)
+    return usage_error(std::string("--format=") + format_name(opt.format) +
+                       " does not go with --explain");
   if (opt.explain && opt.baseline)
     return usage_error("--baseline does not go with --explain");
   if (opt.baseline_all && !opt.baseline)
@@ -146,6 +175,19 @@ int parse_options(int argc, char** argv, Options& opt) {
   if (opt.baseline_all && opt.baseline_partial)
     return usage_error("--baseline-all does not go with --baseline-partial");
   return -1;
+}
+
+// The documents go to standard output, which must be open to hold them.
+std::unique_ptr<DiagnosticWriter> writer(Format format,
+                                         const RunOutcome& outcome) {
+  if (format == Format::kGnu) return gnu_writer(stderr);
+  const char* what =
+      format == Format::kSarif ? "SARIF document" : "Code Quality report";
+  if (!standard_output_open())
+    fatal(std::string("tarvex-lint: cannot write the ") + what +
+          ": standard output is closed\n");
+  return format == Format::kSarif ? sarif_writer(stdout, outcome)
+                                  : codequality_writer(stdout, outcome);
 }
 
 int lint(const Options& opt) {
@@ -166,13 +208,10 @@ int lint(const Options& opt) {
   } else {
     for (const std::string& file : opt.files) run.lint(file);
   }
-  if (opt.sarif && !standard_output_open())
-    fatal(
-        "tarvex-lint: cannot write the SARIF document: standard output is "
-        "closed\n");
-  report.print(*(opt.sarif ? sarif_writer(stdout) : gnu_writer(stderr)));
   bool failed = report.errors() > 0 || (opt.werror && report.warnings() > 0);
-  return failed ? 1 : 0;
+  RunOutcome outcome{opt.werror, failed ? 1 : 0};
+  report.print(*writer(opt.format, outcome));
+  return outcome.status;
 }
 
 }  // namespace
