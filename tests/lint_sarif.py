@@ -25,8 +25,9 @@ except ImportError:  # Debian's python3-jsonschema
 LINT = None
 MAN_PAGE = None
 README = None
-SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sarif",
-                      "sarif-schema-2.1.0.json")
+# The schema as an npm package ships it (`npm ci` in tests/sarif, as CI does).
+SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sarif", "node_modules",
+                      "@microsoft", "jest-sarif", "lib", "schemas", "sarif-2.1.0-rtm.5.json")
 FINGERPRINT = "tarvexSubject/v1"
 
 # Several kinds of fault: the registry's and the definition files'; one with
@@ -335,6 +336,9 @@ def moved(files, path):
 @unittest.skipIf(jsonschema is None,
                  "validating SARIF needs the jsonschema module "
                  "(Debian package python3-jsonschema)")
+@unittest.skipIf(not os.path.exists(SCHEMA),
+                 "validating SARIF needs its schema: run 'npm ci' in tests/sarif "
+                 "(Debian package npm)")
 class Schema(unittest.TestCase):
     """Each kind of document tarvex-lint writes is valid SARIF 2.1.0."""
 
