@@ -38,6 +38,9 @@ const char* outdir = nullptr;
 bool with_names = false;
 // -p: the init routines have prototypes and C linkage.
 bool with_prototypes = false;
+// start_run() opens a closed standard output on /dev/null, where --help
+// would seem to succeed.
+bool stdout_closed = false;
 
 // The reader's state belongs to one definition file, so no file writes under
 // an earlier file's facility. The records view the file's text, which is
@@ -336,7 +339,8 @@ const char* const HELP =
 
 [[noreturn]] void print_and_exit(const char* text) {
   (void)std::fputs(text, stdout);
-  std::exit(std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1);
+  bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  std::exit(written && !stdout_closed ? 0 : 1);
 }
 
 // The directory of an option that takes one (-o, -R, -r): the text joined
@@ -388,6 +392,7 @@ void check_basenames(char** args, std::size_t count) {
 // Options come only before the first file name; -R (or -r) sets the registry
 // directory, joined to it or as the next argument.
 int main(int argc, char** argv) {
+  stdout_closed = !standard_output_is_open();
   start_run("tarvex> out of memory\n");
   int iarg = 1;
   while (iarg < argc && argv[iarg][0] == '-') {

@@ -270,6 +270,7 @@ class FacilityComparison {
       was_by_name_.emplace(line_name(c, was), &c);
       was_by_number_.emplace(c.number, &c);
     }
+    count_shifts();
   }
 
   // A code is known by its line's name, as it is where the definition
@@ -310,6 +311,50 @@ class FacilityComparison {
   Note facility_entry() const {
     return {{base_file_, was_.entry_line},
             "the baseline's entry of " + in_quotes(was_.name)};
+  }
+
+  // The code that `c` of one side is on the other, or null.
+  static const StableCode* counterpart(
+      const StableCode& c, const StableFacility& f,
+      const std::map<std::string_view, const StableCode*>& own,
+      const std::map<std::string_view, const StableCode*>& other) {
+    auto mine = own.find(line_name(c, f));
+    if (mine == own.end() || mine->second != &c) return nullptr;
+    auto there = other.find(line_name(c, f));
+    return there == other.end() ? nullptr : there->second;
+  }
+
+  // What moved a code that kept its name: the lines inserted and removed
+  // above it, where the lines it kept above it are those it had; otherwise
+  // lines were moved across it, or it was.
+  void count_shifts() {
+    std::vector<std::size_t> was_rank(was_.codes.size());
+    std::size_t removed = 0;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < was_.codes.size(); ++i) {
+      removed_above_.push_back(removed);
+      if (counterpart(was_.codes[i], was_, was_by_name_, now_by_name_))
+        was_rank[i] = kept++;
+      else
+        ++removed;
+    }
+    std::size_t inserted = 0;
+    std::size_t rank = 0;
+    std::size_t highest = 0;  // of the ranks of the lines kept so far
+    for (const StableCode& c : now_.codes) {
+      inserted_above_.push_back(inserted);
+      const StableCode* was =
+          counterpart(c, now_, now_by_name_, was_by_name_);
+      if (!was) {
+        ++inserted;
+        explained_.push_back(false);
+        continue;
+      }
+      std::size_t had = was_rank[static_cast<std::size_t>(was - was_.codes.data())];
+      explained_.push_back(had == rank && (rank == 0 || highest == rank - 1));
+      highest = rank == 0 ? had : std::max(highest, had);
+      ++rank;
+    }
   }
 
   void check_facility() {
@@ -381,13 +426,26 @@ class FacilityComparison {
         .notes.push_back(entry(was));
   }
 
+  static std::string lines_were(std::size_t n, const char* what) {
+    auto count = static_cast<long>(n);
+    return count_of(count, "code line", "code lines") +
+           (count == 1 ? " was " : " were ") + what;
+  }
+
+  std::string why_moved(const StableCode& was, const StableCode& now) const {
+    auto at = static_cast<std::size_t>(&now - now_.codes.data());
+    if (!explained_[at]) return "its line moved, or other lines moved across it";
+    std::size_t inserted = inserted_above_[at];
+    std::size_t removed =
+        removed_above_[static_cast<std::size_t>(&was - was_.codes.data())];
+    if (removed == 0) return lines_were(inserted, "inserted above it");
+    if (inserted == 0) return lines_were(removed, "removed above it");
+    return lines_were(inserted, "inserted and ") +
+           lines_were(removed, "removed above it");
+  }
+
   void moved(const StableCode& was, const StableCode& now) {
-    long by = now.number - was.number;
-    std::string why =
-        by > 0 ? count_of(by, "code line", "code lines") +
-                     (by == 1 ? " was" : " were") + " inserted above it"
-               : count_of(-by, "code line", "code lines") +
-                     (by == -1 ? " was" : " were") + " removed above it";
+    std::string why = why_moved(was, now);
     report
         .add(here(now.line), Rule::baseline_code_moved,
              in_quotes(now.name) + " is " +
@@ -421,6 +479,11 @@ class FacilityComparison {
   std::map<long, const StableCode*> now_by_number_;
   std::map<std::string_view, const StableCode*> was_by_name_;
   std::map<long, const StableCode*> was_by_number_;
+  // By position: the lines inserted above each code now, and removed above
+  // each of the baseline; whether those explain a code's move.
+  std::vector<std::size_t> inserted_above_;
+  std::vector<std::size_t> removed_above_;
+  std::vector<bool> explained_;
 };
 
 // The long names of `facilities` in quotes, the first few of many.

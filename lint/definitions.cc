@@ -123,18 +123,27 @@ std::string closest_conversions(const std::string& conversion) {
   return " (use " + near[0] + (near.size() > 1 ? " or " + near[1] : "") + ")";
 }
 
+// The conversions of a file that the library does not format, with the
+// line where what would do instead was said, so that a file full of '%lx'
+// hears it once.
+using Explained = std::map<std::string, LineNo>;
+
 // Says which argument word the conversions want, or which of them the
 // library does not format and what would do instead.
 std::string conversion_advice(const std::vector<std::string>& convs,
-                              std::string_view args) {
+                              std::string_view args, Explained& explained,
+                              LineNo line) {
   if (std::optional<std::string> word = wanted_word(convs))
     return *word == args ? "" : ": they want " + in_quotes(*word);
   std::string advice;
+  std::set<std::string_view> said;  // on this line
   for (const std::string& c : convs) {
-    if (letter_for(c) != 0) continue;
+    if (letter_for(c) != 0 || !said.insert(c).second) continue;
     advice += advice.empty() ? ": " : "; ";
-    advice += in_quotes(c) + " is no conversion the library formats" +
-              closest_conversions(c);
+    advice += in_quotes(c) + " is no conversion the library formats";
+    auto [first, fresh] = explained.emplace(c, line);
+    advice += fresh ? closest_conversions(c)
+                    : ", as on line " + std::to_string(first->second);
   }
   // Each one would do; it is their positions that do not.
   if (advice.empty())
@@ -469,7 +478,7 @@ class DefinitionChecker {
   }
 
   // Two files of one facility would both fill its entry of the facility
-  // array.
+  // array. Each later file's note names the first.
   void check_shared_facility() {
     auto [it, fresh] = run_.facilities_.emplace(longname_, here());
     if (fresh || it->second.file == file_) return;
@@ -479,7 +488,6 @@ class DefinitionChecker {
                  " is defined in another file too: both init routines fill "
                  "its entry of the facility array")
         .notes.push_back({it->second, "the other definition is here"});
-    it->second = here();
   }
 
   void check_facility_code() {
@@ -648,7 +656,7 @@ class DefinitionChecker {
             : "argument word " + in_quotes(args) +
                   " does not match the text's conversions " + spelled;
     report.add(here(), Rule::conversions_mismatch,
-               text + conversion_advice(convs, args));
+               text + conversion_advice(convs, args, explained_, line_));
   }
 
   DefinitionRun& run_;
@@ -680,6 +688,7 @@ class DefinitionChecker {
   bool makes_identifiers_ = false;  // the short name, as a macro's start
   NameMap<LineNo> names_;           // the facility's, with their lines
   std::string content_;  // a text's literals joined, kept for its room
+  Explained explained_;
 };
 
 void DefinitionRun::check_outputs(const std::string& arg, const FileNames& out,

@@ -92,6 +92,35 @@ CASES = [
      "fileio.err:7: error: 'FIO_SHORTREAD' is 12291, but 12290 in the baseline: a code line was "
      "inserted above it\n"
      "base.json:12: note: the baseline's entry, written from fileio.err:6\n", 1),
+    # The numbers alone cannot say which line moved: not "inserted above".
+    ("line moved below the next", replace(
+        "fileio.err", "NOTFOUND s \"file %s not found\"\nBADMODE \"bad open mode\"\n",
+        "BADMODE \"bad open mode\"\nNOTFOUND s \"file %s not found\"\n"), [], None,
+     "fileio.err:3: error: 'FIO_BADMODE' is 12288, but 12289 in the baseline: its line moved, or "
+     "other lines moved across it\n"
+     "base.json:11: note: the baseline's entry, written from fileio.err:4\n"
+     "fileio.err:4: error: 'FIO_NOTFOUND' is 12289, but 12288 in the baseline: its line moved, or "
+     "other lines moved across it\n"
+     "base.json:10: note: the baseline's entry, written from fileio.err:3\n", 1),
+    ("lines inserted and removed above", each(
+        replace("fileio.err", "NOTFOUND s \"file %s not found\"\n", ""),
+        replace("fileio.err", ".severity WARNING", "A \"a\"\nB \"b\"\n.severity WARNING")),
+     [], None,
+     "fileio.err:3: error: 'FIO_NOTFOUND' of the baseline (12288) is gone: programs that use it no "
+     "longer compile; keep its line where it was, also for an error no longer raised\n"
+     "base.json:10: note: the baseline's entry, written from fileio.err:3\n"
+     "fileio.err:3: error: 'FIO_BADMODE' is 12288, but 12289 in the baseline: a code line was "
+     "removed above it\n"
+     "base.json:11: note: the baseline's entry, written from fileio.err:4\n"
+     "fileio.err:4: error: 12289 is 'FIO_A', but 'FIO_BADMODE' in the baseline: a program or log "
+     "that holds the number now means another error; add new codes after the last one\n"
+     "base.json:11: note: the baseline's entry, written from fileio.err:4\n"
+     "fileio.err:5: error: 12290 is 'FIO_B', but 'FIO_SHORTREAD' in the baseline: a program or log "
+     "that holds the number now means another error; add new codes after the last one\n"
+     "base.json:12: note: the baseline's entry, written from fileio.err:6\n"
+     "fileio.err:7: error: 'FIO_SHORTREAD' is 12291, but 12290 in the baseline: 2 code lines were "
+     "inserted and a code line was removed above it\n"
+     "base.json:12: note: the baseline's entry, written from fileio.err:6\n", 1),
     ("name changed", replace("fileio.err", "BADMODE", "BADOPENMODE"), [], None,
      "fileio.err:4: error: 'FIO_BADMODE' of the baseline (12289) is gone: programs that use it no "
      "longer compile; keep its line where it was, also for an error no longer raised\n"

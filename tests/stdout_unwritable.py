@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""tarvex-lint and tarvex-catalog end with status 1 when standard output
-cannot be written: every command that writes there, to /dev/full and with
-standard output closed, and each to a pipe, where it succeeds.
+"""tarvex, tarvex-lint and tarvex-catalog end with status 1 when standard
+output cannot be written: every command that writes there, to /dev/full and
+with standard output closed, and each to a pipe, where it succeeds.
 
-Usage: stdout_unwritable.py TARVEX_LINT TARVEX_CATALOG
+Usage: stdout_unwritable.py TARVEX_LINT TARVEX_CATALOG TARVEX
 """
 import os
 import subprocess
@@ -20,6 +20,8 @@ FILES = {
 LINT_FULL = "tarvex-lint: cannot write standard output\n"
 CATALOG_FULL = "tarvex-catalog: cannot write standard output\n"
 CASES = [
+    ("tarvex", ["--help"], "", ""),
+    ("tarvex", ["--version"], "", ""),
     ("lint", ["--help"], LINT_FULL, LINT_FULL),
     ("lint", ["--version"], LINT_FULL, LINT_FULL),
     ("lint", ["-Rreg", "--explain", "20480", "net"], LINT_FULL, LINT_FULL),
@@ -54,7 +56,8 @@ def run(tool, args, cwd, how):
 
 def main():
     tools = {"lint": os.path.abspath(sys.argv[1]),
-             "catalog": os.path.abspath(sys.argv[2])}
+             "catalog": os.path.abspath(sys.argv[2]),
+             "tarvex": os.path.abspath(sys.argv[3])}
     failures = 0
     with tempfile.TemporaryDirectory() as work:
         for path, text in FILES.items():
@@ -63,7 +66,7 @@ def main():
             with open(os.path.join(work, path), "w") as f:
                 f.write(text)
         for tool, args, full, closed in CASES:
-            cmd = "tarvex-%s %s" % (tool, " ".join(args))
+            cmd = "%s %s" % (os.path.basename(tools[tool]), " ".join(args))
             status, err, size = run(tools[tool], args, work, "pipe")
             if status != 0 or err or size == 0:
                 print("%s to a pipe: status %d, %d bytes, stderr %r"
