@@ -1,19 +1,23 @@
 // libFuzzer target: the catalogue writers. The input is a definition file,
 // or a registry, a line "--" and a definition file; a file that reads
 // without an error goes through every format. The JSON document must parse
-// strictly, its strings as UTF-8; every row of a Markdown table must have
-// its four cells; and the template must pass msgfmt -c where msgfmt is
-// installed.
+// strictly, its strings as UTF-8, and serve tarvex-lint as the baseline of
+// the same file, which then reports no error; every row of a Markdown table
+// must have its four cells; and the template must pass msgfmt -c where
+// msgfmt is installed.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "baseline.h"
 #include "catalog.h"
 
 namespace {
@@ -207,6 +211,31 @@ void write_file(const std::string& path, std::string_view text) {
   if (!f) std::abort();
 }
 
+// The release file the README has users write, read back as the baseline of
+// the definitions it was written from.
+void check_round_trip(const std::string& json, const LintSettings& settings,
+                      const std::string& file) {
+  const std::string path = work_dir() + "/base.json";
+  write_file(path, json);
+  std::string problem;
+  std::optional<Baseline> base = read_baseline(path, problem);
+  if (!base) {
+    std::fprintf(stderr, "the baseline refuses the catalogue: %s\n",
+                 problem.c_str());
+    std::abort();
+  }
+  report = Report();
+  Registry reg = read_registry(settings.regdir, false);
+  DefinitionRun run(settings, reg);
+  BaselineCheck check(*base, true);
+  run.lint(file, check.sinks(reg));
+  check.finish();
+  if (report.errors() > 0) {
+    report.print(*gnu_writer(stderr));
+    std::abort();
+  }
+}
+
 bool have_msgfmt() {
   static const bool have = access("/usr/bin/msgfmt", X_OK) == 0;
   return have;
@@ -235,6 +264,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::string json;
   write_json(json, catalog);
   if (!Json(json).document()) std::abort();
+  check_round_trip(json, settings, dir + "/d.err");
 
   std::string page;
   write_markdown(page, catalog);

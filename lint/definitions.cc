@@ -472,8 +472,9 @@ class DefinitionChecker {
     }
     report
         .add(here(), Rule::second_facility,
-             "second '.facility' directive: the source will hold only the "
-             "last facility's table")
+             "second '.facility' directive: the header would open a second "
+             "include guard that nothing closes, which no compiler takes, "
+             "and the source would hold only the last facility's table")
         .notes.push_back({*first_facility_, "the first one is here"});
   }
 

@@ -88,9 +88,10 @@ constexpr RuleInfo RULES[] = {
      Kind::warning, "An argument word holds a double quote or backslash."},
     {Rule::guard_not_identifier, "TL407", "guard-not-identifier", Kind::warning,
      "The include guard made from the file name is not a C identifier."},
-    {Rule::second_facility, "TL408", "second-facility", Kind::warning,
-     "A second '.facility' directive in a file: the source holds only the "
-     "last facility's table."},
+    {Rule::second_facility, "TL408", "second-facility", Kind::error,
+     "A second '.facility' directive in a file: the header opens a second "
+     "include guard that nothing closes, and the source holds only the last "
+     "facility's table."},
     {Rule::text_carriage_return, "TL314", "text-carriage-return", Kind::error,
      "A message text holds a carriage return inside a string literal."},
     {Rule::text_universal_name, "TL315", "text-universal-name", Kind::error,

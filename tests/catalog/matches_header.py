@@ -5,8 +5,7 @@ JSON document are exactly the #defines of the headers tarvex writes, and the
 catalogue's codes run from each FIRSTERROR to its LAST_ERROR.
 
 Usage: matches_header.py TARVEX TARVEX_CATALOG FIXTURE_DIR
-The fixture folder holds the definition files and reg/tarvex_t. A file with
-two facilities has the macros of both in its header."""
+The fixture folder holds the definition files and reg/tarvex_t."""
 import json
 import os
 import re
@@ -26,18 +25,15 @@ def header_defines(path):
 
 
 def catalogue_defines(doc):
-    """The macros the catalogue implies, in the order tarvex writes them:
-    LAST_ERROR only at the end of a file, for its last facility."""
+    """The macros the catalogue implies, in the order tarvex writes them."""
     out = []
-    facs = doc["facilities"]
-    for i, fac in enumerate(facs):
+    for fac in doc["facilities"]:
         prefix, code = fac["prefix"], fac["code"]
         first = code * 4096
         out.append((prefix + "FACILITY", code))
         out.append((prefix + "FIRSTERROR", first))
         out += [(e["name"], e["code"]) for e in fac["errors"]]
-        if i + 1 == len(facs) or facs[i + 1]["file"] != fac["file"]:
-            out.append((prefix + "LAST_ERROR", first + len(fac["errors"]) - 1))
+        out.append((prefix + "LAST_ERROR", first + len(fac["errors"]) - 1))
     return out
 
 
