@@ -414,6 +414,7 @@ class DefinitionChecker {
     in_severity_ = false;
     passes_on_ = false;
     names_.clear();
+    registry_entry_.reset();
     count_ = 0;
     code_lines_ = 0;
     facility_at_ = here();
@@ -493,6 +494,7 @@ class DefinitionChecker {
 
   void check_facility_code() {
     std::optional<Entry> entry = run_.reg_.find(longname_);
+    registry_entry_ = entry;
     if (!entry) {
       report.add(here(), Rule::facility_not_in_registry,
                  "facility " + in_quotes(longname_) +
@@ -559,6 +561,7 @@ class DefinitionChecker {
                  "facility " + in_quotes(longname_) + " has more than " +
                      std::to_string(MAX_CODES) + " errors");
     const CodeLine cl = split_code_line(buf);
+    if (count_ == 1) check_zero_code(std::string_view(cl.name, cl.name_size));
     check_name(std::string_view(cl.name, cl.name_size));
     check_text(cl, check_args(cl.args));
     if (passes_on_) pass_on(cl);
@@ -570,6 +573,23 @@ class DefinitionChecker {
                            std::string_view(cl.args, cl.args_size),
                            std::string_view(cl.text, cl.text_size),
                            severity_word_, here()});
+  }
+
+  // Facility code 0 gives its first code the value 0, which C's `if (code)`,
+  // C++'s `if (ec)` and Python's bool() take for no error.
+  void check_zero_code(std::string_view name) {
+    if (!shortname_ || !registry_entry_ || registry_entry_->code != 0 ||
+        severity_code(severity_) == 0)
+      return;
+    report
+        .add(here(), Rule::code_reads_as_success,
+             in_quotes(*shortname_ + std::string(name)) +
+                 " has the value 0, which C, C++ and Python read as success, "
+                 "but severity " + severity_ +
+                 ": make a SUCCESS code the facility's first line, before "
+                 "its first release")
+        .notes.push_back({registry_entry_->at,
+                          in_quotes(longname_) + " has code 0 here"});
   }
 
   // The short name makes identifiers, so the macro is one when the name
@@ -686,6 +706,7 @@ class DefinitionChecker {
   std::optional<std::string> shortname_;
   Place facility_at_{};
   std::optional<Place> first_facility_;
+  std::optional<Entry> registry_entry_;  // of the facility in force
   bool makes_identifiers_ = false;  // the short name, as a macro's start
   NameMap<LineNo> names_;           // the facility's, with their lines
   std::string content_;  // a text's literals joined, kept for its room

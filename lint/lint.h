@@ -73,6 +73,7 @@ enum class Rule {
   baseline_severity_changed,
   baseline_conversions_changed,
   baseline_unrelated,
+  code_reads_as_success,
 };
 
 struct RuleInfo {

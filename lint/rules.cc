@@ -125,6 +125,10 @@ constexpr RuleInfo RULES[] = {
     {Rule::baseline_unrelated, "TL510", "baseline-unrelated", Kind::error,
      "None of the baseline's facilities is defined in the files given "
      "(unless --baseline-partial)."},
+    {Rule::code_reads_as_success, "TL409", "code-reads-as-success",
+     Kind::warning,
+     "An error's code is 0, which reads as success, and its severity is not "
+     "SUCCESS."},
 };
 
 constexpr std::size_t RULE_COUNT = sizeof RULES / sizeof RULES[0];
@@ -137,7 +141,8 @@ constexpr bool in_enum_order() {
 }
 static_assert(in_enum_order(), "rules out of enum order");
 static_assert(RULE_COUNT ==
-                  static_cast<std::size_t>(Rule::baseline_unrelated) + 1,
+                  static_cast<std::size_t>(Rule::code_reads_as_success) +
+                      1,
               "a rule without its entry");
 
 }  // namespace
