@@ -254,60 +254,7 @@ FileNames output_names(const std::string& arg, const LintSettings& s) {
   return file_names(arg, s.rundir ? s.rundir->c_str() : nullptr);
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The universal character name at contents[i] == '\\', followed by 'u' or
-// 'U': why C99 refuses it, or nothing.
-std::optional<std::string> universal_name_problem(std::string_view contents,
-                                                  std::size_t i) {
-  std::size_t digits = contents[i + 1] == 'u' ? 4 : 8;
-  std::uint32_t value = 0;
-  std::size_t n = 0;
-  for (; n < digits && i + 2 + n < contents.size(); ++n) {
-    int d = hex_value(contents[i + 2 + n]);
-    if (d < 0) break;
-    value = value * 16 + static_cast<std::uint32_t>(d);
-  }
-  std::string spelled = in_quotes(contents.substr(i, 2 + n));
-  std::string why =
-      n < digits ? "it wants " + std::to_string(digits) + " hex digits"
-      : value == 0x24 || value == 0x40 || value == 0x60 ? ""
-      : value < 0xA0 ? "it names a character of the basic set"
-      : value >= 0xD800 && value <= 0xDFFF ? "it names a surrogate"
-      : value > 0x10FFFF                   ? "it names no character"
-                                           : "";
-  if (why.empty()) return std::nullopt;
-  return "the universal character name " + spelled +
-         ", which C99 refuses: " + why;
-}
-
 }  // namespace
-
-// An escape takes the character after its backslash with it, so only a
-// backslash that starts one can start a universal character name.
-std::optional<LiteralProblem> literal_problem(std::string_view contents) {
-  for (std::size_t i = 0; i < contents.size(); ++i) {
-    if (contents[i] == '\r')
-      return LiteralProblem{Rule::text_carriage_return,
-                            "message text holds a carriage return inside a "
-                            "string literal, which C99 does not allow: write "
-                            "'\\r' for it"};
-    if (contents[i] != '\\') continue;
-    ++i;
-    if (contents[i] != 'u' && contents[i] != 'U') continue;
-    if (std::optional<std::string> why =
-            universal_name_problem(contents, i - 1))
-      return LiteralProblem{Rule::text_universal_name,
-                            "message text holds " + *why +
-                                "; the generated table would not compile"};
-  }
-  return std::nullopt;
-}
 
 class DefinitionChecker {
  public:

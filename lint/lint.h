@@ -74,6 +74,9 @@ enum class Rule {
   baseline_conversions_changed,
   baseline_unrelated,
   code_reads_as_success,
+  text_escape_refused,
+  text_escape_unknown,
+  text_not_utf8,
 };
 
 struct RuleInfo {
@@ -242,10 +245,13 @@ bool string_literals(std::string_view text, Literal literal) {
   return any;
 }
 
-// What C99 refuses in the contents of a string literal that the scanner
-// lets through: a carriage return, and a universal character name with too
-// few digits or that names a basic character, a surrogate or no character
-// at all. None where the contents are fine.
+// What C99 or a compiler refuses in the contents of a string literal that
+// the scanner lets through: a carriage return; a universal character name
+// with too few digits or that names a basic character, a surrogate or no
+// character at all; a hex escape without digits, and a hex or octal escape
+// whose value does not fit a char. Else what gcc or clang warn of: an escape
+// C does not know ('\e' among them), bytes that are not UTF-8. The first
+// error, or else the first warning; none where the contents are fine.
 struct LiteralProblem {
   Rule rule;
   std::string text;

@@ -129,6 +129,13 @@ constexpr RuleInfo RULES[] = {
      Kind::warning,
      "An error's code is 0, which reads as success, and its severity is not "
      "SUCCESS."},
+    {Rule::text_escape_refused, "TL316", "text-escape-refused", Kind::error,
+     "A message text holds a hex escape without digits, or a hex or octal "
+     "escape whose value does not fit a char, which compilers refuse."},
+    {Rule::text_escape_unknown, "TL410", "text-escape-unknown", Kind::warning,
+     "A message text holds an escape that C does not know, such as '\\e'."},
+    {Rule::text_not_utf8, "TL411", "text-not-utf8", Kind::warning,
+     "A message text holds bytes that are not UTF-8."},
 };
 
 constexpr std::size_t RULE_COUNT = sizeof RULES / sizeof RULES[0];
@@ -141,7 +148,7 @@ constexpr bool in_enum_order() {
 }
 static_assert(in_enum_order(), "rules out of enum order");
 static_assert(RULE_COUNT ==
-                  static_cast<std::size_t>(Rule::code_reads_as_success) +
+                  static_cast<std::size_t>(Rule::text_not_utf8) +
                       1,
               "a rule without its entry");
 

@@ -1,5 +1,6 @@
-// The decoding of message texts as a C compiler decodes them, which the
-// linter's checks against a baseline and the catalogue share.
+// The escapes of C string literals as gcc and clang read them: what each
+// decodes to, which the linter's checks against a baseline and the catalogue
+// share, and which of them a compiler refuses or warns of.
 #include <algorithm>
 #include <cstdint>
 #include <utility>
@@ -40,55 +41,199 @@ void put_utf8(std::string& out, std::uint32_t cp) {
 
 namespace {
 
-// Up to `most` digits of base 8 or 16 from lit[i], moving i past them. The
-// value wraps, which keeps the low eight bits that a char takes of it right.
-std::uint32_t digits_value(std::string_view lit, std::size_t& i, int base,
-                           std::size_t most) {
-  std::uint32_t value = 0;
-  for (std::size_t n = 0; n < most && i < lit.size(); ++n, ++i) {
-    int d =
-        base == 8 ? (is_octal(lit[i]) ? lit[i] - '0' : -1) : hex_digit(lit[i]);
-    if (d < 0) break;
-    value = value * static_cast<std::uint32_t>(base) +
-            static_cast<std::uint32_t>(d);
-  }
-  return value;
-}
-
 // The escapes of one letter and the characters they stand for.
 constexpr std::pair<char, char> ESCAPES[] = {
     {'a', '\a'}, {'b', '\b'},  {'f', '\f'}, {'n', '\n'},
     {'r', '\r'}, {'t', '\t'},  {'v', '\v'}, {'\\', '\\'},
     {'"', '"'},  {'\'', '\''}, {'?', '?'}};
 
-// Escapes C does not know, which compilers warn of, keep the character.
-char simple_escape(char letter) {
-  for (const auto& [l, c] : ESCAPES)
-    if (l == letter) return c;
-  return letter;
+// The escapes C does not have that gcc and clang take without a word unless
+// -Wpedantic: \e and \E for ESC, and four that keep their character.
+constexpr char ESCAPE_CHARACTER = '\x1B';
+constexpr std::string_view EXTENSION_LETTERS = "eE([{%";
+
+// One escape as gcc and clang read it. Digits are read however many there
+// are (up to 3 octal ones, 4 or 8 for a universal name), and the value stops
+// growing past what any escape may be, so that no count of digits wraps it
+// back into range.
+struct Escape {
+  enum class Form { kLetter, kExtension, kUnknown, kOctal, kHex, kUniversal };
+  Form form;
+  std::uint64_t value;  // the character, or what the digits give
+  std::size_t digits;
+  std::size_t end;  // past the escape
+};
+
+constexpr std::uint64_t VALUE_CEILING = std::uint64_t{1} << 32;
+
+std::size_t read_digits(std::string_view lit, std::size_t& i, int base,
+                        std::size_t most, std::uint64_t& value) {
+  std::size_t n = 0;
+  value = 0;
+  for (; n < most && i < lit.size(); ++n, ++i) {
+    int d =
+        base == 8 ? (is_octal(lit[i]) ? lit[i] - '0' : -1) : hex_digit(lit[i]);
+    if (d < 0) break;
+    value = std::min(value * static_cast<std::uint64_t>(base) +
+                         static_cast<std::uint64_t>(d),
+                     VALUE_CEILING);
+  }
+  return n;
 }
 
-// The escape at lit[i] == '\\', which a character follows; i moves past it.
-void decode_escape(std::string_view lit, std::size_t& i, std::string& out) {
-  char c = lit[++i];
+// The escape at lit[i] == '\\', which a character follows.
+Escape read_escape(std::string_view lit, std::size_t i) {
+  char c = lit[i + 1];
+  Escape e{Escape::Form::kLetter, static_cast<unsigned char>(c), 0, i + 2};
   if (is_octal(c)) {
-    out += static_cast<char>(digits_value(lit, i, 8, 3));
-    return;
+    e.form = Escape::Form::kOctal;
+    e.end = i + 1;
+    e.digits = read_digits(lit, e.end, 8, 3, e.value);
+  } else if (c == 'x' || c == 'u' || c == 'U') {
+    e.form = c == 'x' ? Escape::Form::kHex : Escape::Form::kUniversal;
+    std::size_t most = c == 'x' ? SIZE_MAX : c == 'u' ? 4 : 8;
+    e.digits = read_digits(lit, e.end, 16, most, e.value);
+  } else if (EXTENSION_LETTERS.find(c) != std::string_view::npos) {
+    e.form = Escape::Form::kExtension;
+    if (c == 'e' || c == 'E')
+      e.value = static_cast<unsigned char>(ESCAPE_CHARACTER);
+  } else {
+    auto known = std::find_if(std::begin(ESCAPES), std::end(ESCAPES),
+                              [c](const auto& pair) { return pair.first == c; });
+    if (known != std::end(ESCAPES))
+      e.value = static_cast<unsigned char>(known->second);
+    else
+      e.form = Escape::Form::kUnknown;
   }
-  ++i;
-  if (c == 'x')
-    out += static_cast<char>(digits_value(lit, i, 16, SIZE_MAX));
-  else if (c == 'u' || c == 'U')
-    put_utf8(out, digits_value(lit, i, 16, c == 'u' ? 4 : 8));
+  return e;
+}
+
+// An escape of an unknown letter keeps the letter; a hex or octal one is a
+// char, of which only values that fit one get this far.
+void decode_escape(std::string_view lit, std::size_t& i, std::string& out) {
+  Escape e = read_escape(lit, i);
+  i = e.end;
+  if (e.form == Escape::Form::kUniversal)
+    put_utf8(out, static_cast<std::uint32_t>(e.value));
   else
-    out += simple_escape(c);
+    out += static_cast<char>(e.value);
+}
+
+LiteralProblem refused(Rule rule, const std::string& why) {
+  return {rule, "message text holds " + why +
+                    "; the generated table would not compile"};
+}
+
+// An escape that gcc and clang read, but that is no C escape.
+LiteralProblem nonstandard(const Escape& e, std::string_view spelled) {
+  bool esc = e.value == static_cast<unsigned char>(ESCAPE_CHARACTER);
+  std::string read = esc ? "ESC" : in_quotes(spelled.substr(1));
+  std::string instead = esc ? "'\\033'"
+                            : in_quotes(spelled.substr(1)) +
+                                  " without the backslash";
+  std::string when = e.form == Escape::Form::kExtension
+                         ? "gcc and clang read it as " + read +
+                               ", with a warning under -Wpedantic"
+                         : "gcc and clang warn of it and read " + read;
+  return {Rule::text_escape_unknown, "message text holds " +
+                                         in_quotes(spelled) +
+                                         ", which is no C escape: " + when +
+                                         "; write " + instead};
+}
+
+// Why C99 refuses a universal character name, or nothing.
+std::optional<LiteralProblem> universal_name_problem(const Escape& e,
+                                                     std::string_view spelled) {
+  std::size_t wanted = spelled[1] == 'u' ? 4 : 8;
+  std::uint64_t v = e.value;
+  std::string why =
+      e.digits < wanted ? "it wants " + std::to_string(wanted) + " hex digits"
+      : v == 0x24 || v == 0x40 || v == 0x60 ? ""
+      : v < 0xA0                            ? "it names a character of the basic set"
+      : v >= 0xD800 && v <= 0xDFFF          ? "it names a surrogate"
+      : v > 0x10FFFF                        ? "it names no character"
+                                            : "";
+  if (why.empty()) return std::nullopt;
+  return refused(Rule::text_universal_name,
+                 "the universal character name " + in_quotes(spelled) +
+                     ", which C99 refuses: " + why);
+}
+
+// What gcc and clang refuse in an escape, or warn of.
+std::optional<LiteralProblem> escape_problem(const Escape& e,
+                                             std::string_view spelled) {
+  const char* base = e.form == Escape::Form::kHex ? "hex" : "octal";
+  switch (e.form) {
+    case Escape::Form::kUniversal:
+      return universal_name_problem(e, spelled);
+    case Escape::Form::kHex:
+      if (e.digits == 0)
+        return refused(Rule::text_escape_refused,
+                       "'\\x' without a hex digit, which compilers refuse");
+      [[fallthrough]];
+    case Escape::Form::kOctal:
+      if (e.value <= 0xFF) return std::nullopt;
+      return LiteralProblem{Rule::text_escape_refused,
+                            std::string("message text holds the ") + base +
+                                " escape " + in_quotes(spelled) +
+                                ", whose value does not fit a char: clang "
+                                "refuses it, and gcc keeps only its low byte"};
+    case Escape::Form::kExtension:
+    case Escape::Form::kUnknown:
+      return nonstandard(e, spelled);
+    case Escape::Form::kLetter:
+      break;
+  }
+  return std::nullopt;
+}
+
+LiteralProblem not_utf8(unsigned char byte) {
+  static constexpr char HEX[] = "0123456789ABCDEF";
+  std::string octal = "\\";
+  octal += static_cast<char>('0' + (byte >> 6));
+  octal += static_cast<char>('0' + ((byte >> 3) & 7));
+  octal += static_cast<char>('0' + (byte & 7));
+  return {Rule::text_not_utf8,
+          std::string("message text holds the byte 0x") + HEX[byte >> 4] +
+              HEX[byte & 0xF] +
+              ", which begins no UTF-8 sequence: clang warns of it; write "
+              "the text in UTF-8, or the byte as " +
+              in_quotes(octal)};
 }
 
 }  // namespace
 
+// An escape takes the character after its backslash with it, so a backslash
+// escaped is no escape of its own.
+std::optional<LiteralProblem> literal_problem(std::string_view contents) {
+  std::optional<LiteralProblem> warning;
+  for (std::size_t i = 0; i < contents.size();) {
+    auto c = static_cast<unsigned char>(contents[i]);
+    std::optional<LiteralProblem> p;
+    if (c == '\r')
+      return LiteralProblem{Rule::text_carriage_return,
+                            "message text holds a carriage return inside a "
+                            "string literal, which C99 does not allow: write "
+                            "'\\r' for it"};
+    if (c == '\\') {
+      Escape e = read_escape(contents, i);
+      p = escape_problem(e, contents.substr(i, e.end - i));
+      i = e.end;
+    } else if (std::size_t n = c < 0x80 ? 1 : utf8_sequence(contents, i)) {
+      i += n;
+    } else {
+      p = not_utf8(c);
+      ++i;
+    }
+    if (p && rule_info(p->rule).kind == Kind::error) return p;
+    if (p && !warning) warning = std::move(p);
+  }
+  return warning;
+}
+
 // Each literal is decoded before they are joined, as in C, so "\x1" "2" is
-// two characters. A text C99 refuses is none. Within a literal a backslash is
-// always followed by the character it escapes.
+// two characters. A text that a compiler refuses is none. Within a literal a
+// backslash is always followed by the character it escapes.
 std::optional<std::string> literal_text(std::string_view written) {
   // Most texts are one literal with nothing to decode: what its quotes hold.
   std::string_view trimmed = trim_right(written);
@@ -102,7 +247,8 @@ std::optional<std::string> literal_text(std::string_view written) {
   std::string text;
   bool fine = true;
   auto decode = [&text, &fine](std::string_view literal) {
-    fine = fine && !literal_problem(literal);
+    std::optional<LiteralProblem> p = literal_problem(literal);
+    fine = fine && !(p && rule_info(p->rule).kind == Kind::error);
     for (std::size_t i = 0; i < literal.size();) {
       std::size_t escape = std::min(literal.find('\\', i), literal.size());
       text.append(literal, i, escape - i);
