@@ -15,7 +15,8 @@
 # tarvex::errors (PUBLIC for a library, PRIVATE for an executable); with
 # OUT_VAR the paths of all outputs are returned. NAMES runs tarvex -n: the
 # sources also hold the macro names of their codes, for errfac_name() and
-# errfac_code(). PROTOTYPES runs tarvex -p: the init routine is declared
+# errfac_code(); the lint runs of its registry then take -n too. PROTOTYPES
+# runs tarvex -p: the init routine is declared
 # void <prefix>errinit(void), with C linkage for C++ code that includes the
 # header. In a project without the C
 # language the sources are compiled as C++. REGISTRY defaults to tarvex's own
@@ -231,6 +232,11 @@ function(_tarvex_lint_project)
     set(werror --werror)
     if(lenient)
       set(werror "")
+    endif()
+    # One call with NAMES is enough for its tables of names to be checked.
+    get_property(with_names GLOBAL PROPERTY "_tarvex_lint_names ${registry}")
+    if(with_names)
+      list(APPEND werror -n)
     endif()
     get_property(baseline GLOBAL PROPERTY "_tarvex_lint_baseline ${registry}")
     get_property(all GLOBAL PROPERTY "_tarvex_lint_baseline_all ${registry}")
@@ -499,6 +505,9 @@ function(tarvex_generate)
     _tarvex_lint_join(lint_step "${registry}" "${registry_files};${arg_DEPENDS}"
                       ${arg_LINT_WARNINGS_OK})
     _tarvex_lint_baseline("${registry}" "${baseline}" ${arg_LINT_BASELINE_ALL})
+    if(arg_NAMES)
+      set_property(GLOBAL PROPERTY "_tarvex_lint_names ${registry}" TRUE)
+    endif()
   endif()
 
   set(outputs "")
@@ -548,6 +557,7 @@ function(tarvex_generate)
     if(arg_LINT_WARNINGS_OK)
       set(args "")
     endif()
+    list(APPEND args ${names})
     # Other calls of the registry are checked in runs of their own, so
     # this one's files may rightly share nothing with the baseline.
     if(baseline)

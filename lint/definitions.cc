@@ -296,6 +296,10 @@ class DefinitionChecker {
   }
 
   void finish() {
+    if (defines_)
+      define(*shortname_ + "LAST_ERROR", "the last code",
+             std::to_string(first_code_ + static_cast<long>(count_) - 1),
+             false, last_code_line_ ? last_code_line_ : facility_at_.line);
     if (!saw_facility_)
       report.add({file_, 1}, Rule::no_facility,
                  "no '.facility' directive: tarvex refuses the file");
@@ -362,6 +366,8 @@ class DefinitionChecker {
     passes_on_ = false;
     names_.clear();
     registry_entry_.reset();
+    defines_ = false;
+    last_code_line_ = 0;
     count_ = 0;
     code_lines_ = 0;
     facility_at_ = here();
@@ -387,9 +393,60 @@ class DefinitionChecker {
                      " does not make C identifiers: the header's "
                      "declaration of " +
                      in_quotes(shortname + "errinit") + " would not compile");
+    define_facility_names();
     if (sinks_.facility)
       sinks_.facility(FacilityRecord{longname_, *shortname_, here()});
     passes_on_ = static_cast<bool>(sinks_.code);
+  }
+
+  // What the header and source of the facility define besides the macros of
+  // its codes: its names are known only when its code is, and only a short
+  // name that makes identifiers gives names to check.
+  void define_facility_names() {
+    defines_ = registry_entry_ && makes_identifiers_;
+    if (!defines_) return;
+    facility_number_ =
+        run_.new_facility(*shortname_, longname_, here());
+    first_code_ = static_cast<long>(registry_entry_->code) * (1L << FAC_SHIFT);
+    if (first_facility_->line == line_)
+      run_.define(basename_ + "_H",
+                  {here(), facility_number_,
+                   "the include guard of " + basename_ + ".h", "",
+                   DefinitionRun::Definition::Made::kGuard, false});
+    define(*shortname_ + "FACILITY", "the facility code",
+           std::to_string(registry_entry_->code));
+    define(*shortname_ + "FIRSTERROR", "the first code",
+           std::to_string(first_code_));
+    define(*shortname_ + "errinit", "the init routine", std::nullopt);
+    define(*shortname_ + "errlist", "the table", std::nullopt);
+    if (run_.settings_.with_names)
+      define(*shortname_ + "errnames", "the table of names", std::nullopt,
+             true);
+  }
+
+  // Past the most codes a facility holds tarvex refuses the file, so what
+  // the lines would define is left alone.
+  void define_code(std::string_view name) {
+    if (!defines_ || count_ > MAX_CODES ||
+        !std::all_of(name.begin(), name.end(), is_identifier_char))
+      return;
+    run_.define(*shortname_ + std::string(name),
+                {here(), facility_number_, "a code line's code",
+                 std::to_string(first_code_ + static_cast<long>(count_) - 1),
+                 DefinitionRun::Definition::Made::kCodeLine, false});
+    last_code_line_ = line_;
+  }
+
+  // A macro with its replacement text, or else a function or table.
+  void define(const std::string& name, std::string what,
+              std::optional<std::string> macro, bool source_only = false,
+              LineNo line = 0) {
+    run_.define(name, {{file_, line ? line : line_},
+                       facility_number_,
+                       std::move(what),
+                       std::move(macro),
+                       DefinitionRun::Definition::Made::kFacility,
+                       source_only});
   }
 
   // The long name is written into comments of both outputs and into the
@@ -510,6 +567,7 @@ class DefinitionChecker {
     const CodeLine cl = split_code_line(buf);
     if (count_ == 1) check_zero_code(std::string_view(cl.name, cl.name_size));
     check_name(std::string_view(cl.name, cl.name_size));
+    define_code(std::string_view(cl.name, cl.name_size));
     check_text(cl, check_args(cl.args));
     if (passes_on_) pass_on(cl);
   }
@@ -654,11 +712,81 @@ class DefinitionChecker {
   Place facility_at_{};
   std::optional<Place> first_facility_;
   std::optional<Entry> registry_entry_;  // of the facility in force
+  // Whether the names its outputs define are checked, its number among the
+  // run's facilities, its first code and the line of its last.
+  bool defines_ = false;
+  std::size_t facility_number_ = 0;
+  long first_code_ = 0;
+  LineNo last_code_line_ = 0;
   bool makes_identifiers_ = false;  // the short name, as a macro's start
   NameMap<LineNo> names_;           // the facility's, with their lines
   std::string content_;  // a text's literals joined, kept for its room
   Explained explained_;
 };
+
+namespace {
+
+std::string described(const std::string& what,
+                      const std::optional<std::string>& macro) {
+  return what + (macro && !macro->empty() ? " (" + *macro + ")" : "");
+}
+
+}  // namespace
+
+std::size_t DefinitionRun::new_facility(const std::string& shortname,
+                                        const std::string& longname,
+                                        Place at) {
+  prefixes_.push_back(shortname);
+  auto [first, fresh] = by_prefix_.emplace(shortname, std::pair{at, longname});
+  if (!fresh && first->second.second != longname)
+    report
+        .add(at, Rule::name_defined_twice,
+             "short name " + in_quotes(shortname) + " is that of facility " +
+                 in_quotes(first->second.second) +
+                 " too: the outputs of both define " +
+                 in_quotes(shortname + "errinit") + ", " +
+                 in_quotes(shortname + "errlist") + ", " +
+                 in_quotes(shortname + "FACILITY") +
+                 " and the macros of every code name they share, so that "
+                 "they do not build together")
+        .notes.push_back({first->second.first, "the other facility is here"});
+  return prefixes_.size() - 1;
+}
+
+// The first definition stays the one that later ones are compared with.
+void DefinitionRun::define(const std::string& name, Definition d) {
+  if (!is_identifier(name)) return;
+  auto [it, fresh] = defined_.emplace(name, d);
+  const Definition& first = it->second;
+  using Made = Definition::Made;
+  bool same_code_lines = first.facility == d.facility &&
+                         first.made == Made::kCodeLine &&
+                         d.made == Made::kCodeLine;
+  if (fresh || same_code_lines ||
+      (first.made == Made::kGuard && d.made == Made::kGuard))
+    return;
+  if (first.facility != d.facility &&
+      (prefixes_[first.facility] == prefixes_[d.facility] ||
+       first.source_only || d.source_only))
+    return;
+  bool alike = first.macro && d.macro && *first.macro == *d.macro;
+  std::string text = in_quotes(name) + " is defined twice in the outputs: as " +
+                     described(d.what, d.macro) + " and, before, as " +
+                     described(first.what, first.macro);
+  if (alike)
+    text += ", with the same value: C allows that, but the name means two "
+            "things";
+  else if (first.macro && d.macro)
+    text += "; the second '#define' gives it another value";
+  else
+    text += "; the macro replaces the name of " +
+            (first.macro ? d.what : first.what) +
+            ", and the outputs do not compile";
+  report
+      .add(d.at, alike ? Rule::name_defined_again_alike : Rule::name_defined_twice,
+           text)
+      .notes.push_back({first.at, "the first definition is here"});
+}
 
 void DefinitionRun::check_outputs(const std::string& arg, const FileNames& out,
                                   int file) {

@@ -77,6 +77,8 @@ enum class Rule {
   text_escape_refused,
   text_escape_unknown,
   text_not_utf8,
+  name_defined_twice,
+  name_defined_again_alike,
 };
 
 struct RuleInfo {
@@ -340,6 +342,8 @@ struct LintSettings {
   long max_facilities = TARVEX_MAX_FACILITIES;
   // Only files that cannot be read are reported.
   bool quiet = false;
+  // tarvex runs with -n, so the sources define the tables of names too.
+  bool with_names = false;
 };
 
 // Standard output as the program found it. start_run() opens a closed one on
@@ -377,8 +381,33 @@ class DefinitionRun {
   friend class DefinitionChecker;
   // The checks of what tarvex would write for the argument, at its line 1.
   void check_outputs(const std::string& arg, const FileNames& out, int file);
+
+  // A name that the outputs define: a macro, with its replacement text, or
+  // a function or table. The sources' tables of names are static, seen by
+  // their own source alone.
+  struct Definition {
+    Place at;
+    std::size_t facility;  // counted across the run
+    std::string what;      // for messages
+    std::optional<std::string> macro;
+    enum class Made { kFacility, kCodeLine, kGuard } made;
+    bool source_only = false;
+  };
+  // Reports a name that the outputs of the files read define again, at the
+  // second definition. Some have rules of their own: two code lines of a
+  // facility, two files of one output (and so one include guard), and two
+  // facilities of one short name, reported once at the facility.
+  void define(const std::string& name, Definition d);
+  // The number of a new facility; reports a short name that another has.
+  std::size_t new_facility(const std::string& shortname,
+                           const std::string& longname, Place at);
+
   const LintSettings& settings_;
   const Registry& reg_;
+  std::map<std::string, Definition> defined_;
+  // Of each facility by its number, and the first of each short name.
+  std::vector<std::string> prefixes_;
+  std::map<std::string, std::pair<Place, std::string>> by_prefix_;
   std::map<std::string, Place> outputs_;     // by header path
   std::map<std::string, Place> facilities_;  // by long name
   // The files already read with the header each writes: by identity, or

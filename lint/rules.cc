@@ -136,6 +136,12 @@ constexpr RuleInfo RULES[] = {
      "A message text holds an escape that C does not know, such as '\\e'."},
     {Rule::text_not_utf8, "TL411", "text-not-utf8", Kind::warning,
      "A message text holds bytes that are not UTF-8."},
+    {Rule::name_defined_twice, "TL317", "name-defined-twice", Kind::error,
+     "A name that the outputs of the files define is defined twice: a macro "
+     "with another value, or a macro that replaces a function or table."},
+    {Rule::name_defined_again_alike, "TL412", "name-defined-again-alike",
+     Kind::warning,
+     "A macro that the outputs define twice, with the same value."},
 };
 
 constexpr std::size_t RULE_COUNT = sizeof RULES / sizeof RULES[0];
@@ -148,7 +154,7 @@ constexpr bool in_enum_order() {
 }
 static_assert(in_enum_order(), "rules out of enum order");
 static_assert(RULE_COUNT ==
-                  static_cast<std::size_t>(Rule::text_not_utf8) +
+                  static_cast<std::size_t>(Rule::name_defined_again_alike) +
                       1,
               "a rule without its entry");
 

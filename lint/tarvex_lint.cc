@@ -70,6 +70,8 @@ const char* const OPTIONS =
     "  -R dir, -Rdir       the registry directory (default /etc)\n"
     "  -C dir              check as if tarvex ran in dir on each file's name\n"
     "                      alone, as tarvex_generate runs it\n"
+    "  -n                  check as if tarvex ran with -n, whose sources\n"
+    "                      also define the tables of names\n"
     "  --werror, -Werror   warnings count as errors\n"
     "  --max-facilities N  entries of the run-time library's facility array\n"
     "                      (default %d)\n"
@@ -123,6 +125,7 @@ int take_option(int argc, char** argv, int& i, Options& opt) {
     return std::cout << "tarvex-lint " TARVEX_VERSION "\n", written();
   if (arg == "--werror" || arg == "-Werror") return opt.werror = true, -1;
   if (arg == "--all") return opt.all = true, -1;
+  if (arg == "-n") return opt.lint.with_names = true, -1;
   if (arg.rfind("--format", 0) == 0 && (arg.size() == 8 || arg[8] == '=')) {
     const char* value = option_value(argc, argv, i, arg.size() == 8 ? 8 : 9);
     const FormatName* format = find_format(value ? value : "");

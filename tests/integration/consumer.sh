@@ -140,6 +140,15 @@ grep -qxF "$defs/netio.err:8: error: error name 'DOWN' is defined again" "$work/
 if grep 'Generating' "$work/log"; then fail "a file was generated although the lint step failed"; fi
 cp "$cgen/netio.err" "$defs/netio.err"
 cmake --build "$bld" >/dev/null 2>&1 || fail "build with LINT after the fix"
+# The call has NAMES, so the lint step knows that the source has a table of
+# names, which a code of that name would replace.
+sleep 1
+printf 'errnames "a code of this name"\n' >> "$defs/fileio.err"
+if cmake --build "$bld" >"$work/log" 2>&1; then fail "LINT with NAMES let a code named errnames through"; fi
+grep -qF "$defs/fileio.err:$(wc -l < "$defs/fileio.err"): error: 'FIO_errnames' is defined twice" "$work/log" ||
+  { cat "$work/log"; fail "no lint error for a code that replaces the table of names"; }
+cp "$cgen/fileio.err" "$defs/fileio.err"
+cmake --build "$bld" >/dev/null 2>&1 || fail "build with LINT after the second fix"
 
 # Quiet builds: a project that only generates, with QUIET_LINT for the
 # tarvex_generate options. A successful step prints no trace; a failing one
