@@ -343,14 +343,14 @@ class FacilityComparison {
     std::size_t highest = 0;  // of the ranks of the lines kept so far
     for (const StableCode& c : now_.codes) {
       inserted_above_.push_back(inserted);
-      const StableCode* was =
-          counterpart(c, now_, now_by_name_, was_by_name_);
+      const StableCode* was = counterpart(c, now_, now_by_name_, was_by_name_);
       if (!was) {
         ++inserted;
         explained_.push_back(false);
         continue;
       }
-      std::size_t had = was_rank[static_cast<std::size_t>(was - was_.codes.data())];
+      std::size_t had =
+          was_rank[static_cast<std::size_t>(was - was_.codes.data())];
       explained_.push_back(had == rank && (rank == 0 || highest == rank - 1));
       highest = rank == 0 ? had : std::max(highest, had);
       ++rank;
@@ -434,7 +434,8 @@ class FacilityComparison {
 
   std::string why_moved(const StableCode& was, const StableCode& now) const {
     auto at = static_cast<std::size_t>(&now - now_.codes.data());
-    if (!explained_[at]) return "its line moved, or other lines moved across it";
+    if (!explained_[at])
+      return "its line moved, or other lines moved across it";
     std::size_t inserted = inserted_above_[at];
     std::size_t removed =
         removed_above_[static_cast<std::size_t>(&was - was_.codes.data())];

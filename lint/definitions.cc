@@ -298,8 +298,8 @@ class DefinitionChecker {
   void finish() {
     if (defines_)
       define(*shortname_ + "LAST_ERROR", "the last code",
-             std::to_string(first_code_ + static_cast<long>(count_) - 1),
-             false, last_code_line_ ? last_code_line_ : facility_at_.line);
+             std::to_string(first_code_ + static_cast<long>(count_) - 1), false,
+             last_code_line_ ? last_code_line_ : facility_at_.line);
     if (!saw_facility_)
       report.add({file_, 1}, Rule::no_facility,
                  "no '.facility' directive: tarvex refuses the file");
@@ -405,14 +405,13 @@ class DefinitionChecker {
   void define_facility_names() {
     defines_ = registry_entry_ && makes_identifiers_;
     if (!defines_) return;
-    facility_number_ =
-        run_.new_facility(*shortname_, longname_, here());
+    facility_number_ = run_.new_facility(*shortname_, longname_, here());
     first_code_ = static_cast<long>(registry_entry_->code) * (1L << FAC_SHIFT);
     if (first_facility_->line == line_)
-      run_.define(basename_ + "_H",
-                  {here(), facility_number_,
-                   "the include guard of " + basename_ + ".h", "",
-                   DefinitionRun::Definition::Made::kGuard, false});
+      run_.define(
+          basename_ + "_H",
+          {here(), facility_number_, "the include guard of " + basename_ + ".h",
+           "", DefinitionRun::Definition::Made::kGuard, false});
     define(*shortname_ + "FACILITY", "the facility code",
            std::to_string(registry_entry_->code));
     define(*shortname_ + "FIRSTERROR", "the first code",
@@ -590,11 +589,12 @@ class DefinitionChecker {
         .add(here(), Rule::code_reads_as_success,
              in_quotes(*shortname_ + std::string(name)) +
                  " has the value 0, which C, C++ and Python read as success, "
-                 "but severity " + severity_ +
+                 "but severity " +
+                 severity_ +
                  ": make a SUCCESS code the facility's first line, before "
                  "its first release")
-        .notes.push_back({registry_entry_->at,
-                          in_quotes(longname_) + " has code 0 here"});
+        .notes.push_back(
+            {registry_entry_->at, in_quotes(longname_) + " has code 0 here"});
   }
 
   // The short name makes identifiers, so the macro is one when the name
@@ -734,8 +734,7 @@ std::string described(const std::string& what,
 }  // namespace
 
 std::size_t DefinitionRun::new_facility(const std::string& shortname,
-                                        const std::string& longname,
-                                        Place at) {
+                                        const std::string& longname, Place at) {
   prefixes_.push_back(shortname);
   auto [first, fresh] = by_prefix_.emplace(shortname, std::pair{at, longname});
   if (!fresh && first->second.second != longname)
@@ -774,8 +773,9 @@ void DefinitionRun::define(const std::string& name, Definition d) {
                      described(d.what, d.macro) + " and, before, as " +
                      described(first.what, first.macro);
   if (alike)
-    text += ", with the same value: C allows that, but the name means two "
-            "things";
+    text +=
+        ", with the same value: C allows that, but the name means two "
+        "things";
   else if (first.macro && d.macro)
     text += "; the second '#define' gives it another value";
   else
@@ -783,7 +783,8 @@ void DefinitionRun::define(const std::string& name, Definition d) {
             (first.macro ? d.what : first.what) +
             ", and the outputs do not compile";
   report
-      .add(d.at, alike ? Rule::name_defined_again_alike : Rule::name_defined_twice,
+      .add(d.at,
+           alike ? Rule::name_defined_again_alike : Rule::name_defined_twice,
            text)
       .notes.push_back({first.at, "the first definition is here"});
 }

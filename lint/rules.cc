@@ -154,8 +154,7 @@ constexpr bool in_enum_order() {
 }
 static_assert(in_enum_order(), "rules out of enum order");
 static_assert(RULE_COUNT ==
-                  static_cast<std::size_t>(Rule::name_defined_again_alike) +
-                      1,
+                  static_cast<std::size_t>(Rule::name_defined_again_alike) + 1,
               "a rule without its entry");
 
 }  // namespace

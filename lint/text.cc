@@ -98,8 +98,9 @@ Escape read_escape(std::string_view lit, std::size_t i) {
     if (c == 'e' || c == 'E')
       e.value = static_cast<unsigned char>(ESCAPE_CHARACTER);
   } else {
-    auto known = std::find_if(std::begin(ESCAPES), std::end(ESCAPES),
-                              [c](const auto& pair) { return pair.first == c; });
+    auto known =
+        std::find_if(std::begin(ESCAPES), std::end(ESCAPES),
+                     [c](const auto& pair) { return pair.first == c; });
     if (known != std::end(ESCAPES))
       e.value = static_cast<unsigned char>(known->second);
     else
@@ -128,17 +129,15 @@ LiteralProblem refused(Rule rule, const std::string& why) {
 LiteralProblem nonstandard(const Escape& e, std::string_view spelled) {
   bool esc = e.value == static_cast<unsigned char>(ESCAPE_CHARACTER);
   std::string read = esc ? "ESC" : in_quotes(spelled.substr(1));
-  std::string instead = esc ? "'\\033'"
-                            : in_quotes(spelled.substr(1)) +
-                                  " without the backslash";
+  std::string instead =
+      esc ? "'\\033'" : in_quotes(spelled.substr(1)) + " without the backslash";
   std::string when = e.form == Escape::Form::kExtension
                          ? "gcc and clang read it as " + read +
                                ", with a warning under -Wpedantic"
                          : "gcc and clang warn of it and read " + read;
-  return {Rule::text_escape_unknown, "message text holds " +
-                                         in_quotes(spelled) +
-                                         ", which is no C escape: " + when +
-                                         "; write " + instead};
+  return {Rule::text_escape_unknown,
+          "message text holds " + in_quotes(spelled) +
+              ", which is no C escape: " + when + "; write " + instead};
 }
 
 // Why C99 refuses a universal character name, or nothing.
@@ -146,17 +145,17 @@ std::optional<LiteralProblem> universal_name_problem(const Escape& e,
                                                      std::string_view spelled) {
   std::size_t wanted = spelled[1] == 'u' ? 4 : 8;
   std::uint64_t v = e.value;
-  std::string why =
-      e.digits < wanted ? "it wants " + std::to_string(wanted) + " hex digits"
-      : v == 0x24 || v == 0x40 || v == 0x60 ? ""
-      : v < 0xA0                            ? "it names a character of the basic set"
-      : v >= 0xD800 && v <= 0xDFFF          ? "it names a surrogate"
-      : v > 0x10FFFF                        ? "it names no character"
-                                            : "";
+  std::string why = e.digits < wanted
+                        ? "it wants " + std::to_string(wanted) + " hex digits"
+                    : v == 0x24 || v == 0x40 || v == 0x60 ? ""
+                    : v < 0xA0 ? "it names a character of the basic set"
+                    : v >= 0xD800 && v <= 0xDFFF ? "it names a surrogate"
+                    : v > 0x10FFFF               ? "it names no character"
+                                                 : "";
   if (why.empty()) return std::nullopt;
-  return refused(Rule::text_universal_name,
-                 "the universal character name " + in_quotes(spelled) +
-                     ", which C99 refuses: " + why);
+  return refused(Rule::text_universal_name, "the universal character name " +
+                                                in_quotes(spelled) +
+                                                ", which C99 refuses: " + why);
 }
 
 // What gcc and clang refuse in an escape, or warn of.
