@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <map>
 #include <utility>
 
 #include "ErrFac.h"
@@ -50,6 +51,26 @@ void spill(std::string& out) {
   if (out.size() >= PIECE) spill_all(out);
 }
 
+namespace {
+
+void check_written_name(
+    std::map<std::string, std::pair<std::string, Place>>& written,
+    const FacilityRecord& r) {
+  std::string name = as_catalogued(r.longname);
+  auto [first, fresh] =
+      written.emplace(name, std::pair{std::string(r.longname), r.at});
+  if (fresh || first->second.first == r.longname) return;
+  report
+      .add(r.at, Rule::facility_in_two_files,
+           "long name " + in_quotes(name) +
+               " is not UTF-8, and the catalogue writes it as that of "
+               "another facility: a baseline made of it would list the "
+               "facility twice")
+      .notes.push_back({first->second.second, "the other facility is here"});
+}
+
+}  // namespace
+
 // The facility's registry entry is looked up once, at its directive; the
 // registry is not needed after.
 Catalog read_catalog(const LintSettings& settings,
@@ -61,8 +82,12 @@ Catalog read_catalog(const LintSettings& settings,
   std::string_view word;
   int severity = 0;
   bool named = false;
+  // By the long name as the documents write it, which a baseline reads
+  // back: two names that are not UTF-8 may become one.
+  std::map<std::string, std::pair<std::string, Place>> written;
   RecordSinks sinks;
-  sinks.facility = [&catalog, &reg](const FacilityRecord& r) {
+  sinks.facility = [&catalog, &reg, &written](const FacilityRecord& r) {
+    check_written_name(written, r);
     CatalogFacility& f = catalog.facilities.emplace_back();
     f.name = r.longname;
     f.prefix = r.shortname;

@@ -531,23 +531,6 @@ void compare_baseline(const Baseline& base,
                    "given; --baseline-partial where that is meant");
 }
 
-namespace {
-
-// As the catalogue writes a string: UTF-8, a byte that begins no valid
-// sequence taken as U+FFFD.
-std::string as_catalogued(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t len = utf8_sequence(s, i);
-    out += len > 0 ? s.substr(i, len) : "\xEF\xBF\xBD";
-    i += std::max<std::size_t>(len, 1);
-  }
-  return out;
-}
-
-}  // namespace
-
 RecordSinks BaselineCheck::sinks(const Registry& reg) {
   RecordSinks sinks;
   sinks.facility = [this, &reg](const FacilityRecord& f) {

@@ -199,6 +199,9 @@ std::string in_quotes(std::string_view s);
 // none does.
 std::size_t utf8_sequence(std::string_view s, std::size_t i);
 bool is_identifier(std::string_view s);
+// As the catalogue writes a string: UTF-8, a byte that begins no valid
+// sequence taken as U+FFFD.
+std::string as_catalogued(std::string_view s);
 // `s` as a JSON string, quotes included: escaped where JSON wants it, and a
 // byte that begins no valid UTF-8 sequence as U+FFFD.
 void append_json_string(std::string& out, std::string_view s);

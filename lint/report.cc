@@ -200,6 +200,17 @@ void append_json_string(std::string& out, std::string_view s) {
   out += '"';
 }
 
+std::string as_catalogued(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t len = utf8_sequence(s, i);
+    out += len > 0 ? s.substr(i, len) : "\xEF\xBF\xBD";
+    i += std::max<std::size_t>(len, 1);
+  }
+  return out;
+}
+
 bool is_identifier(std::string_view s) {
   if (s.empty() || !is_identifier_start(s[0])) return false;
   return std::all_of(s.begin() + 1, s.end(), is_identifier_char);
