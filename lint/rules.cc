@@ -133,7 +133,7 @@ constexpr RuleInfo RULES[] = {
      "A message text holds a hex escape without digits, or a hex or octal "
      "escape whose value does not fit a char, which compilers refuse."},
     {Rule::text_escape_unknown, "TL410", "text-escape-unknown", Kind::warning,
-     "A message text holds an escape that C does not know, such as '\\e'."},
+     "A message text holds an escape that C does not know."},
     {Rule::text_not_utf8, "TL411", "text-not-utf8", Kind::warning,
      "A message text holds bytes that are not UTF-8."},
     {Rule::name_defined_twice, "TL317", "name-defined-twice", Kind::error,
