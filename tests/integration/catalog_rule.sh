@@ -52,7 +52,8 @@ if cmake --build "$bld" >"$work/log" 2>&1; then fail "a definition error did not
 grep -qxF "defs/netio.err:8: error: error name 'DOWN' is defined again" "$work/log" ||
   { cat "$work/log"; fail "no diagnostic for netio.err in the log"; }
 cmp -s "$listing" "$work/listing.before" || fail "the failed step changed the listing"
-[ ! -e "$listing.partial" ] || fail "the failed step left a partial listing"
+left=$(ls -A "$(dirname "$listing")")
+[ "$left" = "$(basename "$listing")" ] || fail "the failed step left files beside the listing: $left"
 cp "$cgen/netio.err" "$src/defs/netio.err"
 cmake --build "$bld" >"$work/log" 2>&1 || { cat "$work/log"; fail "build after the fix"; }
 grep -q '^  self = 12291,$' "$listing" || fail "the fixed build did not list again"
