@@ -227,7 +227,7 @@ void check_round_trip(const std::string& json, const LintSettings& settings,
   report = Report();
   Registry reg = read_registry(settings.regdir, false);
   DefinitionRun run(settings, reg);
-  BaselineCheck check(*base, true);
+  BaselineCheck check(*base, BaselineScope::kAll);
   run.lint(file, check.sinks(reg));
   check.finish();
   if (report.errors() > 0) {
