@@ -30,6 +30,13 @@ struct CatalogError {
   // none for a macro, whose value the catalogue cannot know.
   std::optional<std::string> text;
   LineNo line;
+  // From the lines after it: the explanation (Markdown, its '.doc' lines
+  // joined by newlines), the link with its placeholders filled in, and
+  // whether it is deprecated, with the name of its replacement if given.
+  // (Given defaults, so that a record can be made without them.)
+  std::string doc = {};
+  std::string url = {};
+  std::optional<std::string> deprecated = {};
 };
 
 struct CatalogFacility {
@@ -40,7 +47,15 @@ struct CatalogFacility {
   LineNo registry_line = 0;
   std::string file;                  // the definition file, as named
   std::vector<CatalogError> errors;  // in code order
+  std::string doc;  // the '.doc' lines before its first code line
+  // The link template of its '.url' line, or else of the registry's line
+  // after its entry.
+  std::string url;
 };
+
+// The link of a code: `url` with {name}, {code} and {facility} filled in.
+std::string expand_url(std::string_view url, const CatalogFacility& f,
+                       const CatalogError& e);
 
 // Facilities in the order of the files, and in each file in the order of
 // their directives.
@@ -77,6 +92,11 @@ void spill_into(OutBuf& file);
 void write_pot(std::string& out, const Catalog& catalog);
 void write_json(std::string& out, const Catalog& catalog);
 void write_markdown(std::string& out, const Catalog& catalog);
+// systemd journal catalogue entries, one per code, keyed by message_id().
+void write_journald(std::string& out, const Catalog& catalog);
+// The MESSAGE_ID of a code: a name-based UUID (version 5) over the long
+// name, a NUL and the macro name, as 32 lower-case hex digits.
+std::string message_id(std::string_view longname, std::string_view macro);
 
 // Source code for other languages: the X-macro lists of C, the error code
 // enums of C++ and Rust, a Python module. A name that a language cannot

@@ -5,6 +5,22 @@
 
 namespace {
 
+// The explanation and the link, each only where given, so that a file
+// without them keeps its document as it was.
+void put_notes(std::string& out, const std::string& doc, const std::string& url,
+               std::string_view before) {
+  if (!doc.empty()) {
+    out += before;
+    out += "\"doc\": ";
+    append_json_string(out, doc);
+  }
+  if (!url.empty()) {
+    out += before;
+    out += "\"url\": ";
+    append_json_string(out, url);
+  }
+}
+
 void put_error(std::string& out, const CatalogFacility& f,
                const CatalogError& e, bool last, std::string& macro) {
   out += "        {\"name\": ";
@@ -29,6 +45,14 @@ void put_error(std::string& out, const CatalogFacility& f,
     out += "null";
   out += ", \"line\": ";
   append_number(out, static_cast<long long>(e.line));
+  put_notes(out, e.doc, e.url, ", ");
+  if (e.deprecated) {
+    out += ", \"deprecated\": ";
+    if (e.deprecated->empty())
+      out += "true";
+    else
+      append_json_string(out, *e.deprecated);
+  }
   out += last ? "}\n" : "},\n";
 }
 
@@ -45,6 +69,7 @@ void put_facility(std::string& out, const CatalogFacility& f) {
   append_number(out, static_cast<long long>(f.registry_line));
   out += "},\n      \"file\": ";
   append_json_string(out, f.file);
+  put_notes(out, f.doc, f.url, ",\n      ");
   out += ",\n      \"errors\": ";
   if (f.errors.empty()) {
     out += "[]";

@@ -58,12 +58,99 @@ void put_code(std::string& out, std::string_view s,
   out += ticks ? " ``" : "`";
 }
 
+// A link's destination with the bytes that would end it, or the table
+// cell, percent-encoded.
+void put_target(std::string& out, std::string_view url) {
+  static constexpr char HEX[] = "0123456789ABCDEF";
+  for (char ch : url) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c > ' ' && c != 0x7F &&
+        std::string_view("()<>|\\").find(ch) == std::string_view::npos) {
+      out += ch;
+      continue;
+    }
+    out += '%';
+    out += HEX[c >> 4];
+    out += HEX[c & 15];
+  }
+}
+
+// The anchor of a code's section: its macro name in lower case, as an HTML
+// attribute holds it.
+void put_anchor(std::string& out, const CatalogFacility& f,
+                const CatalogError& e) {
+  for (std::string_view part : {std::string_view(f.prefix), e.name})
+    for (char c : part) {
+      if (c == '"')
+        out += "&quot;";
+      else if (c == '&')
+        out += "&amp;";
+      else if (c == '<')
+        out += "&lt;";
+      else
+        out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+}
+
+// The name, linked to its section or else to its page, and marked when it
+// is deprecated.
+void put_name(std::string& out, const CatalogFacility& f,
+              const CatalogError& e) {
+  bool linked = !e.doc.empty() || !e.url.empty();
+  if (linked) out += '[';
+  put_code(out, f.prefix, e.name);
+  if (!e.doc.empty()) {
+    out += "](#";
+    put_anchor(out, f, e);
+    out += ')';
+  } else if (linked) {
+    out += "](";
+    put_target(out, e.url);
+    out += ')';
+  }
+  if (!e.deprecated) return;
+  out += " (deprecated";
+  if (!e.deprecated->empty()) {
+    out += ": use ";
+    put_code(out, *e.deprecated);
+  }
+  out += ')';
+}
+
+// A code's explanation, which is Markdown as written, under its anchor.
+void put_section(std::string& out, const CatalogFacility& f,
+                 const CatalogError& e) {
+  out += "\n### <a id=\"";
+  put_anchor(out, f, e);
+  out += "\"></a>";
+  put_code(out, f.prefix, e.name);
+  out += "\n\n";
+  out += e.doc;
+  out += "\n";
+  if (e.deprecated) {
+    out += "\nThis code is deprecated";
+    if (!e.deprecated->empty()) {
+      out += ": use ";
+      put_code(out, *e.deprecated);
+      out += " instead";
+    }
+    out += ".\n";
+  }
+  if (!e.url.empty()) {
+    out += "\nSee [";
+    put_text(out, e.url);
+    out += "](";
+    put_target(out, e.url);
+    out += ").\n";
+  }
+}
+
 void put_row(std::string& out, const CatalogFacility& f,
              const CatalogError& e) {
   out += "| ";
   append_number(out, static_cast<long long>(e.code));
   out += " | ";
-  put_code(out, f.prefix, e.name);
+  put_name(out, f, e);
   out += " | ";
   if (e.severity_named)
     out += e.severity_word;
@@ -88,12 +175,21 @@ void put_facility(std::string& out, const CatalogFacility& f) {
   out += ", ";
   put_text(out, f.file);
   out += ")\n\n";
+  if (!f.doc.empty()) {
+    out += f.doc;
+    out += "\n\n";
+  }
   out += "| Code | Name | Severity | Message |\n";
   out += "| ---: | --- | --- | --- |\n";
   for (const CatalogError& e : f.errors) {
     put_row(out, f, e);
     spill(out);
   }
+  for (const CatalogError& e : f.errors)
+    if (!e.doc.empty()) {
+      put_section(out, f, e);
+      spill(out);
+    }
 }
 
 }  // namespace

@@ -69,7 +69,71 @@ void check_written_name(
       .notes.push_back({first->second.second, "the other facility is here"});
 }
 
+// The link template of a registry's '.url' line right after the entry's
+// line, if there is one.
+std::string registry_url(const Registry& reg, const Entry& entry) {
+  const RegistryFile& f = entry.at.file == reg.main.file ? reg.main : reg.local;
+  std::string_view text = *f.text;
+  std::size_t start = 0;
+  for (LineNo line = 0; line < entry.at.line && start != text.npos; ++line) {
+    std::size_t nl = text.find('\n', start);
+    start = nl == text.npos ? nl : nl + 1;
+  }
+  if (start == text.npos) return {};
+  std::string_view next = text.substr(start, text.find('\n', start) - start);
+  constexpr std::string_view KEYWORD = ".url";
+  if (next.substr(0, KEYWORD.size()) != KEYWORD ||
+      next.size() == KEYWORD.size() || !is_space(next[KEYWORD.size()]))
+    return {};
+  next.remove_prefix(KEYWORD.size());
+  while (!next.empty() && is_space(next.front())) next.remove_prefix(1);
+  return std::string(trim_right(next));
+}
+
+void add_note(CatalogFacility& f, const NoteRecord& r) {
+  CatalogError* e = r.of_code && !f.errors.empty() ? &f.errors.back() : nullptr;
+  if (r.kind == NoteKind::kDoc) {
+    std::string& doc = e ? e->doc : f.doc;
+    if (!doc.empty()) doc += '\n';
+    doc += r.text;
+  } else if (r.kind == NoteKind::kUrl) {
+    (e ? e->url : f.url) = r.text;
+  } else if (e) {
+    e->deprecated = std::string(r.text);
+  }
+}
+
+// Each code's link from its own template or its facility's.
+void expand_urls(Catalog& catalog) {
+  for (CatalogFacility& f : catalog.facilities)
+    for (CatalogError& e : f.errors)
+      if (!e.url.empty() || !f.url.empty())
+        e.url = expand_url(e.url.empty() ? f.url : e.url, f, e);
+}
+
 }  // namespace
+
+std::string expand_url(std::string_view url, const CatalogFacility& f,
+                       const CatalogError& e) {
+  std::string out;
+  for (std::size_t i = 0; i < url.size(); ++i) {
+    std::string_view rest = url.substr(i);
+    if (rest.rfind("{name}", 0) == 0) {
+      out += f.prefix;
+      out += e.name;
+      i += 5;
+    } else if (rest.rfind("{code}", 0) == 0) {
+      append_number(out, static_cast<long long>(e.code));
+      i += 5;
+    } else if (rest.rfind("{facility}", 0) == 0) {
+      out += f.name;
+      i += 9;
+    } else {
+      out += url[i];
+    }
+  }
+  return out;
+}
 
 // The facility's registry entry is looked up once, at its directive; the
 // registry is not needed after.
@@ -96,6 +160,7 @@ Catalog read_catalog(const LintSettings& settings,
       f.code = entry->code;
       f.registry_file = report.path(entry->at.file);
       f.registry_line = entry->at.line;
+      f.url = registry_url(reg, *entry);
     }
   };
   sinks.code = [&](const CodeRecord& r) {
@@ -111,8 +176,12 @@ Catalog read_catalog(const LintSettings& settings,
          severity, r.severity, named, r.args, r.written,
          literal_text(r.written), r.at.line});
   };
+  sinks.note = [&catalog](const NoteRecord& r) {
+    add_note(catalog.facilities.back(), r);
+  };
   for (const std::string& file : files)
     if (std::unique_ptr<LineReader> text = run.lint(file, sinks))
       catalog.texts.push_back(std::move(text));
+  expand_urls(catalog);
   return catalog;
 }

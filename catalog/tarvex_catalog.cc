@@ -25,6 +25,7 @@ struct Format {
 const Format FORMATS[] = {{"pot", write_pot},
                            {"json", write_json},
                            {"markdown", write_markdown},
+                           {"journald", write_journald},
                            {"xmacro", write_xmacro, check_xmacro},
                            {"cxx", write_cxx, check_cxx},
                            {"rust", write_rust, check_rust},
@@ -40,7 +41,8 @@ struct Options {
 
 const char* const USAGE =
     "usage: tarvex-catalog [-q] [-o file] [-R dir] [-C dir] "
-    "--format=pot|json|markdown|xmacro|cxx|rust|python definition-file...\n";
+    "--format=pot|json|markdown|journald|xmacro|cxx|rust|python "
+    "definition-file...\n";
 
 const char* const HELP =
     "Lists every error code of the definition files on standard output, read\n"
@@ -50,6 +52,7 @@ const char* const HELP =
     "  --format=pot        a gettext template of the message texts\n"
     "  --format=json       one JSON document of facilities and their codes\n"
     "  --format=markdown   a reference page: a table of codes per facility\n"
+    "  --format=journald   systemd journal catalogue entries, one per code\n"
     "  --format=xmacro     a C header: a macro per facility listing its codes\n"
     "  --format=cxx        a C++ header: std::error_code enums over "
     "errors.hpp\n"
@@ -96,8 +99,8 @@ int take_option(int argc, char** argv, int& i, Options& opt) {
     return value && take_format(value, opt)
                ? -1
                : usage_error(
-                     "--format takes pot, json, markdown, xmacro, cxx, rust "
-                     "or python");
+                     "--format takes pot, json, markdown, journald, xmacro, "
+                     "cxx, rust or python");
   }
   if (arg == "-q") return opt.quiet = true, -1;
   if (arg.rfind("-o", 0) == 0) {

@@ -226,6 +226,27 @@ std::optional<Keyword> meant_directive(std::string_view keyword) {
   return std::nullopt;
 }
 
+std::optional<NoteKind> note_keyword(std::string_view keyword) {
+  if (keyword == ".doc") return NoteKind::kDoc;
+  if (keyword == ".url") return NoteKind::kUrl;
+  if (keyword == ".deprecated") return NoteKind::kDeprecated;
+  return std::nullopt;
+}
+
+// The rest of a directive line after its keyword, which split_directive()
+// cut off at `keyword`; `end` is where the line ended before the cut.
+std::string_view note_text(const char* keyword, const char* end) {
+  const char* start = keyword + std::strlen(keyword);
+  if (start < end) ++start;  // the delimiter the cut overwrote
+  std::string_view rest(start, static_cast<std::size_t>(end - start));
+  while (!rest.empty() && is_space(rest.front())) rest.remove_prefix(1);
+  return trim_right(rest);
+}
+
+bool is_url_placeholder(std::string_view word) {
+  return word == "{name}" || word == "{code}" || word == "{facility}";
+}
+
 std::string_view last_component(std::string_view path) {
   std::size_t start = path.size();
   while (start > root_size(path) && !is_separator(path[start - 1])) --start;
@@ -296,6 +317,7 @@ class DefinitionChecker {
   }
 
   void finish() {
+    check_documented();
     if (defines_)
       define(*shortname_ + "LAST_ERROR", "the last code",
              std::to_string(first_code_ + static_cast<long>(count_) - 1), false,
@@ -311,13 +333,73 @@ class DefinitionChecker {
   }
 
   void directive(char* buf) {
+    const char* end = buf + std::strlen(buf);
     DirectiveLine d = split_directive(buf);
     if (d.kind == Keyword::kFacility)
       facility();
     else if (d.kind == Keyword::kSeverity)
       severity();
+    else if (std::optional<NoteKind> kind = note_keyword(d.keyword))
+      note(*kind, note_text(d.keyword, end));
     else
       unknown_directive(d.keyword);
+  }
+
+  // A '.doc', '.url' or '.deprecated' line: tarvex ignores it, the
+  // catalogue gives it to the facility's latest code or, before its first,
+  // to the facility.
+  void note(NoteKind kind, std::string_view text) {
+    bool of_code = count_ > 0;
+    if (!check_note_place(kind, of_code)) return;
+    if (kind == NoteKind::kDoc && text.empty())
+      report.add(here(), Rule::doc_empty,
+                 "'.doc' without text adds nothing to the explanation");
+    if (kind == NoteKind::kUrl) check_url(text);
+    if (kind == NoteKind::kDoc && of_code) documented_ = true;
+    if (passes_on_ && sinks_.note)
+      sinks_.note(NoteRecord{kind, text, of_code, here()});
+  }
+
+  // Whether the line has something to belong to.
+  bool check_note_place(NoteKind kind, bool of_code) {
+    const char* what = kind == NoteKind::kDoc   ? "'.doc'"
+                       : kind == NoteKind::kUrl ? "'.url'"
+                                                : "'.deprecated'";
+    std::string problem;
+    if (!saw_facility_)
+      problem = " before any '.facility' belongs to nothing";
+    else if (kind == NoteKind::kDeprecated && !of_code)
+      problem = " before the facility's first code line marks no code";
+    if (problem.empty()) return true;
+    report.add(here(), Rule::note_misplaced,
+               std::string(what) + problem + " and is ignored");
+    return false;
+  }
+
+  void check_url(std::string_view url) {
+    for (std::size_t open = url.find('{'); open != std::string_view::npos;
+         open = url.find('{', open + 1)) {
+      std::size_t close = url.find('}', open);
+      std::string_view word = close == std::string_view::npos
+                                  ? url.substr(open)
+                                  : url.substr(open, close - open + 1);
+      if (is_url_placeholder(word)) continue;
+      report.add(here(), Rule::url_unknown_placeholder,
+                 "link template holds " + in_quotes(word) +
+                     ", which is written as it stands: the placeholders are "
+                     "{name}, {code} and {facility}");
+    }
+  }
+
+  // When asked, a code line whose code no '.doc' explains is reported as
+  // the next line of the file begins, or at the end of the file.
+  void check_documented() {
+    if (!run_.settings_.want_docs || undocumented_line_ == 0) return;
+    if (!documented_)
+      report.add({file_, undocumented_line_}, Rule::code_without_doc,
+                 "code " + in_quotes(undocumented_name_) +
+                     " has no '.doc' line that explains it");
+    undocumented_line_ = 0;
   }
 
   // tarvex ignores the line. A misspelt '.severity' or '.facility' where
@@ -360,6 +442,7 @@ class DefinitionChecker {
   }
 
   void facility() {
+    check_documented();
     if (stand_in_.line != line_) stand_in_ = {};
     saw_facility_ = true;
     in_severity_ = false;
@@ -564,6 +647,11 @@ class DefinitionChecker {
                  "facility " + in_quotes(longname_) + " has more than " +
                      std::to_string(MAX_CODES) + " errors");
     const CodeLine cl = split_code_line(buf);
+    check_documented();
+    undocumented_line_ = line_;
+    undocumented_name_ =
+        shortname_.value_or("") + std::string(cl.name, cl.name_size);
+    documented_ = false;
     if (count_ == 1) check_zero_code(std::string_view(cl.name, cl.name_size));
     check_name(std::string_view(cl.name, cl.name_size));
     define_code(std::string_view(cl.name, cl.name_size));
@@ -720,6 +808,10 @@ class DefinitionChecker {
   LineNo last_code_line_ = 0;
   bool makes_identifiers_ = false;  // the short name, as a macro's start
   NameMap<LineNo> names_;           // the facility's, with their lines
+  // The latest code line, until a '.doc' explains it (when asked).
+  LineNo undocumented_line_ = 0;
+  std::string undocumented_name_;
+  bool documented_ = false;
   std::string content_;  // a text's literals joined, kept for its room
   Explained explained_;
 };

@@ -79,6 +79,10 @@ enum class Rule {
   text_not_utf8,
   name_defined_twice,
   name_defined_again_alike,
+  note_misplaced,
+  url_unknown_placeholder,
+  doc_empty,
+  code_without_doc,
 };
 
 struct RuleInfo {
@@ -331,10 +335,21 @@ struct CodeRecord {
   std::string_view severity;  // the word of the '.severity' line above
   Place at;
 };
-// A caller subscribes to either or both; an empty one is not called.
+// An explanation, a link or a deprecation: the '.doc', '.url' and
+// '.deprecated' lines, which tarvex ignores and the catalogue carries. It
+// belongs to the facility's latest code, or to the facility before its first.
+enum class NoteKind { kDoc, kUrl, kDeprecated };
+struct NoteRecord {
+  NoteKind kind;
+  std::string_view text;  // the rest of the line, outer blanks trimmed
+  bool of_code;
+  Place at;
+};
+// A caller subscribes to any of them; an empty one is not called.
 struct RecordSinks {
   std::function<void(const FacilityRecord&)> facility;
   std::function<void(const CodeRecord&)> code;
+  std::function<void(const NoteRecord&)> note;
 };
 
 struct LintSettings {
@@ -347,6 +362,8 @@ struct LintSettings {
   bool quiet = false;
   // tarvex runs with -n, so the sources define the tables of names too.
   bool with_names = false;
+  // Each code line wants a '.doc' line that explains its code.
+  bool want_docs = false;
 };
 
 // Standard output as the program found it. start_run() opens a closed one on

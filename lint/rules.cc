@@ -142,6 +142,17 @@ constexpr RuleInfo RULES[] = {
     {Rule::name_defined_again_alike, "TL412", "name-defined-again-alike",
      Kind::warning,
      "A macro that the outputs define twice, with the same value."},
+    {Rule::note_misplaced, "TL413", "note-misplaced", Kind::warning,
+     "A '.doc' or '.url' line before any '.facility', or a '.deprecated' "
+     "line before a facility's first code line, belongs to nothing."},
+    {Rule::url_unknown_placeholder, "TL414", "url-unknown-placeholder",
+     Kind::warning,
+     "A link template holds a placeholder other than {name}, {code} and "
+     "{facility}."},
+    {Rule::doc_empty, "TL415", "doc-empty", Kind::warning,
+     "A '.doc' line without text."},
+    {Rule::code_without_doc, "TL416", "code-without-doc", Kind::warning,
+     "A code that no '.doc' line explains (with --want-docs)."},
 };
 
 constexpr std::size_t RULE_COUNT = sizeof RULES / sizeof RULES[0];
@@ -154,7 +165,7 @@ constexpr bool in_enum_order() {
 }
 static_assert(in_enum_order(), "rules out of enum order");
 static_assert(RULE_COUNT ==
-                  static_cast<std::size_t>(Rule::name_defined_again_alike) + 1,
+                  static_cast<std::size_t>(Rule::code_without_doc) + 1,
               "a rule without its entry");
 
 }  // namespace

@@ -73,6 +73,7 @@ const char* const OPTIONS =
     "  -n                  check as if tarvex ran with -n, whose sources\n"
     "                      also define the tables of names\n"
     "  --werror, -Werror   warnings count as errors\n"
+    "  --want-docs         warn of each code that no '.doc' line explains\n"
     "  --max-facilities N  entries of the run-time library's facility array\n"
     "                      (default %d)\n"
     "  --format=gnu        diagnostics as path:line: lines on standard error\n"
@@ -126,6 +127,7 @@ int take_option(int argc, char** argv, int& i, Options& opt) {
   if (arg == "--werror" || arg == "-Werror") return opt.werror = true, -1;
   if (arg == "--all") return opt.all = true, -1;
   if (arg == "-n") return opt.lint.with_names = true, -1;
+  if (arg == "--want-docs") return opt.lint.want_docs = true, -1;
   if (arg.rfind("--format", 0) == 0 && (arg.size() == 8 || arg[8] == '=')) {
     const char* value = option_value(argc, argv, i, arg.size() == 8 ? 8 : 9);
     const FormatName* format = find_format(value ? value : "");

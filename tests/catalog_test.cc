@@ -1,9 +1,11 @@
-// The catalogue: its decoding of message texts, its check of UTF-8, and what
-// its template writer makes of colliding texts and of names it cannot write.
+// The catalogue: its decoding of message texts, its check of UTF-8, what
+// its template writer makes of colliding texts and of names it cannot write,
+// and the digest behind the journal catalogue's identifiers.
 #include "catalog.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -11,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "sha1.h"
 
 namespace {
 
@@ -178,6 +182,60 @@ TEST(Pot, LeavesOutTextsGettextCannotTake) {
             "\n\n#. C_E, argument word \"\"\n#: c.err:3\nmsgid \"before\"\n"
             "msgstr \"\"\n\n#. C_E, argument word \"\"\n#: c.err:6\n"
             "msgid \"after\"\nmsgstr \"\"\n");
+}
+
+}  // namespace
+
+namespace {
+
+std::string hex(const std::array<unsigned char, 20>& digest) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : digest) {
+    out += HEX[c >> 4];
+    out += HEX[c & 15];
+  }
+  return out;
+}
+
+// The vectors of FIPS 180 and RFC 3174; each is also fed in pieces whose
+// ends fall short of, on and past a block's.
+TEST(Sha1, GivesTheStandardDigests) {
+  const struct {
+    std::string message;
+    const char* digest;
+  } cases[] = {
+      {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+      {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+      {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmn"
+       "hijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
+       "a49b2446a02c645bf419f995b67091253a04a259"},
+      {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message.substr(0, 20));
+    Sha1 whole;
+    whole.add(c.message);
+    EXPECT_EQ(hex(whole.finish()), c.digest);
+    for (std::size_t piece : {1, 63, 64, 65}) {
+      Sha1 pieces;
+      for (std::size_t i = 0; i < c.message.size(); i += piece)
+        pieces.add(std::string_view(c.message).substr(i, piece));
+      EXPECT_EQ(hex(pieces.finish()), c.digest) << "in pieces of " << piece;
+    }
+  }
+}
+
+// The identifiers were worked out apart, with Python's uuid.uuid5() under
+// the same namespace; a NUL between the names keeps "A" + "BC" from "AB" +
+// "C".
+TEST(MessageId, IsAVersion5UuidOfBothNames) {
+  EXPECT_EQ(message_id("FileIO", "FIO_NOTFOUND"),
+            "3f512b740a435f56ae08057606fcb6c3");
+  EXPECT_EQ(message_id("A", "BC"), "bb783e5c414e57fa9ce664e936452492");
+  EXPECT_EQ(message_id("AB", "C"), "b43ff193f8375abea030873ebae50eeb");
 }
 
 }  // namespace
