@@ -53,6 +53,13 @@ struct CatalogFacility {
   std::string url;
 };
 
+// Appends `doc` as comment lines that start with `lead` (`/// ` in C++ and
+// Rust), one for each of its lines.
+void put_doc_lines(std::string& out, std::string_view doc,
+                   std::string_view lead);
+// Whether a code of the facility is deprecated.
+bool has_deprecated(const CatalogFacility& f);
+
 // The link of a code: `url` with {name}, {code} and {facility} filled in.
 std::string expand_url(std::string_view url, const CatalogFacility& f,
                        const CatalogError& e);

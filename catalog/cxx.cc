@@ -97,6 +97,36 @@ Spelling cxx_name(std::string_view name, bool type) {
   return {std::string(name)};
 }
 
+// A comment line that ends in a backslash (or its trigraph) takes the next
+// line into it, so it is followed by an empty one.
+void put_cxx_doc(std::string& out, std::string_view doc) {
+  std::string lines;
+  put_doc_lines(lines, doc, "  /// ");
+  for (std::size_t start = 0; start < lines.size();) {
+    std::size_t nl = lines.find('\n', start);
+    std::string_view line(lines.data() + start, nl - start);
+    out.append(line);
+    out += '\n';
+    if (!line.empty() &&
+        (line.back() == '\\' ||
+         (line.size() >= 3 && line.substr(line.size() - 3) == "?\?/")))
+      out += "  ///\n";
+    start = nl + 1;
+  }
+}
+
+// The attribute of a deprecated code, with its replacement.
+void put_cxx_deprecated(std::string& out, const CatalogError& e) {
+  out += " TARVEX_CATALOG_DEPRECATED(\"";
+  std::string why = e.deprecated->empty() ? std::string("deprecated")
+                                          : "use " + *e.deprecated + " instead";
+  for (char c : why) {
+    if (c == '"' || c == '\\' || c == '?') out += '\\';
+    out += c;
+  }
+  out += "\")";
+}
+
 void put_facility(std::string& out, const CatalogFacility& f) {
   std::string_view type = f.name;
   out += "\n// ";
@@ -105,8 +135,15 @@ void put_facility(std::string& out, const CatalogFacility& f) {
   out += type;
   out += " : int {";
   for (const CatalogError& e : f.errors) {
-    out += "\n  ";
+    out += '\n';
+    if (!e.doc.empty() || !e.url.empty()) {
+      std::string doc = e.doc;
+      if (!e.url.empty()) doc += (doc.empty() ? "" : "\n") + e.url;
+      put_cxx_doc(out, doc);
+    }
+    out += "  ";
     out += std::string_view(e.name);
+    if (e.deprecated) put_cxx_deprecated(out, e);
     out += " = ";
     out += std::to_string(e.code);
     out += ',';
@@ -137,9 +174,18 @@ void write_cxx(std::string& out, const Catalog& catalog) {
   out += "\n#define ";
   out += guard;
   out += "\n\n#include <system_error>\n\n#include \"errors.hpp\"\n";
+  // Attributes of enumerators are C++17's.
+  bool deprecations = std::any_of(catalog.facilities.begin(),
+                                  catalog.facilities.end(), has_deprecated);
+  if (deprecations)
+    out +=
+        "\n#if __cplusplus >= 201703L\n"
+        "#define TARVEX_CATALOG_DEPRECATED(why) [[deprecated(why)]]\n"
+        "#else\n#define TARVEX_CATALOG_DEPRECATED(why)\n#endif\n";
   for (const CatalogFacility& f : catalog.facilities) {
     put_facility(out, f);
     spill(out);
   }
+  if (deprecations) out += "\n#undef TARVEX_CATALOG_DEPRECATED\n";
   out += "\n#endif\n";
 }

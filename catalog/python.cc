@@ -50,13 +50,63 @@ void put_python_string(std::string& out, std::string_view s) {
   put_utf8_string(out, s, python_escape);
 }
 
-void put_facility(std::string& out, const CatalogFacility& f) {
+bool has_notes(const Catalog& catalog) {
+  auto noted = [](const CatalogError& e) {
+    return !e.doc.empty() || !e.url.empty() || e.deprecated;
+  };
+  return std::any_of(catalog.facilities.begin(), catalog.facilities.end(),
+                     [&noted](const CatalogFacility& f) {
+                       return std::any_of(f.errors.begin(), f.errors.end(),
+                                          noted);
+                     });
+}
+
+// A member's explanation, link and replacement (or "" for a deprecated code
+// without one), None where not given.
+void put_notes(std::string& out, const CatalogError& e) {
+  for (const std::string* s : {&e.doc, &e.url}) {
+    out += ", ";
+    if (s->empty())
+      out += "None";
+    else
+      put_python_string(out, *s);
+  }
+  out += ", ";
+  if (e.deprecated)
+    put_python_string(out, *e.deprecated);
+  else
+    out += "None";
+}
+
+// The class's docstring names its deprecated codes, which an enum member
+// cannot carry a docstring of its own to say.
+// The docstring ends with the list, in a string literal of its own, so that
+// no name can end it.
+void put_deprecations(std::string& out, const CatalogFacility& f) {
+  std::string list;
+  for (const CatalogError& e : f.errors) {
+    if (!e.deprecated) continue;
+    list += "\n    ";
+    list += python_name(e.name, false).name;
+    if (!e.deprecated->empty()) list += " (use " + *e.deprecated + ")";
+  }
+  if (list.empty()) {
+    out += "\"\"\"\n";
+    return;
+  }
+  out += "\n\n    Deprecated, never to be reused:\"\"\" ";
+  put_python_string(out, list);
+  out += '\n';
+}
+
+void put_facility(std::string& out, const CatalogFacility& f, bool notes) {
   std::string type = python_name(f.name, true).name;
   out += "\n\nclass ";
   out += type;
   out += "(_Code):\n    \"\"\"The codes of the ";
   out += f.name;
-  out += " facility.\"\"\"\n";
+  out += " facility.";
+  put_deprecations(out, f);
   if (!f.errors.empty()) out += '\n';
   for (const CatalogError& e : f.errors) {
     out += "    ";
@@ -74,6 +124,7 @@ void put_facility(std::string& out, const CatalogFacility& f) {
       out += "None";
     out += ", ";
     put_python_string(out, f.prefix + std::string(std::string_view(e.name)));
+    if (notes) put_notes(out, e);
     out += ")\n";
   }
 }
@@ -117,16 +168,27 @@ void write_python(std::string& out, const Catalog& catalog) {
       "class _Code(_enum.IntEnum):\n"
       "    \"\"\"A code with its severity, argument word, text and macro "
       "name.\"\"\"\n\n"
-      "    def __new__(cls, code, severity, args, text, macro):\n"
+      "    def __new__(cls, code, severity, args, text, macro";
+  // An explanation, a link and a deprecation, where the definitions give
+  // any; the module is otherwise what it was before they could.
+  bool notes = has_notes(catalog);
+  if (notes) out += ", doc, url, deprecated";
+  out +=
+      "):\n"
       "        member = int.__new__(cls, code)\n"
       "        member._value_ = code\n"
       "        member.severity = severity\n"
       "        member.args = args\n"
       "        member.text = text\n"
-      "        member.macro = macro\n"
-      "        return member\n";
+      "        member.macro = macro\n";
+  if (notes)
+    out +=
+        "        member.doc = doc\n"
+        "        member.url = url\n"
+        "        member.deprecated = deprecated\n";
+  out += "        return member\n";
   for (const CatalogFacility& f : catalog.facilities) {
-    put_facility(out, f);
+    put_facility(out, f, notes);
     spill(out);
   }
   out += "\n\n_BY_CODE = {\n    member.value: member\n    for facility in (";

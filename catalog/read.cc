@@ -113,6 +113,22 @@ void expand_urls(Catalog& catalog) {
 
 }  // namespace
 
+void put_doc_lines(std::string& out, std::string_view doc,
+                   std::string_view lead) {
+  while (!doc.empty()) {
+    std::size_t nl = doc.find('\n');
+    out += lead;
+    out += doc.substr(0, nl);
+    out += '\n';
+    doc.remove_prefix(nl == doc.npos ? doc.size() : nl + 1);
+  }
+}
+
+bool has_deprecated(const CatalogFacility& f) {
+  return std::any_of(f.errors.begin(), f.errors.end(),
+                     [](const CatalogError& e) { return e.deprecated; });
+}
+
 std::string expand_url(std::string_view url, const CatalogFacility& f,
                        const CatalogError& e) {
   std::string out;

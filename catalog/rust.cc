@@ -124,6 +124,16 @@ void put_lookups(std::string& out, const CatalogFacility& f) {
   out += "    }\n";
 }
 
+void put_rust_deprecated(std::string& out, const CatalogError& e) {
+  out += "    #[deprecated";
+  if (!e.deprecated->empty()) {
+    out += "(note = ";
+    put_rust_string(out, "use " + *e.deprecated + " instead");
+    out += ')';
+  }
+  out += "]\n";
+}
+
 void put_facility(std::string& out, const CatalogFacility& f) {
   std::string type = rust_name(f.name, true).name;
   out += "\n/// The codes of the ";
@@ -138,13 +148,25 @@ void put_facility(std::string& out, const CatalogFacility& f) {
   out += type;
   out += " {\n";
   for (const CatalogError& e : f.errors) {
+    put_doc_lines(out, e.doc, "    /// ");
+    if (!e.url.empty()) {
+      if (!e.doc.empty()) out += "    ///\n";
+      out += "    /// <";
+      out += e.url;
+      out += ">\n";
+    }
+    if (e.deprecated) put_rust_deprecated(out, e);
     out += "    ";
     out += rust_name(e.name, false).name;
     out += " = ";
     out += std::to_string(e.code);
     out += ",\n";
   }
-  out += "}\n\n#[allow(dead_code)]\nimpl ";
+  // The impls name every variant, the deprecated ones too.
+  const char* allow = has_deprecated(f) ? "#[allow(deprecated)]\n" : "";
+  out += "}\n\n#[allow(dead_code)]\n";
+  out += allow;
+  out += "impl ";
   out += type;
   out +=
       " {\n    /// Every code, in code order.\n    pub const ALL: &'static [";
@@ -159,9 +181,9 @@ void put_facility(std::string& out, const CatalogFacility& f) {
   }
   out += f.errors.empty() ? "];\n\n" : "\n    ];\n\n";
   put_lookups(out, f);
-  out +=
-      "}\n\n/// The text, or the macro name where the text is a macro.\n"
-      "impl ::std::fmt::Display for ";
+  out += "}\n\n/// The text, or the macro name where the text is a macro.\n";
+  out += allow;
+  out += "impl ::std::fmt::Display for ";
   out += type;
   out +=
       " {\n"
