@@ -64,9 +64,19 @@ bool has_deprecated(const CatalogFacility& f);
 std::string expand_url(std::string_view url, const CatalogFacility& f,
                        const CatalogError& e);
 
+// Which entries of the template have a msgctxt of their macro name, so that
+// two codes of one text can be translated apart.
+enum class PotContext { kNone, kShared, kAll };
+// What the command line asks of the template.
+struct PotOptions {
+  PotContext context = PotContext::kNone;
+  bool docs = false;  // the explanations are entries too
+};
+
 // Facilities in the order of the files, and in each file in the order of
 // their directives.
 struct Catalog {
+  PotOptions pot;
   // The texts of the definition files, which the errors' views point into.
   std::vector<std::unique_ptr<LineReader>> texts;
   std::vector<CatalogFacility> facilities;

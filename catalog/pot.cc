@@ -38,18 +38,30 @@ bool is_utf8(std::string_view s) {
 // is the header's; gettext looks a text up byte for byte, so one that is no
 // UTF-8 could not be written as the UTF-8 template wants; and gettext keeps
 // the byte 4 to part a msgid from its context, which msgfmt refuses in one.
+bool translatable(std::string_view text) {
+  return !text.empty() && text.find('\x04') == std::string::npos &&
+         is_utf8(text);
+}
 bool translatable(const std::optional<std::string>& text) {
-  return text && !text->empty() && text->find('\x04') == std::string::npos &&
-         is_utf8(*text);
+  return text && translatable(std::string_view(*text));
 }
 
-// The translatable texts, each one entry with its uses (the places of its
-// code lines among all the catalogue's, in catalogue order), the entries in
-// the order their texts are first used. Texts are told apart by their bytes.
+// An entry of the template: a message text or (when asked) an explanation,
+// with the uses that share it (the places of their code lines among all the
+// catalogue's, in catalogue order), and whether it has the msgctxt of its one
+// use's macro name.
+struct PotEntry {
+  bool doc;
+  bool context;
+  std::vector<std::size_t> uses;
+};
+
+// The translatable texts, each one entry with its uses, the entries in the
+// order their texts are first used. Texts are told apart by their bytes.
 struct Entries {
   const Catalog* catalog;
   std::vector<std::size_t> firsts;  // each facility's first index
-  std::vector<std::vector<std::size_t>> uses;  // each entry's
+  std::vector<PotEntry> list;
   std::size_t facility_of(std::size_t use) const {
     auto after = std::upper_bound(firsts.begin(), firsts.end(), use);
     return static_cast<std::size_t>(after - firsts.begin()) - 1;
@@ -61,24 +73,63 @@ struct Entries {
     std::size_t k = facility_of(use);
     return catalog->facilities[k].errors[use - firsts[k]];
   }
-  const std::string& text(std::size_t use) const { return *error(use).text; }
+  const std::string& text(const PotEntry& entry) const {
+    const CatalogError& e = error(entry.uses.front());
+    return entry.doc ? e.doc : *e.text;
+  }
 };
+
+// The entries' texts by code line: its message text, then its explanation.
+template <class Each>
+void each_text(const Catalog& catalog, bool docs, Each each) {
+  std::size_t index = 0;
+  for (const CatalogFacility& f : catalog.facilities)
+    for (const CatalogError& e : f.errors) {
+      if (translatable(e.text)) each(false, *e.text, index);
+      if (docs && translatable(std::string_view(e.doc)))
+        each(true, e.doc, index);
+      ++index;
+    }
+}
 
 Entries entries(const Catalog& catalog) {
   Entries all{&catalog, {}, {}};
-  std::map<std::string_view, std::size_t> entry_of;  // a text's entry
   std::size_t index = 0;
   for (const CatalogFacility& f : catalog.facilities) {
     all.firsts.push_back(index);
-    for (const CatalogError& e : f.errors) {
-      if (translatable(e.text)) {
-        auto [at, fresh] = entry_of.emplace(*e.text, all.uses.size());
-        if (fresh) all.uses.emplace_back();
-        all.uses[at->second].push_back(index);
-      }
-      ++index;
-    }
+    index += f.errors.size();
   }
+  const PotContext context = catalog.pot.context;
+  // An explanation that is also a message text is one msgid with it, as
+  // gettext takes a msgid once; its entry is that of its first use.
+  // The codes of each text, counted once a code, and its last.
+  std::map<std::string_view, std::pair<std::size_t, std::size_t>> codes;
+  each_text(catalog, catalog.pot.docs,
+            [&codes](bool, std::string_view text, std::size_t use) {
+              auto [at, fresh] = codes.emplace(text, std::pair{use, 1});
+              if (!fresh && at->second.first != use)
+                at->second = {use, at->second.second + 1};
+            });
+  std::map<std::string_view, std::size_t> entry_of;  // a text's entry
+  each_text(catalog, catalog.pot.docs,
+            [&](bool doc, std::string_view text, std::size_t use) {
+              bool own =
+                  context == PotContext::kAll ||
+                  (context == PotContext::kShared && codes[text].second > 1);
+              // A code whose explanation is its text has one entry of it.
+              if (own && !all.list.empty() && all.list.back().context &&
+                  all.list.back().uses.front() == use &&
+                  all.text(all.list.back()) == text)
+                return;
+              if (own) {
+                all.list.push_back({doc, true, {use}});
+                return;
+              }
+              auto [at, fresh] = entry_of.emplace(text, all.list.size());
+              if (fresh) all.list.push_back({doc, false, {}});
+              std::vector<std::size_t>& uses = all.list[at->second].uses;
+              if (uses.empty() || uses.back() != use) uses.push_back(use);
+            });
   return all;
 }
 
@@ -103,30 +154,34 @@ void put_po_string(std::string& out, std::string_view s) {
 // A text that the formatter formats for some code line is a C format, and
 // msgfmt -c then checks a translation's conversions against it; one that it
 // writes as it stands is not, whatever its '%' look like.
-const char* format_flag(const Entries& all,
-                        const std::vector<std::size_t>& uses,
+const char* format_flag(const Entries& all, const PotEntry& entry,
                         std::string& args) {
-  const std::string& text = all.text(uses.front());
+  const std::string& text = all.text(entry);
   if (text.find('%') == std::string::npos) return nullptr;
-  for (std::size_t use : uses) {
+  if (entry.doc) return "no-c-format";
+  for (std::size_t use : entry.uses) {
     args.assign(all.error(use).args);
     if (errfac_fits(text.c_str(), args.c_str()) != 0) return "c-format";
   }
   return "no-c-format";
 }
 
-void put_entry(std::string& out, const Entries& all, std::size_t k,
+void put_entry(std::string& out, const Entries& all, const PotEntry& entry,
                std::string& args) {
-  const std::vector<std::size_t>& uses = all.uses[k];
+  const std::vector<std::size_t>& uses = entry.uses;
   out += "\n";
   for (std::size_t use : uses) {
     const CatalogError& e = all.error(use);
     out += "#. ";
+    if (entry.doc) out += "the explanation of ";
     out += all.facility(use).prefix;
     out += e.name;
-    out += ", argument word \"";
-    out += e.args;
-    out += "\"\n";
+    if (!entry.doc) {
+      out += ", argument word \"";
+      out += e.args;
+      out += '"';
+    }
+    out += '\n';
     spill(out);
   }
   for (std::size_t use : uses) {
@@ -137,13 +192,19 @@ void put_entry(std::string& out, const Entries& all, std::size_t k,
     out += '\n';
     spill(out);
   }
-  if (const char* flag = format_flag(all, uses, args)) {
+  if (const char* flag = format_flag(all, entry, args)) {
     out += "#, ";
     out += flag;
     out += '\n';
   }
+  if (entry.context) {
+    const CatalogError& e = all.error(uses.front());
+    out += "msgctxt ";
+    put_po_string(out, all.facility(uses.front()).prefix + std::string(e.name));
+    out += '\n';
+  }
   out += "msgid ";
-  put_po_string(out, all.text(uses.front()));
+  put_po_string(out, all.text(entry));
   out += "\nmsgstr \"\"\n";
 }
 
@@ -167,8 +228,8 @@ void write_pot(std::string& out, const Catalog& catalog) {
   out += HEADER;
   Entries all = entries(catalog);
   std::string args;  // a use's argument word as a C string
-  for (std::size_t k = 0; k < all.uses.size(); ++k) {
-    put_entry(out, all, k, args);
+  for (const PotEntry& entry : all.list) {
+    put_entry(out, all, entry, args);
     spill(out);
   }
 }

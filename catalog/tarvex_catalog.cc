@@ -36,6 +36,8 @@ struct Options {
   const Format* format = nullptr;
   std::string output;  // standard output when empty
   bool quiet = false;
+  PotOptions pot;
+  bool pot_asked = false;  // an option that only the template takes
   std::vector<std::string> files;
 };
 
@@ -58,6 +60,10 @@ const char* const HELP =
     "errors.hpp\n"
     "  --format=rust       a Rust source file: an enum per facility\n"
     "  --format=python     a Python module: an enum.IntEnum per facility\n"
+    "  --context=shared    with pot: a text of several codes is an entry per\n"
+    "                      code, with its macro name as msgctxt\n"
+    "  --context=all       with pot: every entry has its macro name as msgctxt\n"
+    "  --translate-docs    with pot: the explanations (.doc) are entries too\n"
     "  -o file, -ofile     write the document to file, which it replaces "
     "whole\n"
     "  -q                  diagnostics only when the run fails\n"
@@ -103,6 +109,15 @@ int take_option(int argc, char** argv, int& i, Options& opt) {
                      "cxx, rust or python");
   }
   if (arg == "-q") return opt.quiet = true, -1;
+  if (arg == "--context=shared" || arg == "--context=all") {
+    opt.pot.context =
+        arg == "--context=all" ? PotContext::kAll : PotContext::kShared;
+    return opt.pot_asked = true, -1;
+  }
+  if (arg.rfind("--context", 0) == 0)
+    return usage_error("--context takes shared or all");
+  if (arg == "--translate-docs")
+    return opt.pot.docs = opt.pot_asked = true, -1;
   if (arg.rfind("-o", 0) == 0) {
     const char* value = option_value(argc, argv, i, 2);
     if (!value || !*value) return usage_error("-o takes a file name");
@@ -125,6 +140,8 @@ int parse_options(int argc, char** argv, Options& opt) {
   opt.files.assign(argv + i, argv + argc);
   if (!opt.format) return usage_error("--format is required");
   if (opt.files.empty()) return usage_error("no definition files");
+  if (opt.pot_asked && std::string_view(opt.format->name) != "pot")
+    return usage_error("--context and --translate-docs go with --format=pot");
   return -1;
 }
 
@@ -167,6 +184,7 @@ int main(int argc, char** argv) {
   Options opt;
   if (int status = parse_options(argc, argv, opt); status >= 0) return status;
   Catalog catalog = read_catalog(opt.lint, opt.files);
+  catalog.pot = opt.pot;
   if (opt.format->check && report.errors() == 0) opt.format->check(catalog);
   if (opt.quiet && report.errors() == 0)
     hold_report();
