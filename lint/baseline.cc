@@ -126,6 +126,10 @@ class CatalogueReader {
         !severity(e, what, c) || !string_field(e, what, "args", c.args) ||
         !text(e, what, c) || !integer_field(e, what, "line", 1, LONG_MAX, line))
       return false;
+    // true, or the name of the replacement; absent where it is not.
+    if (const Json* d = e.member("deprecated"))
+      c.deprecated = d->type == Json::Type::string ||
+                     (d->type == Json::Type::boolean && d->text == "true");
     c.number = code - first;
     c.line = static_cast<LineNo>(line);
     if (c.name.size() <= fac.prefix.size() ||
@@ -464,12 +468,15 @@ class FacilityComparison {
     auto it = was_by_number_.find(now.number);
     if (it == was_by_number_.end()) return;
     const StableCode& was = *it->second;
+    std::string how =
+        was.deprecated ? ", deprecated there and never to be reused" : "";
     report
         .add(here(now.line), Rule::baseline_code_reused,
              std::to_string(code_now(now.number)) + " is " +
                  in_quotes(now.name) + ", but " + in_quotes(was.name) +
-                 " in the baseline: a program or log that holds the number "
-                 "now means another error; add new codes after the last one")
+                 " in the baseline" + how +
+                 ": a program or log that holds the number now means another "
+                 "error; add new codes after the last one")
         .notes.push_back(entry(was));
   }
 

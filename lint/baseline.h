@@ -20,6 +20,7 @@ struct StableCode {
   std::optional<std::string> text;  // decoded; none for a macro
   LineNo line = 0;                  // in the definition file
   LineNo entry_line = 0;            // of its entry, in the baseline
+  bool deprecated = false;          // the baseline marks it so
 };
 
 struct StableFacility {

@@ -241,6 +241,34 @@ class Changes(unittest.TestCase):
                 self.assertEqual(status, want_status)
                 self.assertEqual(out, "")
 
+    def test_deprecated_code_reused(self):
+        """A code that the baseline marks deprecated is never to be reused:
+        the error says so; a deprecated code kept as it was is no change."""
+        deprecated = dict(FIXTURE)
+        deprecated["fileio.err"] = FIXTURE["fileio.err"].replace(
+            "BADMODE \"bad open mode\"\n", "BADMODE \"bad open mode\"\n.deprecated FIO_NOTFOUND\n")
+        reused = dict(FIXTURE)
+        reused["fileio.err"] = FIXTURE["fileio.err"].replace("BADMODE \"bad open", "READONLY \"read-only")
+        cases = [
+            ("kept", deprecated, "", 0),
+            ("reused", reused,
+             "fileio.err:4: error: 'FIO_BADMODE' of the baseline (12289) is gone: programs that use it no "
+             "longer compile; keep its line where it was, also for an error no longer raised\n"
+             "base.json:11: note: the baseline's entry, written from fileio.err:4\n"
+             "fileio.err:4: error: 12289 is 'FIO_READONLY', but 'FIO_BADMODE' in the baseline, deprecated "
+             "there and never to be reused: a program or log that holds the number now means another "
+             "error; add new codes after the last one\n"
+             "base.json:11: note: the baseline's entry, written from fileio.err:4\n", 1),
+        ]
+        for name, files, want_err, want_status in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory(prefix="tarvex-baseline-") as work:
+                write(work, deprecated)
+                catalogue(work)
+                write(work, files)
+                status, out, err = run(work, ["-Rreg", "--baseline", "base.json"] + FILES)
+                self.assertEqual(err, want_err)
+                self.assertEqual(status, want_status)
+
     def test_sarif(self):
         """The rule of each result, and its note as a related location in the
         baseline."""
