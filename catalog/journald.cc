@@ -18,8 +18,10 @@ void put_field(std::string& out, std::string_view name,
                std::string_view value) {
   out += name;
   out += ": ";
-  for (char c : value)
-    out += is_control(static_cast<unsigned char>(c)) ? ' ' : c;
+  std::size_t start = out.size();
+  out += value;
+  for (std::size_t i = start; i < out.size(); ++i)
+    if (is_control(static_cast<unsigned char>(out[i]))) out[i] = ' ';
   out += '\n';
 }
 
@@ -72,10 +74,10 @@ std::string message_id(std::string_view longname, std::string_view macro) {
   digest[6] = static_cast<unsigned char>((digest[6] & 0x0F) | 0x50);
   digest[8] = static_cast<unsigned char>((digest[8] & 0x3F) | 0x80);
   static constexpr char HEX[] = "0123456789abcdef";
-  std::string id;
+  std::string id(32, '0');
   for (std::size_t i = 0; i < 16; ++i) {
-    id += HEX[digest[i] >> 4];
-    id += HEX[digest[i] & 15];
+    id[2 * i] = HEX[digest[i] >> 4];
+    id[2 * i + 1] = HEX[digest[i] & 15];
   }
   return id;
 }
