@@ -1,4 +1,5 @@
-// File names and streams: the names an argument gives, opening and reading
+// File names and streams: the names an argument gives (and the rule by which
+// an option takes the name it is given), opening and reading
 // files with their trace lines and failures, and the opening of the outputs,
 // which replace their old content only whole (platform.h).
 #include <algorithm>
@@ -62,6 +63,12 @@ FileNames file_names(const std::string& arg, const char* outdir) {
   n.hfile = dir + n.basename + ".h";
   n.cfile = dir + n.basename + ".c";
   return n;
+}
+
+const char* option_value(int argc, char** argv, int& i, std::size_t joined) {
+  if (argv[i][joined] != '\0') return argv[i] + joined;
+  if (i + 1 >= argc || argv[i + 1][0] == '\0') return nullptr;
+  return argv[++i];
 }
 
 namespace {

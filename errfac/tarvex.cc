@@ -343,18 +343,13 @@ const char* const HELP =
   std::exit(written && !stdout_closed ? 0 : 1);
 }
 
-// The directory of an option that takes one (-o, -R, -r): the text joined
-// to it, or else the next argument, which must be there and not be empty.
-// Sets `dir` and returns the number of arguments taken.
+// The directory of an option that takes one (-o, -R, -r). Sets `dir` and
+// returns the number of arguments taken.
 int take_directory(int argc, char** argv, int iarg, const char*& dir) {
-  if (argv[iarg][2] != '\0') {
-    dir = argv[iarg] + 2;
-    return 1;
-  }
-  if (iarg + 1 >= argc || argv[iarg + 1][0] == '\0')
-    fatal("no directory for " + std::string(argv[iarg]) + "\n");
-  dir = argv[iarg + 1];
-  return 2;
+  int at = iarg;
+  dir = option_value(argc, argv, iarg, 2);
+  if (!dir) fatal("no directory for " + std::string(argv[at]) + "\n");
+  return iarg - at + 1;
 }
 
 // One option at argv[iarg]; returns the number of arguments it took.

@@ -63,6 +63,12 @@ struct FileNames {
 };
 FileNames file_names(const std::string& arg, const char* outdir);
 
+// The value of an option that takes one (-R, -o and the like): the text
+// joined to it, from argv[i][joined] on, or else the next argument, to which
+// i then moves. Null when there is none or the next argument is empty, which
+// names no file or directory.
+const char* option_value(int argc, char** argv, int& i, std::size_t joined);
+
 // Reads all of a stream into `text`. False when a read failed, which is not
 // the end of the input: then nothing of it is to be used.
 bool read_whole(std::FILE* strm, std::string& text);
