@@ -5,6 +5,7 @@
 // error gives the diagnostics and no document at all.
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -147,13 +148,15 @@ void hold_report() {
 // The document replaces the file only once it is complete, so that a run
 // that fails leaves the old one as it was.
 void write_file(const Options& opt, const Catalog& catalog) {
-  Output file(opt.output);
-  spill_into(file.stream());
+  OutputFailure failed;
+  std::unique_ptr<Output> file = Output::open(opt.output, nullptr, failed);
+  if (!file) fail_output(opt.output, failed);
+  spill_into(file->stream());
   std::string out;
   opt.format->write(out, catalog);
   spill_all(out);
-  file.close();
-  file.commit();
+  if (!file->close(failed) || !file->commit(failed))
+    fail_output(opt.output, failed);
 }
 
 }  // namespace

@@ -292,10 +292,10 @@ void check_outputs() {
 
 // Both outputs are complete before either replaces its old content.
 void close_streams() {
-  cycle.hstrm->close();
-  cycle.cstrm->close();
-  cycle.hstrm->commit();
-  cycle.cstrm->commit();
+  close_ostream(*cycle.hstrm, cycle.hfile);
+  close_ostream(*cycle.cstrm, cycle.cfile);
+  commit_ostream(*cycle.hstrm, cycle.hfile);
+  commit_ostream(*cycle.cstrm, cycle.cfile);
   if (cycle.hstrm->made_file() || cycle.cstrm->made_file())
     inputs.made_file = true;
 }

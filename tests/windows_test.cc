@@ -1,11 +1,13 @@
 // The Windows platform layer: its paths, reading as bytes, and the outputs
-// replaced whole while another process holds them open, or when a failure
-// ends the run.
+// replaced whole while another process holds them open, and what a step
+// that fails says and leaves.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,8 +62,7 @@ TEST(WindowsPaths, OutputDirectoryTakesTheLastComponent) {
 // A scratch directory of the test's own, removed with what is left in it.
 class Scratch : public ::testing::Test {
  protected:
-  // Named after the test alone: a death test's child runs the test again,
-  // and is to find the files of its parent.
+  // Named after the test alone, so that what a failed run leaves is found.
   void SetUp() override {
     char base[MAX_PATH];
     ASSERT_GT(GetTempPathA(MAX_PATH, base), 0u);
@@ -102,12 +103,17 @@ class Scratch : public ::testing::Test {
     return text;
   }
   // Writes `text` as a cycle writes an output: opened, written, closed and
-  // committed.
+  // committed; false, with `failed` set, at the first step that fails.
+  bool replace(const std::string& name, const std::string& text,
+               OutputFailure& failed) const {
+    std::unique_ptr<Output> out = Output::open(at(name), nullptr, failed);
+    if (!out) return false;
+    out->stream().put(text);
+    return out->close(failed) && out->commit(failed);
+  }
   void replace(const std::string& name, const std::string& text) const {
-    Output out(at(name));
-    out.stream().put(text);
-    out.close();
-    out.commit();
+    OutputFailure failed;
+    EXPECT_TRUE(replace(name, text, failed)) << name;
   }
   std::string dir_;
 };
@@ -151,56 +157,51 @@ TEST_F(Scratch, ReplacedOnceAnotherHandleLetsGo) {
   EXPECT_EQ(entries(), std::vector<std::string>{"m.h"});
 }
 
-// A handle held for longer than the tries last fails the run, with the old
-// content whole and no temporary left.
+// A handle held for longer than the tries last fails the commit, with the
+// old content whole and no temporary left.
 TEST_F(Scratch, HeldForGoodFailsAndKeepsTheOldContent) {
   write("m.h", "old\n");
-  const std::string path = at("m.h");
-  EXPECT_EXIT(
-      {
-        HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                  nullptr, OPEN_EXISTING, 0, nullptr);
-        if (held == INVALID_HANDLE_VALUE) std::exit(2);
-        replace("m.h", "new\n");
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1), "tarvex> file not written -- ");
+  HANDLE held = CreateFileA(at("m.h").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  OutputFailure failed;
+  EXPECT_FALSE(replace("m.h", "new\n", failed));
+  CloseHandle(held);
+  EXPECT_EQ(failed.step, OutputFailure::Step::kWrite);
   EXPECT_EQ(read("m.h"), "old\n");
   EXPECT_EQ(entries(), std::vector<std::string>{"m.h"});
 }
 
 // Another file put in the output's place while the run wrote it is left
-// alone, and the run fails.
+// alone, and the commit fails.
 TEST_F(Scratch, ASwapIsCaughtBeforeTheReplace) {
   write("m.h", "old\n");
   write("other.h", "other\n");
-  EXPECT_EXIT(
-      {
-        Output out(at("m.h"));
-        out.stream().put("new\n");
-        out.close();
-        if (!MoveFileExA(at("other.h").c_str(), at("m.h").c_str(),
-                         MOVEFILE_REPLACE_EXISTING))
-          std::exit(2);
-        out.commit();
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1), "tarvex> file not written -- ");
+  OutputFailure failed;
+  {
+    std::unique_ptr<Output> out = Output::open(at("m.h"), nullptr, failed);
+    ASSERT_NE(out, nullptr);
+    out->stream().put("new\n");
+    ASSERT_TRUE(out->close(failed));
+    ASSERT_TRUE(MoveFileExA(at("other.h").c_str(), at("m.h").c_str(),
+                            MOVEFILE_REPLACE_EXISTING));
+    EXPECT_FALSE(out->commit(failed));
+    EXPECT_EQ(failed.step, OutputFailure::Step::kWrite);
+  }
   EXPECT_EQ(read("m.h"), "other\n");
   EXPECT_EQ(entries(), std::vector<std::string>{"m.h"});
 }
 
-// A failure before the commit deletes the temporary with its handle.
-TEST_F(Scratch, AFailureLeavesNoTemporary) {
+// An output let go before its commit deletes the temporary with its handle.
+TEST_F(Scratch, AnOutputLetGoLeavesNoTemporary) {
   write("m.h", "old\n");
-  EXPECT_EXIT(
-      {
-        Output out(at("m.h"));
-        out.stream().put("new\n");
-        out.close();
-        fatal("stop\n");
-      },
-      ::testing::ExitedWithCode(1), "stop");
+  {
+    OutputFailure failed;
+    std::unique_ptr<Output> out = Output::open(at("m.h"), nullptr, failed);
+    ASSERT_NE(out, nullptr);
+    out->stream().put("new\n");
+    ASSERT_TRUE(out->close(failed));
+  }
   EXPECT_EQ(read("m.h"), "old\n");
   EXPECT_EQ(entries(), std::vector<std::string>{"m.h"});
 }
@@ -208,9 +209,10 @@ TEST_F(Scratch, AFailureLeavesNoTemporary) {
 TEST_F(Scratch, AReadOnlyOutputIsNotOpen) {
   write("m.h", "old\n");
   ASSERT_TRUE(SetFileAttributesA(at("m.h").c_str(), FILE_ATTRIBUTE_READONLY));
-  const std::string path = at("m.h");
-  EXPECT_EXIT(Output out(path), ::testing::ExitedWithCode(1),
-              "tarvex> file not open -- ");
+  OutputFailure failed;
+  EXPECT_EQ(Output::open(at("m.h"), nullptr, failed), nullptr);
+  EXPECT_EQ(failed.step, OutputFailure::Step::kOpen);
+  EXPECT_EQ(failed.err, EACCES);
   SetFileAttributesA(at("m.h").c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(read("m.h"), "old\n");
 }

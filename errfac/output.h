@@ -1,0 +1,72 @@
+// What the platform layers' outputs share (platform.cc): the buffer in front
+// of an output's file, and what every platform's output is.
+#ifndef TARVEX_OUTPUT_H
+#define TARVEX_OUTPUT_H
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ErrFac.h"
+#include "platform.h"
+
+// The buffer in front of an output's file. The first failed write is kept,
+// with its errno value, and what follows is dropped; one that holds keeps
+// everything in memory until write_held().
+class FileBuf : public OutBuf {
+ public:
+  FileBuf();
+  FileBuf(const FileBuf&) = delete;
+  FileBuf& operator=(const FileBuf&) = delete;
+  ~FileBuf() = default;
+  void attach(NativeFile file, bool hold);
+  // Writes out what is buffered; false when any write failed.
+  bool flush_all();
+  // How much is held, all of it, once what is buffered is added.
+  std::size_t held_size();
+  // Writes out what was held, and from then on writes through.
+  bool write_held();
+  // The errno value of the write that failed.
+  int error() const { return err_; }
+
+ private:
+  void drain(const char* p, std::size_t n) override;
+  NativeFile file_ = -1;
+  bool hold_ = false;
+  bool failed_ = false;
+  int err_ = 0;
+  std::string held_;
+};
+
+// Each platform's output is one of these; open_output() makes it.
+struct Output::Impl {
+  explicit Impl(std::string path) : path_(std::move(path)) {}
+  virtual ~Impl() = default;
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+  virtual bool close(OutputFailure& failed) = 0;
+  virtual bool commit(OutputFailure& failed) = 0;
+
+  const std::string path_;     // as given, for the trace and the messages
+  std::optional<FileId> old_;  // the file replaced, as opened
+  bool streamed_ = false;      // a device or pipe, written through
+  FileBuf buf_;
+};
+
+// Set `failed` to the step that failed and its errno value, and give false.
+inline bool failed_to_open(OutputFailure& failed, int err) {
+  failed = {OutputFailure::Step::kOpen, err};
+  return false;
+}
+inline bool failed_to_write(OutputFailure& failed, int err) {
+  failed = {OutputFailure::Step::kWrite, err};
+  return false;
+}
+
+// Nothing, and `failed` set, when the output cannot be opened; whatever was
+// made for it is gone by then, or marked for removal.
+std::unique_ptr<Output::Impl> open_output(std::string path,
+                                          const Output::Impl* sibling,
+                                          OutputFailure& failed);
+
+#endif  // TARVEX_OUTPUT_H
