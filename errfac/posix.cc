@@ -1,6 +1,7 @@
 // The platform layer on POSIX systems (platform.h): paths of '/', identity
 // by device and inode, outputs replaced through an unnamed or hidden
-// temporary in a directory held open, and the terminating signals.
+// temporary in a directory held open, and the terminating signals. Only
+// POSIX is called here; what Linux has beyond it is in linux.cc.
 #include "posix.h"
 
 #include <fcntl.h>
@@ -79,17 +80,12 @@ bool may_follow_at(int dir, const char* name) {
 // As many links as the kernel follows in one path; a longer chain fails.
 constexpr int MAX_LINKS = 40;
 
-// Directories are opened only to find names in them. O_SEARCH, where the
-// system has it, and O_PATH on Linux open one that may be searched but not
-// read, as a home directory of mode 0711 is; elsewhere it must be readable.
-#if defined(O_SEARCH)
-constexpr int DIR_ACCESS = O_SEARCH;
-#elif defined(O_PATH)
-constexpr int DIR_ACCESS = O_PATH;
-#else
-constexpr int DIR_ACCESS = O_RDONLY;
-#endif
-constexpr int DIR_FLAGS = DIR_ACCESS | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// Directories are opened only to find names in them, never followed.
+int dir_flags() {
+  static const int flags =
+      directory_access() | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  return flags;
+}
 
 // A descriptor closed when it goes, errno kept.
 class Fd {
@@ -136,11 +132,11 @@ void push_components(std::vector<std::string>& todo, std::string_view path) {
 int open_directory(int at, const std::string& path, int& hops) {
   std::vector<std::string> todo;
   push_components(todo, path);
-  Fd cur(::openat(at, root_size(path) != 0 ? "/" : ".", DIR_FLAGS));
+  Fd cur(::openat(at, root_size(path) != 0 ? "/" : ".", dir_flags()));
   while (cur.get() >= 0 && !todo.empty()) {
     std::string name = std::move(todo.back());
     todo.pop_back();
-    int next = ::openat(cur.get(), name.c_str(), DIR_FLAGS);
+    int next = ::openat(cur.get(), name.c_str(), dir_flags());
     if (next >= 0) {
       cur.reset(next);
       continue;
@@ -159,7 +155,7 @@ int open_directory(int at, const std::string& path, int& hops) {
       return -1;
     }
     push_components(todo, *to);
-    if (root_size(*to) != 0) cur.reset(::open("/", DIR_FLAGS));
+    if (root_size(*to) != 0) cur.reset(::open("/", dir_flags()));
   }
   return cur.release();
 }
@@ -471,18 +467,6 @@ void PosixOutput::unmark() {
 
 namespace {
 
-// An unnamed file can be given a name by anyone allowed to write its
-// directory only through /proc; whether it is mounted is looked at once a
-// run, not at every output.
-bool can_name_unnamed() {
-  static const bool have_proc = access("/proc/self/fd", F_OK) == 0;
-  return have_proc;
-}
-
-std::string proc_fd_path(int fd) {
-  return "/proc/self/fd/" + std::to_string(fd);
-}
-
 // File systems without unnamed files say so in one of these ways.
 bool no_unnamed_files(int err) {
   return err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
@@ -511,13 +495,7 @@ void set_mode_and_owner(int fd, mode_t mode, const struct stat* old) {
 // the error that kept the temporary from being made.
 int PosixOutput::open_temporary(const struct stat* old) {
   mode_t mode = old ? (old->st_mode & 0777) : new_file_mode();
-  int fd = -1;
-  // Asked first: the look at /proc sets errno of its own when it is not
-  // mounted, and the named temporary must still be tried then.
-  bool unnamed = can_name_unnamed();
-  errno = EOPNOTSUPP;
-  if (unnamed)
-    fd = ::openat(dirfd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  int fd = open_unnamed(dirfd(), mode);
   if (fd >= 0) {
     mode_ = Mode::kUnnamed;
   } else if (no_unnamed_files(errno)) {
@@ -583,11 +561,9 @@ bool PosixOutput::close(OutputFailure& failed) {
 // A name is made for the unnamed temporary only now, with the signals held,
 // so that it exists only until the rename.
 bool PosixOutput::name_unnamed(OutputFailure& failed) {
-  std::string from = proc_fd_path(fd_);
   for (int i = 0; i < TEMPORARY_TRIES; ++i) {
     temp_ = temporary_name(name_);
-    if (linkat(AT_FDCWD, from.c_str(), dirfd(), temp_.c_str(),
-               AT_SYMLINK_FOLLOW) == 0) {
+    if (link_unnamed(fd_, dirfd(), temp_.c_str())) {
       mark(temp_);
       bool closed = ::close(fd_) == 0;
       int err = errno;
@@ -614,9 +590,7 @@ bool PosixOutput::still_in_place() const {
 // the name meanwhile sees it replaced, as by a rename. Nothing when no link
 // was made; otherwise whether the output is in place.
 std::optional<bool> PosixOutput::link_as_new(OutputFailure& failed) {
-  if (linkat(AT_FDCWD, proc_fd_path(fd_).c_str(), dirfd(), name_.c_str(),
-             AT_SYMLINK_FOLLOW) != 0)
-    return std::nullopt;
+  if (!link_unnamed(fd_, dirfd(), name_.c_str())) return std::nullopt;
   bool closed = ::close(fd_) == 0;
   int err = errno;
   fd_ = -1;
@@ -649,8 +623,7 @@ namespace {
 // the end, the C library's way grows the file with zeros, which a failure
 // cuts off again.
 bool reserve(int fd, off_t size) {
-  if (size == 0 || fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0)
-    return true;
+  if (size == 0 || reserve_keeping_size(fd, size)) return true;
   if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
   struct stat st {};
   if (fstat(fd, &st) != 0) return false;

@@ -13,8 +13,11 @@ A run is held without any timing: on a FIFO definition file that the test
 has opened but not written, or on a pipe for standard error that the test
 stops reading while the trace still has far more to say than the pipe holds.
 
-Usage: hostile.py [--sanitized] TARVEX TARVEX-LINT CASE
+Usage: hostile.py [--sanitized] [--portable] TARVEX TARVEX-LINT CASE
        hostile.py --list
+  --portable  tarvex was built without the Linux extras: its temporaries
+              all have a name, so a SIGKILL leaves them behind, and a
+              directory that may be searched but not read cannot be opened.
 Exits 77 (skipped) where the case cannot run: resource limits under a
 sanitizer, a directory that cannot be made read-only.
 """
@@ -134,6 +137,16 @@ def expect_status(seen, want):
 def expect_stderr(seen, want):
     expect(seen == want, "standard error:\n%r\nexpected:\n%r" %
            (seen[-400:], want[-400:]))
+
+
+def expect_left(work, names):
+    """The named temporaries that a SIGKILL leaves, one for each of `names`,
+    which are then taken away."""
+    left = work.temporaries()
+    expect(sorted(n.split(".tarvex-")[0] for n in left) == sorted("." + n for n in names),
+           "temporaries left: %s, expected one of each of %s" % (left, names))
+    for name in left:
+        os.unlink(work.path(name))
 
 
 def expect_files(work, want):
@@ -625,6 +638,8 @@ def sigkill_mid_write(work):
     expect(work.temporaries_of(proc) == 2, "not mid-write")
     proc.kill()
     expect_status(proc.wait(), -signal.SIGKILL)
+    if work.portable:
+        expect_left(work, ["big.h", "big.c"])
     expect_files(work, previous)
 
 
@@ -808,6 +823,12 @@ def search_only_directory(work):
     proc = subprocess.run(setpriv + [work.tarvex, "-Rreg", "-o", "home/pub", "m"],
                           cwd=work.root, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
                           env={"PATH": "/usr/bin:/bin"})
+    if work.portable:
+        expect_status(proc.returncode, 1)
+        end = b"tarvex> file not open -- home/pub/m.h\n"
+        expect(proc.stderr.endswith(end), "standard error %r" % proc.stderr[-300:])
+        expect(os.listdir(work.path("home/pub")) == [], "home/pub written")
+        return
     expect(proc.returncode == 0, "not written: %r" % proc.stderr)
     expect(read(work.path("home/pub/m.h")) == want["m.h"], "home/pub/m.h not written")
 
@@ -891,6 +912,12 @@ def sigkill_at_rename(work):
                            work.tarvex, "-Rreg", "m"], cwd=work.root,
                           stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
                           env={"PATH": "/usr/bin:/bin", **NO_LEAK_CHECK})
+    if work.portable:
+        # A named temporary is renamed, and the kill leaves both.
+        expect_status(proc.returncode, -signal.SIGKILL)
+        expect_left(work, ["m.h", "m.c"])
+        expect_files(work, {"m.h": None, "m.c": None})
+        return
     expect(proc.returncode == 0, "the run renamed a new output: %r" % proc.stderr[-300:])
     expect_files(work, want)
 
@@ -968,13 +995,14 @@ def main():
     if argv == ["--list"]:
         print("\n".join(sorted(CASES)))
         return 0
-    sanitized = argv[:1] == ["--sanitized"]
-    if sanitized:
-        argv = argv[1:]
+    sanitized = "--sanitized" in argv[:2]
+    portable = "--portable" in argv[:2]
+    argv = [a for a in argv[:2] if a not in ("--sanitized", "--portable")] + argv[2:]
     tools, name = [os.path.abspath(t) for t in argv[:2]], argv[2]
     with tempfile.TemporaryDirectory(prefix="tarvex-hostile-") as root:
         work = Work(root, tools)
         work.sanitized = sanitized
+        work.portable = portable
         try:
             CASES[name](work)
         except Skipped as e:
