@@ -124,7 +124,10 @@ void close_ostream(Output& strm, const std::string& fname) {
   if (!strm.close(failed)) fail_output(fname, failed);
 }
 
-void commit_ostream(Output& strm, const std::string& fname) {
+void commit_ostreams(Output& first, const std::string& first_name,
+                     Output& second, const std::string& second_name) {
   OutputFailure failed;
-  if (!strm.commit(failed)) fail_output(fname, failed);
+  int which = 0;
+  if (!replace_together({&first, &second}, failed, which))
+    fail_output(which == 0 ? first_name : second_name, failed);
 }

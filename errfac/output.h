@@ -45,11 +45,15 @@ struct Output::Impl {
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
   virtual bool close(OutputFailure& failed) = 0;
+  virtual bool prepare(bool keep_old, OutputFailure& failed) = 0;
   virtual bool commit(OutputFailure& failed) = 0;
+  virtual bool restore() = 0;
+  virtual void forget_old() = 0;
 
   const std::string path_;     // as given, for the trace and the messages
   std::optional<FileId> old_;  // the file replaced, as opened
   bool streamed_ = false;      // a device or pipe, written through
+  bool in_place_ = false;      // a regular file that commit() writes itself
   FileBuf buf_;
 };
 

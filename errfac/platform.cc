@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <utility>
 
 #include "output.h"
 
@@ -96,6 +97,40 @@ OutBuf& Output::stream() { return impl_->buf_; }
 
 bool Output::close(OutputFailure& failed) { return impl_->close(failed); }
 
+bool Output::prepare(bool keep_old, OutputFailure& failed) {
+  return impl_->prepare(keep_old, failed);
+}
+
 bool Output::commit(OutputFailure& failed) { return impl_->commit(failed); }
 
+bool Output::restore() { return impl_->restore(); }
+
+void Output::forget_old() { impl_->forget_old(); }
+
 bool Output::made_file() const { return !impl_->old_ && !impl_->streamed_; }
+
+bool Output::in_place() const { return impl_->in_place_; }
+
+// The signals are held throughout, so that none ends the run between the
+// two. Only the first needs a second name of its old content; one that
+// could not be used to put it back is kept, the one copy of it left.
+bool replace_together(Output* const (&outputs)[2], OutputFailure& failed,
+                      int& which) {
+  SignalsHeld held;
+  Output* first = outputs[0];
+  Output* second = outputs[1];
+  if (first->in_place() && !second->in_place()) std::swap(first, second);
+  // The output that failed; the first's second name is kept only where it
+  // could not be used.
+  auto fail = [&](const Output* out, bool keep) {
+    which = out == outputs[0] ? 0 : 1;
+    if (!keep) first->forget_old();
+    return false;
+  };
+  if (!first->prepare(true, failed)) return fail(first, false);
+  if (!second->prepare(false, failed)) return fail(second, false);
+  if (!first->commit(failed)) return fail(first, false);
+  if (!second->commit(failed)) return fail(second, !first->restore());
+  first->forget_old();
+  return true;
+}

@@ -138,10 +138,21 @@ class Output {
   OutBuf& stream();
   // Writes out and closes a temporary or a file written in place.
   bool close(OutputFailure& failed);
+  // Checks, once closed, that the new content can go in place; with
+  // `keep_old`, gives the old content a second name beside it, so that
+  // restore() can put it back where the file system has hard links.
+  bool prepare(bool keep_old, OutputFailure& failed);
   // Puts the new content in place of the old.
   bool commit(OutputFailure& failed);
+  // After commit(): puts the old content back (or takes a new file away);
+  // false where that cannot be, as for a file written in place.
+  bool restore();
+  // The second name of the old content goes.
+  void forget_old();
   // Whether the output was made where there was no file.
   bool made_file() const;
+  // Whether commit() writes the file itself, which restore() cannot undo.
+  bool in_place() const;
 
   struct Impl;  // the platform's, behind what output.h says of it
 
@@ -149,6 +160,15 @@ class Output {
   explicit Output(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
+
+// Replaces the new content of both outputs, closed, or of neither: both
+// are prepared before either is committed, those written in place last, and
+// one that fails to go in place puts back those committed before it. False,
+// with `failed` and the index of the output that failed in `which`, when
+// one failed; what could not be put back is then only a file written in
+// place.
+bool replace_together(Output* const (&outputs)[2], OutputFailure& failed,
+                      int& which);
 
 // How a run ends (failure.cc has the trace and the messages).
 

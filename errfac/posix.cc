@@ -323,7 +323,10 @@ class PosixOutput final : public Output::Impl {
   ~PosixOutput() override;
   bool open(const PosixOutput* sibling, OutputFailure& failed);
   bool close(OutputFailure& failed) override;
+  bool prepare(bool keep_old, OutputFailure& failed) override;
   bool commit(OutputFailure& failed) override;
+  bool restore() override;
+  void forget_old() override;
 
  private:
   enum class Mode { kUnnamed, kNamed, kStreamed, kHeld };
@@ -342,6 +345,8 @@ class PosixOutput final : public Output::Impl {
 
   std::string name_;  // the last component of the final target, in dir_
   std::string temp_;  // the temporary's name in dir_, once it has one
+  std::string backup_;  // a second name of the old content in dir_, if any
+  std::optional<FileId> new_;  // the file commit() put in place
   Mode mode_ = Mode::kUnnamed;
   std::shared_ptr<const Dir> base_;  // the directory the path spells
   std::shared_ptr<const Dir> dir_;   // the one its links end in
@@ -530,6 +535,7 @@ int PosixOutput::open_named(mode_t mode) {
 // before that leaves it as it was. A file made here is removed by a failure.
 bool PosixOutput::open_held(int fd, OutputFailure& failed) {
   mode_ = Mode::kHeld;
+  in_place_ = true;
   if (fd < 0) {
     SignalsHeld held;
     fd = ::openat(
@@ -600,19 +606,69 @@ std::optional<bool> PosixOutput::link_as_new(OutputFailure& failed) {
 }
 
 // A file found in the output's place that is not the one opened fails the
-// step with no errno value: no call failed.
+// step with no errno value: no call failed. The temporary that is to
+// replace an old file is named here, so that its commit is one rename.
+bool PosixOutput::prepare(bool keep_old, OutputFailure& failed) {
+  if (mode_ != Mode::kUnnamed && mode_ != Mode::kNamed) return true;
+  SignalsHeld held;
+  if (!still_in_place()) return failed_to_write(failed, 0);
+  if (!old_) return true;
+  if (mode_ == Mode::kUnnamed) {
+    if (!name_unnamed(failed)) return false;
+    mode_ = Mode::kNamed;
+  }
+  if (!keep_old) return true;
+  // Without a hard link (a file system that has none) the old content
+  // cannot come back, and the pair is replaced as the outputs are alone.
+  for (int i = 0; i < TEMPORARY_TRIES; ++i) {
+    std::string backup = temporary_name(name_);
+    if (linkat(dirfd(), name_.c_str(), dirfd(), backup.c_str(), 0) == 0) {
+      backup_ = std::move(backup);
+      break;
+    }
+    if (errno != EEXIST) break;
+  }
+  return true;
+}
+
 bool PosixOutput::commit(OutputFailure& failed) {
   if (mode_ == Mode::kHeld) return write_held(failed);
   if (mode_ != Mode::kUnnamed && mode_ != Mode::kNamed) return true;
   SignalsHeld held;
   if (!still_in_place()) return failed_to_write(failed, 0);
-  if (mode_ == Mode::kUnnamed && !old_)
-    if (std::optional<bool> linked = link_as_new(failed)) return *linked;
-  if (mode_ == Mode::kUnnamed && !name_unnamed(failed)) return false;
-  if (renameat(dirfd(), temp_.c_str(), dirfd(), name_.c_str()) != 0)
-    return failed_to_write(failed, errno);
-  unmark();
+  std::optional<bool> linked;
+  if (mode_ == Mode::kUnnamed && !old_) linked = link_as_new(failed);
+  if (linked && !*linked) return false;
+  if (!linked) {
+    if (mode_ == Mode::kUnnamed && !name_unnamed(failed)) return false;
+    if (renameat(dirfd(), temp_.c_str(), dirfd(), name_.c_str()) != 0)
+      return failed_to_write(failed, errno);
+    unmark();
+  }
+  struct stat st {};
+  if (fstatat(dirfd(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+    new_ = id_of(st);
   return true;
+}
+
+// Only the file this output put in place is taken away again: one put there
+// since by another stays.
+bool PosixOutput::restore() {
+  struct stat st {};
+  if (!new_ || fstatat(dirfd(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !(id_of(st) == *new_))
+    return false;
+  if (!old_) return unlinkat(dirfd(), name_.c_str(), 0) == 0;
+  if (backup_.empty() ||
+      renameat(dirfd(), backup_.c_str(), dirfd(), name_.c_str()) != 0)
+    return false;
+  backup_.clear();
+  return true;
+}
+
+void PosixOutput::forget_old() {
+  if (!backup_.empty()) (void)unlinkat(dirfd(), backup_.c_str(), 0);
+  backup_.clear();
 }
 
 namespace {

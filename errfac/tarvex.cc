@@ -290,12 +290,12 @@ void check_outputs() {
     fatal("tarvex> outputs are the same file -- " + cycle.cfile + "\n");
 }
 
-// Both outputs are complete before either replaces its old content.
+// Both outputs are complete before either replaces its old content, and
+// both replace it or neither.
 void close_streams() {
   close_ostream(*cycle.hstrm, cycle.hfile);
   close_ostream(*cycle.cstrm, cycle.cfile);
-  commit_ostream(*cycle.hstrm, cycle.hfile);
-  commit_ostream(*cycle.cstrm, cycle.cfile);
+  commit_ostreams(*cycle.hstrm, cycle.hfile, *cycle.cstrm, cycle.cfile);
   if (cycle.hstrm->made_file() || cycle.cstrm->made_file())
     inputs.made_file = true;
 }

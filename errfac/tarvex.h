@@ -84,7 +84,9 @@ using OutStream = std::unique_ptr<Output>;
 OutStream open_ostream(const std::string& fname,
                        const Output* sibling = nullptr);
 void close_ostream(Output& strm, const std::string& fname);
-void commit_ostream(Output& strm, const std::string& fname);
+// Both outputs of a cycle replace their old content, or neither does.
+void commit_ostreams(Output& first, const std::string& first_name,
+                     Output& second, const std::string& second_name);
 
 // gettok.cc: scanning text.
 

@@ -347,7 +347,10 @@ class WindowsOutput final : public Output::Impl {
   explicit WindowsOutput(std::string path) : Impl(std::move(path)) {}
   bool open(OutputFailure& failed);
   bool close(OutputFailure& failed) override;
+  bool prepare(bool keep_old, OutputFailure& failed) override;
   bool commit(OutputFailure& failed) override;
+  bool restore() override;
+  void forget_old() override;
 
  private:
   enum class Mode { kTemporary, kStreamed, kHeld };
@@ -356,9 +359,12 @@ class WindowsOutput final : public Output::Impl {
   bool still_in_place() const;
   bool replace(OutputFailure& failed);
   bool write_held(OutputFailure& failed);
+  std::optional<FileId> in_place_id() const;
 
   std::wstring target_;     // the file the links end at, or the path given
   std::wstring temp_;       // the temporary, in the directory of target_
+  std::wstring backup_;     // a second name of the old content, if any
+  std::optional<FileId> new_;  // the file commit() put in place
   bool writable_ = false;   // whether the old file was opened to write
   Mode mode_ = Mode::kTemporary;
   Handle file_;
@@ -449,6 +455,7 @@ bool WindowsOutput::open_temporary(Handle& old, OutputFailure& failed) {
 // here is deleted by whatever ends the run, or the output, before then.
 bool WindowsOutput::open_held(Handle& old, OutputFailure& failed) {
   mode_ = Mode::kHeld;
+  in_place_ = true;
   if (old.ok()) {
     if (!writable_) return failed_to_write(failed, EACCES);
     file_.reset(old.release());
@@ -507,6 +514,26 @@ bool WindowsOutput::replace(OutputFailure& failed) {
 
 // A file found in the output's place that is not the one opened fails the
 // step with no errno value: no call failed.
+// The old content's second name is a hard link, where the volume has them.
+bool WindowsOutput::prepare(bool keep_old, OutputFailure& failed) {
+  if (mode_ != Mode::kTemporary) return true;
+  SignalsHeld held;
+  if (!still_in_place()) return failed_to_write(failed, 0);
+  if (!old_ || !keep_old) return true;
+  std::string target = narrow(target_);
+  std::string dir = target.substr(0, target.size() - name_part(target).size());
+  for (int i = 0; i < TEMPORARY_TRIES; ++i) {
+    std::wstring backup = wide(dir + temporary_name(name_part(target)));
+    if (CreateHardLinkW(backup.c_str(), target_.c_str(), nullptr)) {
+      backup_ = std::move(backup);
+      break;
+    }
+    DWORD err = GetLastError();
+    if (err != ERROR_ALREADY_EXISTS && err != ERROR_FILE_EXISTS) break;
+  }
+  return true;
+}
+
 bool WindowsOutput::commit(OutputFailure& failed) {
   if (mode_ == Mode::kHeld) return write_held(failed);
   if (mode_ != Mode::kTemporary) return true;
@@ -516,7 +543,35 @@ bool WindowsOutput::commit(OutputFailure& failed) {
     return failed_to_write(failed, last_errno());
   if (!replace(failed)) return false;
   file_.reset();
+  new_ = in_place_id();
   return true;
+}
+
+// Looked at by name, as restore() looks again: Wine gives no volume serial
+// number for the handle the temporary was written through.
+std::optional<FileId> WindowsOutput::in_place_id() const {
+  Handle h(open_to_look(target_, FILE_FLAG_OPEN_REPARSE_POINT));
+  std::optional<BY_HANDLE_FILE_INFORMATION> info;
+  if (h.ok()) info = info_of(h.h);
+  if (!info) return std::nullopt;
+  return id_of(*info);
+}
+
+// Only the file this output put in place is taken away again: one put there
+// since by another stays.
+bool WindowsOutput::restore() {
+  if (!new_ || !(in_place_id() == new_)) return false;
+  if (!old_) return DeleteFileW(target_.c_str()) != 0;
+  if (backup_.empty() ||
+      !MoveFileExW(backup_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING))
+    return false;
+  backup_.clear();
+  return true;
+}
+
+void WindowsOutput::forget_old() {
+  if (!backup_.empty()) (void)DeleteFileW(backup_.c_str());
+  backup_.clear();
 }
 
 // Room for the new content is taken before any byte of the old one is

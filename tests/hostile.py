@@ -505,6 +505,34 @@ def output_swapped_for_link(work):
            "files in out: %s" % sorted(os.listdir(work.path("out"))))
 
 
+def second_output_swapped(work):
+    """The source swapped for another file while the run writes: the run
+    fails on it, and the header is as it was too, old or absent, with no
+    second name of it left."""
+    for header in (PREVIOUS_H, None):
+        os.makedirs(work.path("out"), exist_ok=True)
+        for name in os.listdir(work.path("out")):
+            os.unlink(work.path("out/" + name))
+        if header is not None:
+            write(work.path("out/m.h"), header)
+        write(work.path("out/m.c"), PREVIOUS_C)
+        write(work.path("other"), VICTIM)
+
+        def swap():
+            os.replace(work.path("other"), work.path("out/m.c"))
+        if os.path.exists(work.path("m.err")):
+            os.unlink(work.path("m.err"))
+        status, err = swap_while_held(work, swap)
+        what = "with an old header" if header else "with no header before"
+        expect_status(status, 1)
+        expect(err.endswith(b"tarvex> file not written -- out/m.c\n"),
+               "%s: standard error: %r" % (what, err[-200:]))
+        expect(read(work.path("out/m.h")) == header, "%s: m.h replaced" % what)
+        expect(read(work.path("out/m.c")) == VICTIM, "%s: the other m.c replaced" % what)
+        expect(sorted(os.listdir(work.path("out"))) == ["m.c"] + (["m.h"] if header else []),
+               "%s: files in out: %s" % (what, sorted(os.listdir(work.path("out")))))
+
+
 def output_directory_swapped(work):
     """The output directory swapped for a link to another while the run
     writes: the outputs still replace the files in the directory opened, and
@@ -969,6 +997,7 @@ CASES = {
     "replaced_file_drops_special_bits": replaced_file_drops_special_bits,
     "output_swapped_for_link": output_swapped_for_link,
     "output_directory_swapped": output_directory_swapped,
+    "second_output_swapped": second_output_swapped,
     "no_free_inodes": no_free_inodes,
     "path_at_the_length_limit": path_at_the_length_limit,
     "sigkill_mid_write": sigkill_mid_write,

@@ -206,6 +206,41 @@ TEST_F(Scratch, AnOutputLetGoLeavesNoTemporary) {
   EXPECT_EQ(entries(), std::vector<std::string>{"m.h"});
 }
 
+// The source held open for good by another process: the run fails on it,
+// and the header is as it was too, old or absent, with no second name of it
+// left.
+TEST_F(Scratch, APairIsReplacedTogetherOrNotAtAll) {
+  for (bool header : {true, false}) {
+    for (const std::string& name : entries()) DeleteFileA(at(name).c_str());
+    if (header) write("m.h", "old h\n");
+    write("m.c", "old c\n");
+    HANDLE held = CreateFileA(at("m.c").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    OutputFailure failed;
+    std::unique_ptr<Output> h = Output::open(at("m.h"), nullptr, failed);
+    ASSERT_NE(h, nullptr);
+    std::unique_ptr<Output> c = Output::open(at("m.c"), h.get(), failed);
+    ASSERT_NE(c, nullptr);
+    h->stream().put("new h\n");
+    c->stream().put("new c\n");
+    ASSERT_TRUE(h->close(failed) && c->close(failed));
+    int which = -1;
+    EXPECT_FALSE(replace_together({h.get(), c.get()}, failed, which));
+    CloseHandle(held);
+    EXPECT_EQ(which, 1);
+    EXPECT_EQ(failed.step, OutputFailure::Step::kWrite);
+    h.reset();
+    c.reset();
+    EXPECT_EQ(read("m.h"), header ? "old h\n" : "") << header;
+    EXPECT_EQ(read("m.c"), "old c\n") << header;
+    const std::vector<std::string> left =
+        header ? std::vector<std::string>{"m.c", "m.h"}
+               : std::vector<std::string>{"m.c"};
+    EXPECT_EQ(entries(), left) << header;
+  }
+}
+
 TEST_F(Scratch, AReadOnlyOutputIsNotOpen) {
   write("m.h", "old\n");
   ASSERT_TRUE(SetFileAttributesA(at("m.h").c_str(), FILE_ATTRIBUTE_READONLY));
