@@ -28,6 +28,10 @@ class FileBuf : public OutBuf {
   bool write_held();
   // The errno value of the write that failed.
   int error() const { return err_; }
+  // From now on a copy of what is written is kept, for same_as().
+  void keep_copy() { keep_copy_ = true; }
+  // Whether all that was written, once flushed, is `text`.
+  bool same_as(const std::string& text);
 
  private:
   void drain(const char* p, std::size_t n) override;
@@ -36,6 +40,8 @@ class FileBuf : public OutBuf {
   bool failed_ = false;
   int err_ = 0;
   std::string held_;
+  bool keep_copy_ = false;
+  std::string copy_;
 };
 
 // Each platform's output is one of these; open_output() makes it.
@@ -49,11 +55,23 @@ struct Output::Impl {
   virtual bool commit(OutputFailure& failed) = 0;
   virtual bool restore() = 0;
   virtual void forget_old() = 0;
+  // The content of the file opened, read again through its name; nothing
+  // when the name no longer holds it or it cannot be read.
+  virtual std::optional<std::string> old_content() const = 0;
+  // For prepare(): whether the output is to be left as it is, its new
+  // content the same as its old.
+  bool same_as_old() {
+    if (!keep_same_ || !old_ || streamed_) return false;
+    std::optional<std::string> old = old_content();
+    return old && buf_.same_as(*old);
+  }
 
   const std::string path_;     // as given, for the trace and the messages
   std::optional<FileId> old_;  // the file replaced, as opened
   bool streamed_ = false;      // a device or pipe, written through
   bool in_place_ = false;      // a regular file that commit() writes itself
+  bool keep_same_ = false;     // left as it is if its content is the same
+  bool unchanged_ = false;     // so left, as prepare() found
   FileBuf buf_;
 };
 

@@ -58,6 +58,7 @@ void FileBuf::drain(const char* p, std::size_t n) {
     held_.append(p, n);
     return;
   }
+  if (keep_copy_) copy_.append(p, n);
   if (failed_ || n == 0 || write_all(file_, p, n)) return;
   failed_ = true;
   err_ = errno;
@@ -66,6 +67,11 @@ void FileBuf::drain(const char* p, std::size_t n) {
 bool FileBuf::flush_all() {
   flush();
   return !failed_;
+}
+
+bool FileBuf::same_as(const std::string& text) {
+  flush();
+  return (hold_ ? held_ : copy_) == text;
 }
 
 std::size_t FileBuf::held_size() {
@@ -101,9 +107,16 @@ bool Output::prepare(bool keep_old, OutputFailure& failed) {
   return impl_->prepare(keep_old, failed);
 }
 
-bool Output::commit(OutputFailure& failed) { return impl_->commit(failed); }
+void Output::keep_if_unchanged() {
+  impl_->keep_same_ = true;
+  impl_->buf_.keep_copy();
+}
 
-bool Output::restore() { return impl_->restore(); }
+bool Output::commit(OutputFailure& failed) {
+  return impl_->unchanged_ || impl_->commit(failed);
+}
+
+bool Output::restore() { return impl_->unchanged_ || impl_->restore(); }
 
 void Output::forget_old() { impl_->forget_old(); }
 

@@ -135,6 +135,10 @@ class Output {
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
+  // Asked before anything is written: an output whose new content is the
+  // same as its old is left as it is, not replaced, its time unchanged, as
+  // prepare() finds.
+  void keep_if_unchanged();
   OutBuf& stream();
   // Writes out and closes a temporary or a file written in place.
   bool close(OutputFailure& failed);

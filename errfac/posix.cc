@@ -327,6 +327,7 @@ class PosixOutput final : public Output::Impl {
   bool commit(OutputFailure& failed) override;
   bool restore() override;
   void forget_old() override;
+  std::optional<std::string> old_content() const override;
 
  private:
   enum class Mode { kUnnamed, kNamed, kStreamed, kHeld };
@@ -609,10 +610,23 @@ std::optional<bool> PosixOutput::link_as_new(OutputFailure& failed) {
 // step with no errno value: no call failed. The temporary that is to
 // replace an old file is named here, so that its commit is one rename.
 bool PosixOutput::prepare(bool keep_old, OutputFailure& failed) {
+  if (mode_ == Mode::kHeld) unchanged_ = same_as_old();
   if (mode_ != Mode::kUnnamed && mode_ != Mode::kNamed) return true;
   SignalsHeld held;
   if (!still_in_place()) return failed_to_write(failed, 0);
   if (!old_) return true;
+  if (same_as_old()) {
+    // The temporary goes at once.
+    unchanged_ = true;
+    if (mode_ == Mode::kNamed) {
+      (void)unlinkat(dirfd(), temp_.c_str(), 0);
+      unmark();
+    } else {
+      ::close(fd_);
+      fd_ = -1;
+    }
+    return true;
+  }
   if (mode_ == Mode::kUnnamed) {
     if (!name_unnamed(failed)) return false;
     mode_ = Mode::kNamed;
@@ -664,6 +678,27 @@ bool PosixOutput::restore() {
     return false;
   backup_.clear();
   return true;
+}
+
+std::optional<std::string> PosixOutput::old_content() const {
+  Fd fd(::openat(dirfd(), name_.c_str(),
+                 O_RDONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st {};
+  if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      !(id_of(st) == *old_))
+    return std::nullopt;
+  std::string text(static_cast<std::size_t>(st.st_size) + 1, '\0');
+  std::size_t used = 0;
+  for (;;) {
+    if (used == text.size()) text.resize(text.size() * 2);
+    ssize_t n = ::read(fd.get(), &text[used], text.size() - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  text.resize(used);
+  return text;
 }
 
 void PosixOutput::forget_old() {

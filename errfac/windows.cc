@@ -351,6 +351,7 @@ class WindowsOutput final : public Output::Impl {
   bool commit(OutputFailure& failed) override;
   bool restore() override;
   void forget_old() override;
+  std::optional<std::string> old_content() const override;
 
  private:
   enum class Mode { kTemporary, kStreamed, kHeld };
@@ -516,9 +517,16 @@ bool WindowsOutput::replace(OutputFailure& failed) {
 // step with no errno value: no call failed.
 // The old content's second name is a hard link, where the volume has them.
 bool WindowsOutput::prepare(bool keep_old, OutputFailure& failed) {
+  if (mode_ == Mode::kHeld) unchanged_ = same_as_old();
   if (mode_ != Mode::kTemporary) return true;
   SignalsHeld held;
   if (!still_in_place()) return failed_to_write(failed, 0);
+  if (same_as_old()) {
+    // The temporary goes with its handle at once.
+    unchanged_ = true;
+    file_.reset();
+    return true;
+  }
   if (!old_ || !keep_old) return true;
   std::string target = narrow(target_);
   std::string dir = target.substr(0, target.size() - name_part(target).size());
@@ -567,6 +575,28 @@ bool WindowsOutput::restore() {
     return false;
   backup_.clear();
   return true;
+}
+
+std::optional<std::string> WindowsOutput::old_content() const {
+  Handle h(CreateFileW(target_.c_str(), GENERIC_READ, SHARE_ALL, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  std::optional<BY_HANDLE_FILE_INFORMATION> info;
+  if (h.ok()) info = info_of(h.h);
+  if (!info || is_dir(*info) || !(id_of(*info) == *old_)) return std::nullopt;
+  std::string text(static_cast<std::size_t>(stamp_of(*info).size) + 1, '\0');
+  std::size_t used = 0;
+  for (;;) {
+    if (used == text.size()) text.resize(text.size() * 2);
+    DWORD piece = static_cast<DWORD>(
+        std::min<std::size_t>(text.size() - used, 1u << 30));
+    DWORD done = 0;
+    if (!ReadFile(h.h, &text[used], piece, &done, nullptr))
+      return std::nullopt;
+    if (done == 0) break;
+    used += done;
+  }
+  text.resize(used);
+  return text;
 }
 
 void WindowsOutput::forget_old() {

@@ -533,6 +533,58 @@ def second_output_swapped(work):
                "%s: files in out: %s" % (what, sorted(os.listdir(work.path("out")))))
 
 
+def unchanged_outputs_untouched(work):
+    """With -u, an output whose content comes out the same keeps its inode
+    and its time; one that changes, or any output without -u, is replaced;
+    and an output swapped meanwhile is still refused."""
+    past = (1000000000, 1000000000)
+    appended = SMALL + b'BADMODE "bad mode"\n'
+    rows = [  # options, the definition of the second run, whether kept
+        (["-u"], SMALL, True),
+        ([], SMALL, False),
+        (["-u"], appended, False),
+    ]
+    for opts, second, kept in rows:
+        what = "%s %s" % (" ".join(opts) or "without -u",
+                          "the same" if second == SMALL else "a code appended")
+        write(work.path("m.err"), SMALL)
+        status, err = work.run(opts + ["-Rreg", "m"])
+        expect(status == 0, "%s: first run: %r" % (what, err))
+        before = {}
+        for name in ("m.h", "m.c"):
+            os.utime(work.path(name), ns=past)
+            before[name] = os.stat(work.path(name)).st_ino
+        want, _ = work.reference("m", second)
+        write(work.path("m.err"), second)
+        status, err = work.run(opts + ["-Rreg", "m"])
+        expect(status == 0, "%s: second run: %r" % (what, err))
+        for name in ("m.h", "m.c"):
+            st = os.stat(work.path(name))
+            expect(((st.st_ino, st.st_mtime_ns) == (before[name], past[1])) == kept,
+                   "%s: %s %s" % (what, name, "replaced" if kept else "left as it was"))
+            expect(read(work.path(name)) == want[name], "%s: %s content" % (what, name))
+        expect(not work.temporaries(), "%s: temporaries left: %s" % (what, work.temporaries()))
+    os.mkdir(work.path("out"))
+    for name in ("m.h", "m.c"):
+        os.rename(work.path(name), work.path("out/" + name))
+    os.unlink(work.path("m.err"))
+    write(work.path("other"), VICTIM)
+
+    def swap():
+        os.replace(work.path("other"), work.path("out/m.c"))
+    os.mkfifo(work.path("m.err"))
+    proc = work.start(["-u", "-Rreg", "-o", "out", "m"])
+    with open(work.path("m.err"), "wb") as fifo:
+        held = read_until(proc.stderr, b"open_ostream> out/m.c\n")
+        swap()
+        fifo.write(SMALL)
+    err = held + proc.communicate()[1]
+    expect_status(proc.returncode, 1)
+    expect(err.endswith(b"tarvex> file not written -- out/m.c\n"),
+           "swapped: standard error: %r" % err[-200:])
+    expect(read(work.path("out/m.c")) == VICTIM, "swapped: the other m.c replaced")
+
+
 def output_directory_swapped(work):
     """The output directory swapped for a link to another while the run
     writes: the outputs still replace the files in the directory opened, and
@@ -998,6 +1050,7 @@ CASES = {
     "output_swapped_for_link": output_swapped_for_link,
     "output_directory_swapped": output_directory_swapped,
     "second_output_swapped": second_output_swapped,
+    "unchanged_outputs_untouched": unchanged_outputs_untouched,
     "no_free_inodes": no_free_inodes,
     "path_at_the_length_limit": path_at_the_length_limit,
     "sigkill_mid_write": sigkill_mid_write,

@@ -241,6 +241,42 @@ TEST_F(Scratch, APairIsReplacedTogetherOrNotAtAll) {
   }
 }
 
+// Asked to, an output whose content comes out the same keeps its identity
+// and its time; one whose content differs is replaced.
+TEST_F(Scratch, AnUnchangedOutputIsLeftAsItIs) {
+  const struct {
+    const char* text;
+    bool kept;
+  } cases[] = {{"same\n", true}, {"other\n", false}};
+  for (const auto& c : cases) {
+    write("m.h", "same\n");
+    HANDLE h = CreateFileA(at("m.h").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FILETIME past{0x10000000, 0x01c00000};
+    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &past));
+    CloseHandle(h);
+    std::optional<FileId> before = file_id(at("m.h"));
+    OutputFailure failed;
+    std::unique_ptr<Output> out = Output::open(at("m.h"), nullptr, failed);
+    ASSERT_NE(out, nullptr);
+    out->keep_if_unchanged();
+    out->stream().put(c.text);
+    ASSERT_TRUE(out->close(failed) && out->prepare(false, failed) &&
+                out->commit(failed));
+    out.reset();
+    WIN32_FILE_ATTRIBUTE_DATA seen{};
+    ASSERT_TRUE(GetFileAttributesExA(at("m.h").c_str(), GetFileExInfoStandard,
+                                     &seen));
+    bool same_time = seen.ftLastWriteTime.dwLowDateTime == past.dwLowDateTime &&
+                     seen.ftLastWriteTime.dwHighDateTime == past.dwHighDateTime;
+    EXPECT_EQ(same_time, c.kept) << c.text;
+    EXPECT_EQ(file_id(at("m.h")) == before, c.kept) << c.text;
+    EXPECT_EQ(read("m.h"), c.text);
+    EXPECT_EQ(entries(), std::vector<std::string>{"m.h"});
+  }
+}
+
 TEST_F(Scratch, AReadOnlyOutputIsNotOpen) {
   write("m.h", "old\n");
   ASSERT_TRUE(SetFileAttributesA(at("m.h").c_str(), FILE_ATTRIBUTE_READONLY));
