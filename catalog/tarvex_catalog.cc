@@ -36,11 +36,12 @@ struct Options {
   const Format* format = nullptr;
   std::string output;  // standard output when empty
   bool quiet = false;
+  bool keep_unchanged = false;  // -u
   std::vector<std::string> files;
 };
 
 const char* const USAGE =
-    "usage: tarvex-catalog [-q] [-o file] [-R dir] [-C dir] "
+    "usage: tarvex-catalog [-q] [-o file [-u]] [-R dir] [-C dir] "
     "--format=pot|json|markdown|xmacro|cxx|rust|python definition-file...\n";
 
 const char* const HELP =
@@ -58,6 +59,8 @@ const char* const HELP =
     "  --format=python     a Python module: an enum.IntEnum per facility\n"
     "  -o file, -ofile     write the document to file, which it replaces "
     "whole\n"
+    "  -u                  with -o, a file whose new content is its old is\n"
+    "                      left as it is, its time unchanged\n"
     "  -q                  diagnostics only when the run fails\n"
     "  -R dir, -Rdir       the registry directory (default /etc)\n"
     "  -C dir              read as if tarvex wrote its outputs into dir\n"
@@ -101,6 +104,7 @@ int take_option(int argc, char** argv, int& i, Options& opt) {
                      "or python");
   }
   if (arg == "-q") return opt.quiet = true, -1;
+  if (arg == "-u") return opt.keep_unchanged = true, -1;
   if (arg.rfind("-o", 0) == 0) {
     const char* value = option_value(argc, argv, i, 2);
     if (!value || !*value) return usage_error("-o takes a file name");
@@ -123,6 +127,8 @@ int parse_options(int argc, char** argv, Options& opt) {
   opt.files.assign(argv + i, argv + argc);
   if (!opt.format) return usage_error("--format is required");
   if (opt.files.empty()) return usage_error("no definition files");
+  if (opt.keep_unchanged && opt.output.empty())
+    return usage_error("-u is for a file that -o names");
   return -1;
 }
 
@@ -151,11 +157,13 @@ void write_file(const Options& opt, const Catalog& catalog) {
   OutputFailure failed;
   std::unique_ptr<Output> file = Output::open(opt.output, nullptr, failed);
   if (!file) fail_output(opt.output, failed);
+  if (opt.keep_unchanged) file->keep_if_unchanged();
   spill_into(file->stream());
   std::string out;
   opt.format->write(out, catalog);
   spill_all(out);
-  if (!file->close(failed) || !file->commit(failed))
+  if (!file->close(failed) || !file->prepare(false, failed) ||
+      !file->commit(failed))
     fail_output(opt.output, failed);
 }
 

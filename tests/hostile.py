@@ -536,7 +536,8 @@ def second_output_swapped(work):
 def unchanged_outputs_untouched(work):
     """With -u, an output whose content comes out the same keeps its inode
     and its time; one that changes, or any output without -u, is replaced;
-    and an output swapped meanwhile is still refused."""
+    and an output swapped meanwhile is still refused. tarvex-catalog -u -o
+    keeps its file the same way."""
     past = (1000000000, 1000000000)
     appended = SMALL + b'BADMODE "bad mode"\n'
     rows = [  # options, the definition of the second run, whether kept
@@ -564,6 +565,23 @@ def unchanged_outputs_untouched(work):
                    "%s: %s %s" % (what, name, "replaced" if kept else "left as it was"))
             expect(read(work.path(name)) == want[name], "%s: %s content" % (what, name))
         expect(not work.temporaries(), "%s: temporaries left: %s" % (what, work.temporaries()))
+    # tarvex-catalog -u -o, built beside tarvex, keeps its file the same way.
+    catalog = os.path.join(os.path.dirname(work.tarvex), "tarvex-catalog")
+    for second, kept in ((SMALL, True), (appended, False)):
+        write(work.path("m.err"), SMALL)
+        args = ["-u", "-q", "-o", "list.json", "--format=json", "-Rreg", "m.err"]
+        status, err = work.run(args, tool=catalog)
+        expect(status == 0, "catalogue: first run: %r" % err)
+        os.utime(work.path("list.json"), ns=past)
+        ino = os.stat(work.path("list.json")).st_ino
+        write(work.path("m.err"), second)
+        status, err = work.run(args, tool=catalog)
+        expect(status == 0, "catalogue: second run: %r" % err)
+        st = os.stat(work.path("list.json"))
+        expect(((st.st_ino, st.st_mtime_ns) == (ino, past[1])) == kept,
+               "catalogue: list.json %s" % ("replaced" if kept else "left as it was"))
+        expect((b"BADMODE" in read(work.path("list.json"))) != kept, "catalogue: content")
+    os.unlink(work.path("list.json"))
     os.mkdir(work.path("out"))
     for name in ("m.h", "m.c"):
         os.rename(work.path(name), work.path("out/" + name))
