@@ -144,7 +144,8 @@ class Output {
   bool close(OutputFailure& failed);
   // Checks, once closed, that the new content can go in place; with
   // `keep_old`, gives the old content a second name beside it, so that
-  // restore() can put it back where the file system has hard links.
+  // restore() can put it back where the file system has hard links (on
+  // Windows, where the old content can be read).
   bool prepare(bool keep_old, OutputFailure& failed);
   // Puts the new content in place of the old.
   bool commit(OutputFailure& failed);

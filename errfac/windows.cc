@@ -515,7 +515,8 @@ bool WindowsOutput::replace(OutputFailure& failed) {
 
 // A file found in the output's place that is not the one opened fails the
 // step with no errno value: no call failed.
-// The old content's second name is a hard link, where the volume has them.
+// The old content's second name is a copy: a hard link could not be removed
+// while another process holds the file open without sharing deletion.
 bool WindowsOutput::prepare(bool keep_old, OutputFailure& failed) {
   if (mode_ == Mode::kHeld) unchanged_ = same_as_old();
   if (mode_ != Mode::kTemporary) return true;
@@ -532,7 +533,7 @@ bool WindowsOutput::prepare(bool keep_old, OutputFailure& failed) {
   std::string dir = target.substr(0, target.size() - name_part(target).size());
   for (int i = 0; i < TEMPORARY_TRIES; ++i) {
     std::wstring backup = wide(dir + temporary_name(name_part(target)));
-    if (CreateHardLinkW(backup.c_str(), target_.c_str(), nullptr)) {
+    if (CopyFileW(target_.c_str(), backup.c_str(), TRUE)) {
       backup_ = std::move(backup);
       break;
     }
