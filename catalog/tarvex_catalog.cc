@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,11 +38,12 @@ struct Options {
   const Format* format = nullptr;
   std::string output;  // standard output when empty
   bool quiet = false;
+  bool keep_unchanged = false;  // -u
   std::vector<std::string> files;
 };
 
 const char* const USAGE =
-    "usage: tarvex-catalog [-q] [-o file] [-R dir] [-C dir] "
+    "usage: tarvex-catalog [-q] [-o file [-u]] [-R dir] [-C dir] "
     "--format=pot|json|markdown|xmacro|cxx|rust|python definition-file...\n";
 
 const char* const HELP =
@@ -59,6 +61,8 @@ const char* const HELP =
     "  --format=python     a Python module: an enum.IntEnum per facility\n"
     "  -o file, -ofile     write the document to file, which it replaces "
     "whole\n"
+    "  -u                  with -o, a file whose new content is its old is\n"
+    "                      left as it is, its time unchanged\n"
     "  -q                  diagnostics only when the run fails\n"
     "  -R dir, -Rdir       the registry directory (default /etc)\n"
     "  -C dir              taken as tarvex-lint takes it; the catalogue does\n"
@@ -98,6 +102,11 @@ CommandLine command_line(Options& opt) {
          opt.quiet = true;
          return std::string();
        }},
+      {"-u", OptionRow::kFlag, nullptr,
+       [&opt](const char*) {
+         opt.keep_unchanged = true;
+         return std::string();
+       }},
       {"-o", OptionRow::kValue, "-o takes a file name",
        [&opt](const char* file) {
          opt.output = file;
@@ -116,6 +125,8 @@ std::optional<int> parse_options(const CommandLine& line, int argc, char** argv,
     return status;
   if (!opt.format) return usage_error(line, "--format is required");
   if (opt.files.empty()) return usage_error(line, "no definition files");
+  if (opt.keep_unchanged && opt.output.empty())
+    return usage_error(line, "-u is for a file that -o names");
   return std::nullopt;
 }
 
@@ -141,13 +152,17 @@ void hold_report() {
 // The document replaces the file only once it is complete, so that a run
 // that fails leaves the old one as it was.
 void write_file(const Options& opt, const Catalog& catalog) {
-  Output file(opt.output);
-  spill_into(file.stream());
+  OutputFailure failed;
+  std::unique_ptr<Output> file = Output::open(opt.output, nullptr, failed);
+  if (!file) fail_output(opt.output, failed);
+  if (opt.keep_unchanged) file->keep_if_unchanged();
+  spill_into(file->stream());
   std::string out;
   opt.format->write(out, catalog);
   spill_all(out);
-  file.close();
-  file.commit();
+  if (!file->close(failed) || !file->prepare(false, failed) ||
+      !file->commit(failed))
+    fail_output(opt.output, failed);
 }
 
 }  // namespace

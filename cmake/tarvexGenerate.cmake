@@ -543,10 +543,10 @@ function(tarvex_generate)
     # without running again each time the lint step has run.
     add_custom_command(
       OUTPUT "${outdir}/${name}.h" "${outdir}/${name}.c"
-      COMMAND ${tool} -q ${names} ${prototypes} -o "${outdir}" "-R${registry}" "${def}"
+      COMMAND ${tool} -q ${names} ${prototypes} $<$<OR:$<STREQUAL:${CMAKE_GENERATOR},Ninja>,$<STREQUAL:${CMAKE_GENERATOR},Ninja\ Multi-Config>>:-u> -o "${outdir}" "-R${registry}" "${def}"
       DEPENDS "${def}" ${registry_files} ${arg_DEPENDS} ${tool} ${lint_step}
       COMMENT "Generating error facility ${name}.h and ${name}.c from ${def}"
-      VERBATIM)
+      VERBATIM COMMAND_EXPAND_LISTS)
     list(APPEND outputs "${outdir}/${name}.h" "${outdir}/${name}.c")
     list(APPEND headers "${outdir}/${name}.h")
     list(APPEND sources "${outdir}/${name}.c")

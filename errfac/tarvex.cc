@@ -38,6 +38,8 @@ const char* outdir = nullptr;
 bool with_names = false;
 // -p: the init routines have prototypes and C linkage.
 bool with_prototypes = false;
+// -u: an output whose new content is its old is left as it is.
+bool keep_unchanged = false;
 // start_run() opens a closed standard output on /dev/null, where --help
 // would seem to succeed.
 bool stdout_closed = false;
@@ -290,12 +292,12 @@ void check_outputs() {
     fatal("tarvex> outputs are the same file -- " + cycle.cfile + "\n");
 }
 
-// Both outputs are complete before either replaces its old content.
+// Both outputs are complete before either replaces its old content, and
+// both replace it or neither.
 void close_streams() {
-  cycle.hstrm->close();
-  cycle.cstrm->close();
-  cycle.hstrm->commit();
-  cycle.cstrm->commit();
+  close_ostream(*cycle.hstrm, cycle.hfile);
+  close_ostream(*cycle.cstrm, cycle.cfile);
+  commit_ostreams(*cycle.hstrm, cycle.hfile, *cycle.cstrm, cycle.cfile);
   if (cycle.hstrm->made_file() || cycle.cstrm->made_file())
     inputs.made_file = true;
 }
@@ -307,13 +309,17 @@ void run_cycle(const std::string& arg) {
   check_outputs();
   cycle.hstrm = open_ostream(cycle.hfile);
   cycle.cstrm = open_ostream(cycle.cfile, cycle.hstrm.get());
+  if (keep_unchanged) {
+    cycle.hstrm->keep_if_unchanged();
+    cycle.cstrm->keep_if_unchanged();
+  }
   process_commands();
   close_streams();
   reset_cycle();
 }
 
 const char* const HELP =
-    "usage: tarvex [-q] [-n] [-p] [-o dir] [-R dir] [--] file...\n"
+    "usage: tarvex [-q] [-n] [-p] [-u] [-o dir] [-R dir] [--] file...\n"
     "\n"
     "Writes, for every error definition file, a C header name.h of #defines\n"
     "and a C source name.c with the error table and the init routine, where\n"
@@ -330,6 +336,8 @@ const char* const HELP =
     "                errfac_code\n"
     "  -p            the init routine is declared and defined with (void),\n"
     "                and has C linkage when the header is read as C++\n"
+    "  -u            an output whose new content is the same as its old\n"
+    "                is left as it is, its time unchanged\n"
     "  --            the end of the options\n"
     "  --help        this text\n"
     "  --version     the version\n"
@@ -366,6 +374,8 @@ int take_option(int argc, char** argv, int iarg) {
     with_names = true;
   } else if (letter == 'p' && arg.size() == 2) {
     with_prototypes = true;
+  } else if (letter == 'u' && arg.size() == 2) {
+    keep_unchanged = true;
   } else if (letter == 'o') {
     return take_directory(argc, argv, iarg, outdir);
   } else {
