@@ -68,7 +68,8 @@ std::string message_id(std::string_view longname, std::string_view macro) {
   sha.add(std::string_view(reinterpret_cast<const char*>(NAMESPACE),
                            sizeof NAMESPACE));
   sha.add(longname);
-  sha.add(std::string_view("", 1));
+  static constexpr char NUL[1] = {'\0'};
+  sha.add(std::string_view(NUL, 1));
   sha.add(macro);
   std::array<unsigned char, 20> digest = sha.finish();
   digest[6] = static_cast<unsigned char>((digest[6] & 0x0F) | 0x50);

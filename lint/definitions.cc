@@ -806,12 +806,13 @@ class DefinitionChecker {
   std::size_t facility_number_ = 0;
   long first_code_ = 0;
   LineNo last_code_line_ = 0;
+  // The latest code line and its macro name, and whether a '.doc' explains
+  // it (when asked).
+  LineNo undocumented_line_ = 0;
+  bool documented_ = false;
   bool makes_identifiers_ = false;  // the short name, as a macro's start
   NameMap<LineNo> names_;           // the facility's, with their lines
-  // The latest code line, until a '.doc' explains it (when asked).
-  LineNo undocumented_line_ = 0;
   std::string undocumented_name_;
-  bool documented_ = false;
   std::string content_;  // a text's literals joined, kept for its room
   Explained explained_;
 };
