@@ -75,6 +75,7 @@ void spill_into(OutBuf& file);
 // The formats: each appends its whole document to `out`, spilling it at
 // least once a facility.
 void write_pot(std::string& out, const Catalog& catalog);
+void check_pot(const Catalog& catalog);
 void write_json(std::string& out, const Catalog& catalog);
 void write_markdown(std::string& out, const Catalog& catalog);
 
