@@ -5,6 +5,7 @@
 #define TARVEX_CATALOG_CATALOG_H
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -55,9 +56,12 @@ struct Catalog {
 Catalog read_catalog(const LintSettings& settings,
                      const std::vector<std::string>& files);
 
-
-// The decimal digits of a number.
-void append_number(std::string& out, long long n);
+// The decimal digits of a number, the one way the catalogue writes one.
+template <class Integer>
+void append_number(std::string& out, Integer n) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+}
 
 // The three octal digits of a byte, as a C escape writes them after its
 // backslash.

@@ -108,7 +108,7 @@ void put_facility(std::string& out, const CatalogFacility& f) {
     out += "\n  ";
     out += std::string_view(e.name);
     out += " = ";
-    out += std::to_string(e.code);
+    append_number(out, e.code);
     out += ',';
   }
   out += f.errors.empty() ? "};\n" : "\n};\n";

@@ -133,7 +133,7 @@ void put_entry(std::string& out, const Entries& all, std::size_t k,
     out += "#: ";
     out += all.facility(use).file;
     out += ':';
-    append_number(out, static_cast<long long>(all.error(use).line));
+    append_number(out, all.error(use).line);
     out += '\n';
     spill(out);
   }

@@ -46,9 +46,9 @@ void put_facility(std::string& out, const CatalogFacility& f) {
     out += f.prefix;
     out += std::string_view(e.name);
     out += ", ";
-    out += std::to_string(e.code);
+    append_number(out, e.code);
     out += ", ";
-    out += std::to_string(e.severity);
+    append_number(out, e.severity);
     out += ", ";
     put_c_string(out, std::string_view(e.args));
     out += ", ";

@@ -288,6 +288,10 @@ class Subject {
 std::unique_ptr<DiagnosticWriter> gnu_writer(std::FILE* strm);
 
 std::string in_quotes(std::string_view s);
+// The two hex digits of a byte, in lower case or, `upper`, in upper case.
+void append_hex(std::string& out, unsigned char byte, bool upper = false);
+// The value of a hex digit; -1 for a character that is none.
+int hex_digit(char c);
 // The length of the valid UTF-8 sequence that starts at s[i], or 0 where
 // none does.
 std::size_t utf8_sequence(std::string_view s, std::size_t i);
