@@ -63,6 +63,17 @@ void append_number(std::string& out, Integer n) {
   out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
 }
 
+// A code's severity as its definitions give it: the word of '.severity'
+// where it is a severity name, which `put_word` writes as the format quotes
+// it, and otherwise its number.
+template <class PutWord>
+void put_severity(std::string& out, const CatalogError& e, PutWord put_word) {
+  if (e.severity_named)
+    put_word(out, e.severity_word);
+  else
+    append_number(out, e.severity);
+}
+
 // The three octal digits of a byte, as a C escape writes them after its
 // backslash.
 void append_octal(std::string& out, unsigned char byte);
@@ -125,8 +136,12 @@ bool is_one_of(std::string_view name, const std::string_view (&words)[N]) {
 using ByteEscape = void (*)(std::string& out, std::string_view bytes,
                             bool control);
 void put_utf8_string(std::string& out, std::string_view s, ByteEscape escape);
-// The include guard of a generated header: a name of the format and of the
-// facilities' short names, the same for the same definitions.
-std::string guard_name(const Catalog& catalog, std::string_view format);
+// A generated header: `opening` (its comment), the include guard made of
+// `format` and the facilities' short names, `preamble`, each facility as
+// `put_facility` writes it, and the guard's end.
+using FacilityWriter = void (*)(std::string& out, const CatalogFacility& f);
+void write_guarded(std::string& out, const Catalog& catalog,
+                   std::string_view format, std::string_view opening,
+                   std::string_view preamble, FacilityWriter put_facility);
 
 #endif  // TARVEX_CATALOG_CATALOG_H

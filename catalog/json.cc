@@ -16,10 +16,7 @@ void put_error(std::string& out, const CatalogFacility& f,
   out += ", \"code\": ";
   append_number(out, e.code);
   out += ", \"severity\": ";
-  if (e.severity_named)
-    append_json_string(out, std::string_view(e.severity_word));
-  else
-    append_number(out, e.severity);
+  put_severity(out, e, append_json_string);
   out += ", \"args\": ";
   append_json_string(out, std::string_view(e.args));
   out += ", \"text\": ";

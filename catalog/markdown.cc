@@ -65,10 +65,8 @@ void put_row(std::string& out, const CatalogFacility& f,
   out += " | ";
   put_code(out, f.prefix, e.name);
   out += " | ";
-  if (e.severity_named)
-    out += e.severity_word;
-  else
-    append_number(out, e.severity);
+  put_severity(out, e,
+               [](std::string& to, std::string_view word) { to += word; });
   out += " | ";
   // The message: the text, or the macro that stands for it.
   if (e.text) {

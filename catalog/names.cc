@@ -113,6 +113,9 @@ void put_utf8_string(std::string& out, std::string_view s, ByteEscape escape) {
   out += '"';
 }
 
+namespace {
+
+// The same for the same definitions.
 std::string guard_name(const Catalog& catalog, std::string_view format) {
   std::string guard = "TARVEX_" + std::string(format) + "_";
   for (const CatalogFacility& f : catalog.facilities) {
@@ -120,4 +123,24 @@ std::string guard_name(const Catalog& catalog, std::string_view format) {
     if (!f.prefix.empty() && f.prefix.back() != '_') guard += '_';
   }
   return guard + "H";
+}
+
+}  // namespace
+
+void write_guarded(std::string& out, const Catalog& catalog,
+                   std::string_view format, std::string_view opening,
+                   std::string_view preamble, FacilityWriter put_facility) {
+  std::string guard = guard_name(catalog, format);
+  out += opening;
+  out += "#ifndef ";
+  out += guard;
+  out += "\n#define ";
+  out += guard;
+  out += '\n';
+  out += preamble;
+  for (const CatalogFacility& f : catalog.facilities) {
+    put_facility(out, f);
+    spill(out);
+  }
+  out += "\n#endif\n";
 }
