@@ -113,6 +113,8 @@ int facility_code(const std::string& facname) {
 
 // Definition reader.
 
+// Reads its words from gettok's place in the line, which split_directive()
+// left after the keyword: it runs only from directive_line().
 void facility_directive() {
   reader.new_facility = true;
   reader.new_severity = false;
@@ -139,6 +141,7 @@ void facility_directive() {
   fac.h_define(cycle.hstrm->stream(), "FIRSTERROR", reader.errorcount);
 }
 
+// As facility_directive(), from the place split_directive() left.
 void severity_directive() {
   if (!reader.new_facility) fatal("tarvex> missing facility definition\n");
   reader.new_severity = true;
@@ -147,6 +150,8 @@ void severity_directive() {
 
 void directive_line(char* buf) {
   trace(std::string(buf) + "\n");
+  // Leaves gettok in the line after the keyword, where the directive's
+  // own words are read from.
   Keyword keyword = split_directive(buf).kind;
   if (keyword == Keyword::kFacility)
     facility_directive();
