@@ -77,8 +77,9 @@ void put_match(std::string& out, const CatalogFacility& f,
   out += "        }\n";
 }
 
-void put_lookups(std::string& out, const CatalogFacility& f,
-                 const Variants& variants) {
+// code() and from_code(), each way between a variant and its code.
+void put_code_lookups(std::string& out, const CatalogFacility& f,
+                      const Variants& variants) {
   out +=
       "    /// The code that the C header defines.\n"
       "    pub fn code(self) -> i32 {\n";
@@ -99,7 +100,13 @@ void put_lookups(std::string& out, const CatalogFacility& f,
   }
   out +=
       "            _ => ::std::option::Option::None,\n"
-      "        }\n    }\n\n"
+      "        }\n    }\n\n";
+}
+
+// What a variant's code line says: name(), text(), severity() and args().
+void put_line_lookups(std::string& out, const CatalogFacility& f,
+                      const Variants& variants) {
+  out +=
       "    /// The C macro name.\n"
       "    pub fn name(self) -> &'static str {\n";
   put_match(out, f, variants, [&](const CatalogError& e) {
@@ -173,7 +180,8 @@ void put_facility(std::string& out, const CatalogFacility& f) {
     out += ',';
   }
   out += f.errors.empty() ? "];\n\n" : "\n    ];\n\n";
-  put_lookups(out, f, variants);
+  put_code_lookups(out, f, variants);
+  put_line_lookups(out, f, variants);
   out +=
       "}\n\n/// The text, or the macro name where the text is a macro.\n"
       "impl ::std::fmt::Display for ";
