@@ -217,8 +217,10 @@ std::string json_text(std::string_view s) {
   return out;
 }
 
+// A severity that is a number is not repeated.
 std::string severity_shown(const std::string& word, int code) {
-  return word + " (" + std::to_string(code) + ")";
+  std::string value = std::to_string(code);
+  return word == value ? value : word + " (" + value + ")";
 }
 
 // A catalogue's entry of a code, as an answer about `label`.
@@ -236,8 +238,8 @@ void answer_listed(const std::string& label, const Listed& l, Answer& a) {
   if (c.deprecated)
     a.lines.push_back(label + ": deprecated" +
                       (c.deprecated->empty() ? "" : ", use " + *c.deprecated));
-  if (c.url) a.lines.push_back(label + ": link " + *c.url);
-  if (c.doc) a.lines.push_back(label + ": " + json_text(*c.doc));
+  if (c.url) a.lines.push_back(label + ": url " + *c.url);
+  if (c.doc) a.lines.push_back(label + ": doc " + json_text(*c.doc));
   Match m = match_of("catalogue",
                      l.catalogue->path + ":" + std::to_string(c.entry_line),
                      f.name, f.code, c.number);
@@ -332,6 +334,17 @@ Answer answer_code(const std::string& word, const Registry& reg,
               known;
     }
     for (const Listed& l : listed) answer_listed(label, l, a);
+    if (listed.empty())
+      for (const Listed& l : cats.ranges(code)) {
+        a.lines.push_back(label + ": error " +
+                          std::to_string(split_code(code).second) +
+                          " of facility " + l.facility->name + " (code " +
+                          std::to_string(*l.facility->code) + ", " +
+                          l.catalogue->path + ":" +
+                          std::to_string(l.facility->entry_line) +
+                          ") is not in that catalogue");
+        any = true;
+      }
     any = any || !listed.empty();
     known = known || !listed.empty();
   }
