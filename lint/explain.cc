@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <iostream>
 #include <map>
 #include <set>
@@ -211,6 +212,13 @@ bool read_catalogues(const std::vector<std::string>& given, Catalogues& out) {
   return true;
 }
 
+// The pieces as one string, allocated once.
+std::string joined(std::initializer_list<std::string_view> pieces) {
+  std::string out;
+  for (std::string_view piece : pieces) out += piece;
+  return out;
+}
+
 std::string json_text(std::string_view s) {
   std::string out;
   append_json_string(out, s);
@@ -279,10 +287,10 @@ bool answer_registry(const std::string& label, long code,
   bool known = true;
   for (const Entry& entry : facilities) {
     std::string name(entry.name);
-    a.lines.push_back(label + ": error " + std::to_string(number) +
-                      " of facility " + name + " (code " +
-                      std::to_string(entry.code) + ", " + place(entry.at) +
-                      ")");
+    a.lines.push_back(joined({label, ": error ", std::to_string(number),
+                              " of facility ", name, " (code ",
+                              std::to_string(entry.code), ", ",
+                              place(entry.at), ")"}));
     if (!with_files) {
       a.matches.push_back(match_of("registry", place(entry.at), name,
                                    long{entry.code}, number));
@@ -290,8 +298,10 @@ bool answer_registry(const std::string& label, long code,
     }
     auto it = found.find({name, number});
     if (it == found.end() || it->second.empty()) {
-      a.lines.push_back(label + ": no definition file given defines error " +
-                        std::to_string(number) + " of facility " + name);
+      a.lines.push_back(joined({label,
+                                ": no definition file given defines error ",
+                                std::to_string(number), " of facility ",
+                                name}));
       known = false;
       continue;
     }
