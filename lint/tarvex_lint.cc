@@ -204,6 +204,8 @@ std::optional<int> parse_options(const CommandLine& line, int argc, char** argv,
       std::find(opt.questions.begin(), opt.questions.end(), "-") !=
           opt.questions.end())
     return refuse("--explain - takes no codes or names besides");
+  if (opt.how.json && opt.questions == std::vector<std::string>{"-"})
+    return refuse("--format=json does not go with --explain -");
   if (opt.explain && opt.format != Format::kGnu && !opt.how.json)
     return refuse(std::string("--format=") + format_name(opt.format) +
                   " does not go with --explain");

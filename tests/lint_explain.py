@@ -194,6 +194,9 @@ class CommandLine(Work):
         (["--format=json", "x.err"], "--format=json goes with --explain"),
         (["--catalog", "c.json", "x.err"], "--catalog goes with --explain"),
         (["--catalog"], "--catalog takes a file"),
+        (["--explain", "-", "12288"], "--explain - takes no codes or names"),
+        (["--format=json", "--explain", "-"],
+         "--format=json does not go with --explain -"),
         (["--catalog", "missing.json", "--explain", "1"],
          "missing.json: cannot open"),
     ]
