@@ -560,8 +560,15 @@ std::optional<long> parse_code(const std::string& word);
 // Whether --explain takes the word: a code, or a macro name that names no
 // definition file (fileio for fileio.err stays a file).
 bool is_question(const std::string& word);
-// Answers --explain for each code or macro name; the exit status.
-int explain(const LintSettings& settings,
+// What --explain reads besides the registry and the definition files, and
+// how it answers.
+struct ExplainSettings {
+  std::vector<std::string> catalogues;  // JSON catalogues given by name
+  bool json = false;                    // one JSON document for tools
+};
+// Answers --explain for each code or macro name, or for the words of each
+// line of standard input when the one question is "-"; the exit status.
+int explain(const LintSettings& settings, const ExplainSettings& how,
             const std::vector<std::string>& questions,
             const std::vector<std::string>& files);
 
