@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "baseline.h"
 #include "catalog.h"
 #include "platform.h"
 
@@ -22,17 +23,38 @@ using Check = void (*)(const Catalog&);
 
 struct Format {
   const char* name;
+  const char* help;  // what --help says it writes
   Writer write;
   Check check = nullptr;
 };
-const Format FORMATS[] = {{"pot", write_pot},
-                           {"json", write_json},
-                           {"markdown", write_markdown},
-                           {"journald", write_journald},
-                           {"xmacro", write_xmacro, check_xmacro},
-                           {"cxx", write_cxx, check_cxx},
-                           {"rust", write_rust, check_rust},
-                           {"python", write_python, check_python}};
+// The usage, the help and the refusal of an unknown format are made from
+// this table, so a new format is one row here.
+const Format FORMATS[] = {
+    {"pot", "a gettext template of the message texts", write_pot, check_pot},
+    {"json", "one JSON document of facilities and their codes", write_json},
+    {"markdown", "a reference page: a table of codes per facility",
+     write_markdown},
+    {"journald", "systemd journal catalogue entries, one per code",
+     write_journald},
+    {"xmacro", "a C header: a macro per facility listing its codes",
+     write_xmacro, check_xmacro},
+    {"cxx", "a C++ header: std::error_code enums over errors.hpp", write_cxx,
+     check_cxx},
+    {"rust", "a Rust source file: an enum per facility", write_rust,
+     check_rust},
+    {"python", "a Python module: an enum.IntEnum per facility", write_python,
+     check_python}};
+
+// The format names joined: "a|b|c" with `last` "|", "a, b or c" with ", "
+// and " or ".
+std::string format_names(const char* between, const char* last) {
+  std::string names;
+  for (const Format& f : FORMATS) {
+    if (!names.empty()) names += &f == std::end(FORMATS) - 1 ? last : between;
+    names += f.name;
+  }
+  return names;
+}
 
 struct Options {
   LintSettings lint;
@@ -40,52 +62,71 @@ struct Options {
   std::string output;  // standard output when empty
   bool quiet = false;
   bool keep_unchanged = false;  // -u
+  std::optional<std::string> diff;  // the catalogue of the last release
   PotOptions pot;
   bool pot_asked = false;  // an option that only the template takes
   std::vector<std::string> files;
 };
 
-const char* const USAGE =
-    "usage: tarvex-catalog [-q] [-o file [-u]] [-R dir] [-C dir] "
-    "--format=pot|json|markdown|journald|xmacro|cxx|rust|python "
-    "definition-file...\n";
+const std::string& usage() {
+  static const std::string text =
+      "usage: tarvex-catalog [-q] [-o file [-u]] [-R dir] [-C dir] --format=" +
+      format_names("|", "|") + " definition-file...\n";
+  return text;
+}
 
-const char* const HELP =
-    "Lists every error code of the definition files on standard output, read\n"
-    "as tarvex-lint reads them: a file with an error gives its diagnostics on\n"
-    "standard error and no output.\n"
-    "\n"
-    "  --format=pot        a gettext template of the message texts\n"
-    "  --format=json       one JSON document of facilities and their codes\n"
-    "  --format=markdown   a reference page: a table of codes per facility\n"
-    "  --format=journald   systemd journal catalogue entries, one per code\n"
-    "  --format=xmacro     a C header: a macro per facility listing its codes\n"
-    "  --format=cxx        a C++ header: std::error_code enums over "
-    "errors.hpp\n"
-    "  --format=rust       a Rust source file: an enum per facility\n"
-    "  --format=python     a Python module: an enum.IntEnum per facility\n"
-    "  --context=shared    with pot: a text of several codes is an entry per\n"
-    "                      code, with its macro name as msgctxt\n"
-    "  --context=all       with pot: every entry has its macro name as msgctxt\n"
-    "  --translate-docs    with pot: the explanations (.doc) are entries too\n"
-    "  -o file, -ofile     write the document to file, which it replaces "
-    "whole\n"
-    "  -u                  with -o, a file whose new content is its old is\n"
-    "                      left as it is, its time unchanged\n"
-    "  -q                  diagnostics only when the run fails\n"
-    "  -R dir, -Rdir       the registry directory (default /etc)\n"
-    "  -C dir              taken as tarvex-lint takes it; the catalogue does\n"
-    "                      not judge where tarvex writes its outputs\n"
-    "  --max-facilities N  entries of the run-time library's facility array\n"
-    "  --help              this text\n"
-    "  --version           the version\n"
-    "\n"
-    "Exit status: 0 written, 1 an error in the input or a failed write, 2 a\n"
-    "wrong command line.\n";
+std::string help() {
+  std::string text =
+      "Lists every error code of the definition files on standard output, "
+      "read\n"
+      "as tarvex-lint reads them: a file with an error gives its diagnostics "
+      "on\n"
+      "standard error and no output.\n"
+      "\n";
+  for (const Format& f : FORMATS) {
+    std::string option = std::string("  --format=") + f.name;
+    option.resize(std::max<std::size_t>(option.size() + 1, 22), ' ');
+    text += option + f.help + "\n";
+  }
+  return text +
+         "  --diff OLD.json     release notes since OLD.json, the JSON "
+         "catalogue of\n"
+         "                      the last release: what was added, reworded,\n"
+         "                      deprecated, changed and what breaks, as "
+         "markdown\n"
+         "                      (the default) or json\n"
+         "  --context=shared    with pot: a text of several codes is an entry "
+         "per\n"
+         "                      code, with its macro name as msgctxt\n"
+         "  --context=all       with pot: every entry has its macro name as "
+         "msgctxt\n"
+         "  --translate-docs    with pot: the explanations (.doc) are entries "
+         "too\n"
+         "  -o file, -ofile     write the document to file, which it replaces "
+         "whole\n"
+         "  -u                  with -o, a file whose new content is its old "
+         "is\n"
+         "                      left as it is, its time unchanged\n"
+         "  -q                  diagnostics only when the run fails\n"
+         "  -R dir, -Rdir       the registry directory (default /etc)\n"
+         "  -C dir              taken as tarvex-lint takes it; the catalogue "
+         "does\n"
+         "                      not judge where tarvex writes its outputs\n"
+         "  --max-facilities N  entries of the run-time library's facility "
+         "array\n"
+         "  --help              this text\n"
+         "  --version           the version\n"
+         "\n"
+         "Exit status: 0 written, 1 an error in the input or a failed write, "
+         "2 a\n"
+         "wrong command line or an unreadable catalogue for --diff.\n";
+}
 
-const char* const FORMAT_TAKES =
-    "--format takes pot, json, markdown, journald, xmacro, cxx, rust or "
-    "python";
+const std::string& format_takes() {
+  static const std::string text =
+      "--format takes " + format_names(", ", " or ");
+  return text;
+}
 
 const Format* find_format(const std::string& name) {
   auto it = std::find_if(std::begin(FORMATS), std::end(FORMATS),
@@ -93,19 +134,19 @@ const Format* find_format(const std::string& name) {
   return it == std::end(FORMATS) ? nullptr : it;
 }
 
-void print_help() { std::cout << USAGE << "\n" << HELP; }
+void print_help() { std::cout << usage() << "\n" << help(); }
 
 CommandLine command_line(Options& opt) {
   CommandLine line{"tarvex-catalog", "tarvex-catalog " TARVEX_VERSION "\n",
-                   USAGE, print_help, read_options(opt.lint)};
+                   usage().c_str(), print_help, read_options(opt.lint)};
   std::vector<OptionRow> own = {
       // Taken for the command lines the linter takes: the catalogue says
       // nothing of where tarvex writes its outputs.
       {"-C", OptionRow::kValue, "no directory for -C", run_directory_problem},
-      {"--format", OptionRow::kValue, FORMAT_TAKES,
+      {"--format", OptionRow::kValue, format_takes().c_str(),
        [&opt](const char* name) {
          opt.format = find_format(name);
-         return opt.format ? std::string() : FORMAT_TAKES;
+         return opt.format ? std::string() : format_takes();
        }},
       {"-q", OptionRow::kFlag, nullptr,
        [&opt](const char*) {
@@ -116,6 +157,11 @@ CommandLine command_line(Options& opt) {
        [&opt](const char*) {
          opt.keep_unchanged = true;
          return std::string();
+       }},
+      {"--diff", OptionRow::kValue, "--diff takes a file name",
+       [&opt](const char* file) {
+         opt.diff = file;
+         return std::string(*file ? "" : "--diff takes a file name");
        }},
       {"-o", OptionRow::kValue, "-o takes a file name",
        [&opt](const char* file) {
@@ -148,6 +194,10 @@ std::optional<int> parse_options(const CommandLine& line, int argc, char** argv,
   if (std::optional<int> status =
           parse_command_line(line, argc, argv, opt.files))
     return status;
+  if (opt.diff && !opt.format) opt.format = find_format("markdown");
+  if (opt.diff && opt.format->write != write_markdown &&
+      opt.format->write != write_json)
+    return usage_error(line, "--diff writes markdown or json");
   if (!opt.format) return usage_error(line, "--format is required");
   if (opt.files.empty()) return usage_error(line, "no definition files");
   if (opt.keep_unchanged && opt.output.empty())
@@ -177,6 +227,17 @@ void hold_report() {
   trace(text);
 }
 
+std::optional<Baseline> last_release;  // for --diff
+
+void write_document(std::string& out, const Options& opt,
+                    const Catalog& catalog) {
+  if (last_release)
+    write_changes(out, *last_release, catalog,
+                  opt.format->write == write_json);
+  else
+    opt.format->write(out, catalog);
+}
+
 // The document replaces the file only once it is complete, so that a run
 // that fails leaves the old one as it was.
 void write_file(const Options& opt, const Catalog& catalog) {
@@ -186,7 +247,7 @@ void write_file(const Options& opt, const Catalog& catalog) {
   if (opt.keep_unchanged) file->keep_if_unchanged();
   spill_into(file->stream());
   std::string out;
-  opt.format->write(out, catalog);
+  write_document(out, opt, catalog);
   spill_all(out);
   if (!file->close(failed) || !file->prepare(false, failed) ||
       !file->commit(failed))
@@ -202,6 +263,9 @@ int main(int argc, char** argv) {
   const CommandLine line = command_line(opt);
   if (std::optional<int> status = parse_options(line, argc, argv, opt))
     return *status;
+  if (std::string problem;
+      opt.diff && !(last_release = read_baseline(*opt.diff, problem)))
+    return usage_error(line, problem);
   Catalog catalog = read_catalog(opt.lint, opt.files);
   catalog.pot = opt.pot;
   if (opt.format->check && report.errors() == 0) opt.format->check(catalog);
@@ -210,6 +274,8 @@ int main(int argc, char** argv) {
   else
     report.print(*gnu_writer(stderr));
   if (report.errors() > 0) return 1;
+  // The comparison's findings go into the notes, not to standard error.
+  if (last_release) report = Report();
   // Nothing is written before the definitions are known to hold no error.
   if (!opt.output.empty()) {
     write_file(opt, catalog);
@@ -218,7 +284,7 @@ int main(int argc, char** argv) {
   if (!standard_output_open())
     fatal("tarvex-catalog: cannot write standard output\n");
   std::string out;
-  opt.format->write(out, catalog);
+  write_document(out, opt, catalog);
   spill_all(out);
   return 0;
 }

@@ -98,6 +98,7 @@ class CatalogueReader {
                        reg_line))
       return false;
     fac.registry_line = static_cast<LineNo>(reg_line);
+    if (!extras(f, what, fac.doc, fac.url, nullptr)) return false;
     if (!facilities_.insert(fac.name).second)
       return fail(f, what + " is listed twice");
     const Json* errors =
@@ -126,12 +127,9 @@ class CatalogueReader {
         !severity(e, what, c) || !string_field(e, what, "args", c.args) ||
         !text(e, what, c) || !integer_field(e, what, "line", 1, LONG_MAX, line))
       return false;
-    // true, or the name of the replacement; absent where it is not.
-    if (const Json* d = e.member("deprecated"))
-      c.deprecated = d->type == Json::Type::string ||
-                     (d->type == Json::Type::boolean && d->text == "true");
     c.number = code - first;
     c.line = static_cast<LineNo>(line);
+    if (!extras(e, what, c.doc, c.url, &c.deprecated)) return false;
     if (c.name.size() <= fac.prefix.size() ||
         c.name.compare(0, fac.prefix.size(), fac.prefix) != 0)
       return fail(e, what + " does not start with the facility's prefix " +
@@ -172,6 +170,29 @@ class CatalogueReader {
       c.text = v->text;
     else if (v->type != Json::Type::null)
       return fail(*v, what + ": 'text' is neither a string nor null");
+    return true;
+  }
+
+  // The fields a catalogue may lack: "doc" and "url" strings, and
+  // "deprecated", true or the name of the replacement.
+  bool extras(const Json& o, const std::string& what,
+              std::optional<std::string>& doc, std::optional<std::string>& url,
+              std::optional<std::string>* deprecated) {
+    for (auto [key, out] : {std::pair{"doc", &doc}, std::pair{"url", &url}}) {
+      const Json* v = o.member(key);
+      if (v && v->type != Json::Type::string)
+        return fail(*v, what + ": " + in_quotes(key) + " is not a string");
+      if (v) *out = v->text;
+    }
+    const Json* v = deprecated ? o.member("deprecated") : nullptr;
+    if (!v) return true;
+    if (v->type == Json::Type::string)
+      *deprecated = v->text;
+    else if (v->type == Json::Type::boolean && v->text == "true")
+      *deprecated = "";
+    else if (v->type != Json::Type::boolean && v->type != Json::Type::null)
+      return fail(*v, what + ": 'deprecated' is neither true, false nor a "
+                             "replacement's name");
     return true;
   }
 
@@ -565,6 +586,10 @@ RecordSinks BaselineCheck::sinks(const Registry& reg) {
     c.line = r.at.line;
   };
   return sinks;
+}
+
+std::vector<std::string> text_conversions(std::string_view text) {
+  return conversions_of(text);
 }
 
 void BaselineCheck::finish() const { compare_baseline(base_, now_, scope_); }

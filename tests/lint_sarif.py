@@ -299,11 +299,12 @@ class Document(unittest.TestCase):
                               form.encode(), err)
 
     def test_unknown_format(self):
-        for arg in ("--format=json", "--format=", "--format", "--format=SARIF"):
+        for arg in ("--format=xml", "--format=", "--format", "--format=SARIF"):
             with self.subTest(arg=arg):
                 status, out, err, _ = run(CLEAN, [arg, "-Rreg", "disk"])
                 self.assertEqual((status, out), (2, b""))
-                self.assertIn(b"--format takes gnu, sarif or codequality", err)
+                self.assertIn(b"--format takes gnu, sarif, codequality or json",
+                              err)
 
 
 # A facility with findings of several subjects: two codes whose argument
