@@ -165,7 +165,8 @@ const char* kind_name(Kind kind);
   RULE(url_unknown_placeholder, "TL414", "url-unknown-placeholder", warning,   \
        "A link template holds a placeholder other than {name}, {code} and "    \
        "{facility}.")                                                          \
-  RULE(doc_empty, "TL415", "doc-empty", warning, "A '.doc' line without text.") \
+  RULE(doc_empty, "TL415", "doc-empty", warning,                               \
+       "A '.doc' line without text.")                                          \
   RULE(code_without_doc, "TL416", "code-without-doc", warning,                 \
        "A code that no '.doc' line explains (with --want-docs).")
 
