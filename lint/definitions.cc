@@ -14,34 +14,13 @@
 
 namespace {
 
-// Reads one conversion that starts at content[i] == '%' and moves i past it:
-// position, flags, width, precision, length modifiers and the conversion
-// character. "%%" is no conversion.
-void read_conversion(std::string_view content, std::size_t& i,
-                     std::vector<std::string>& spelled) {
-  std::size_t start = i++;
-  if (i < content.size() && content[i] == '%') {
-    ++i;
-    return;
-  }
-  std::size_t letter = std::min(
-      content.find_first_not_of("$-+ #0123456789.*hlLqjzt", i), content.size());
-  i = std::min(letter + 1, content.size());
-  spelled.emplace_back(content.substr(start, i - start));
-}
-
 // The text's conversions as written, for messages; the run-time library's
-// errfac_fits decides whether they match a word. A backslash escapes the
-// next character, except a '%', which C keeps as it is after an unknown
-// escape.
+// errfac_fits decides whether they match a word.
 std::vector<std::string> conversions(std::string_view content) {
-  std::vector<std::string> spelled;
-  for (std::size_t i = 0; i < content.size();) {
-    if (content[i] == '%')
-      read_conversion(content, i, spelled);
-    else
-      i += content[i] == '\\' && content.substr(i + 1, 1) != "%" ? 2 : 1;
-  }
+  std::vector<Conversion> found = printf_conversions(content, true);
+  std::vector<std::string> spelled(found.size());
+  std::transform(found.begin(), found.end(), spelled.begin(),
+                 [](const Conversion& c) { return std::string(c.spelled); });
   return spelled;
 }
 

@@ -487,4 +487,22 @@ char c_escape_letter(char c);
 // The UTF-8 bytes of the code point cp.
 void put_utf8(std::string& out, std::uint32_t cp);
 
+// One printf conversion of a text: from its '%' to past its conversion
+// character (or the end of the text), position, flags, width, precision and
+// length modifiers between. "%%" is none.
+struct Conversion {
+  std::size_t start;
+  std::string_view spelled;
+};
+// The conversions of `text` in order. With `escaped`, `text` is the
+// contents of string literals as written, where a backslash takes the next
+// character with it, but for a '%', which C keeps after an unknown escape.
+std::vector<Conversion> printf_conversions(std::string_view text,
+                                           bool escaped);
+// What a conversion takes of the arguments: its position, a '*' for a width
+// or precision read from one, its length modifiers and its letter; flags
+// and the digits of widths and precisions change the look, not the
+// arguments, and are left out.
+std::string conversion_arguments(std::string_view spelled);
+
 #endif  // TARVEX_LINT_LINT_H
