@@ -79,6 +79,8 @@ enum class Rule {
   text_not_utf8,
   name_defined_twice,
   name_defined_again_alike,
+  registry_define_misspelt,
+  byte_order_mark,
 };
 
 struct RuleInfo {
@@ -94,9 +96,27 @@ std::size_t rule_count();
 
 // A file is named by its index in the report, so a diagnostic costs the same
 // whatever the length of its path.
+// Columns are 1-based bytes of the line: `column` the first byte of what
+// the diagnostic is about, `end_column` one past its last; both 0 where it
+// is about the line as a whole.
 struct Place {
   int file;
   LineNo line;
+  std::uint32_t column = 0;
+  std::uint32_t end_column = 0;
+};
+
+// The place of `word`, a view into `text`, which is on `line` of the file:
+// its columns from the start of that line; an empty word has none.
+Place place_in(std::string_view text, int file, LineNo line,
+               std::string_view word);
+
+// What the linter suggests in place of what stands at `at`: `replacement`
+// for the bytes from its column to its end column, which may be the same
+// column, where the replacement is inserted.
+struct Fix {
+  Place at;
+  std::string replacement;
 };
 
 struct Note {
@@ -114,6 +134,7 @@ struct Diagnostic {
   // facility's long name, "facility/NAME" for a code line, a registry name;
   // empty for the file as a whole.
   std::string subject;
+  std::optional<Fix> fix;
 };
 
 // Where a report goes, in one of the formats below.
@@ -208,6 +229,10 @@ std::string in_quotes(std::string_view s);
 // none does.
 std::size_t utf8_sequence(std::string_view s, std::size_t i);
 bool is_identifier(std::string_view s);
+// Whether `a` becomes `b` in at most two edits (a byte inserted, removed,
+// changed, or two next to each other swapped), bytes compared regardless of
+// case.
+bool near_miss(std::string_view a, std::string_view b);
 // As the catalogue writes a string: UTF-8, a byte that begins no valid
 // sequence taken as U+FFFD.
 std::string as_catalogued(std::string_view s);
@@ -269,6 +294,9 @@ bool string_literals(std::string_view text, Literal literal) {
 struct LiteralProblem {
   Rule rule;
   std::string text;
+  // The bytes of the contents it is about.
+  std::size_t start = 0;
+  std::size_t size = 0;
 };
 std::optional<LiteralProblem> literal_problem(std::string_view contents);
 
@@ -298,7 +326,8 @@ struct RegistryFile {
   std::unique_ptr<const std::string> text;
   RegistryNames names;
   Entry entry(const RegistryEntry& e) const {
-    return {as_c_string(e.name), code_value(e.code), {file, e.line}};
+    return {as_c_string(e.name), code_value(e.code),
+            place_in(*text, file, e.line, as_c_string(e.name))};
   }
   // The first entry of the name, whatever its code.
   std::optional<Entry> find(std::string_view name) const;
@@ -431,6 +460,9 @@ class DefinitionRun {
   friend class DefinitionChecker;
   // The checks of what tarvex would write for the argument, at its line 1.
   void check_outputs(const FileNames& out, int file);
+  // Reports a byte-order mark that starts the text and takes it off; how
+  // many bytes it took.
+  std::uint32_t check_byte_order_mark(std::string& text, int file);
 
   // A name that the outputs define: a macro, with its replacement text, or
   // a function or table. The sources' tables of names are static, seen by

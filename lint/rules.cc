@@ -143,6 +143,13 @@ constexpr RuleInfo RULES[] = {
     {Rule::name_defined_again_alike, "TL412", "name-defined-again-alike",
      Kind::warning,
      "A macro that the outputs define twice, with the same value."},
+    {Rule::registry_define_misspelt, "TL109", "registry-define-misspelt",
+     Kind::warning,
+     "A registry word is close to '.define' but is not it, so the entry it "
+     "seems to start is not read."},
+    {Rule::byte_order_mark, "TL318", "byte-order-mark", Kind::error,
+     "A definition file begins with a UTF-8 byte-order mark, which tarvex "
+     "reads as part of its first line and refuses."},
 };
 
 constexpr std::size_t RULE_COUNT = sizeof RULES / sizeof RULES[0];
@@ -155,7 +162,7 @@ constexpr bool in_enum_order() {
 }
 static_assert(in_enum_order(), "rules out of enum order");
 static_assert(RULE_COUNT ==
-                  static_cast<std::size_t>(Rule::name_defined_again_alike) + 1,
+                  static_cast<std::size_t>(Rule::byte_order_mark) + 1,
               "a rule without its entry");
 
 }  // namespace

@@ -209,11 +209,13 @@ std::optional<LiteralProblem> literal_problem(std::string_view contents) {
   for (std::size_t i = 0; i < contents.size();) {
     auto c = static_cast<unsigned char>(contents[i]);
     std::optional<LiteralProblem> p;
+    std::size_t start = i;
     if (c == '\r')
       return LiteralProblem{Rule::text_carriage_return,
                             "message text holds a carriage return inside a "
                             "string literal, which C99 does not allow: write "
-                            "'\\r' for it"};
+                            "'\\r' for it",
+                            i, 1};
     if (c == '\\') {
       Escape e = read_escape(contents, i);
       p = escape_problem(e, contents.substr(i, e.end - i));
@@ -223,6 +225,10 @@ std::optional<LiteralProblem> literal_problem(std::string_view contents) {
     } else {
       p = not_utf8(c);
       ++i;
+    }
+    if (p) {
+      p->start = start;
+      p->size = i - start;
     }
     if (p && rule_info(p->rule).kind == Kind::error) return p;
     if (p && !warning) warning = std::move(p);
