@@ -279,9 +279,9 @@ class DefinitionChecker {
                     const RecordSinks& sinks, std::uint32_t first_line_shift)
       : run_(run),
         file_(file),
+        first_line_shift_(first_line_shift),
         basename_(std::move(basename)),
-        sinks_(sinks),
-        first_line_shift_(first_line_shift) {}
+        sinks_(sinks) {}
 
   void check(LineReader& lines) {
     while (!lines.eof()) {
@@ -769,9 +769,9 @@ class DefinitionChecker {
 
   DefinitionRun& run_;
   int file_;
+  std::uint32_t first_line_shift_;  // the bytes taken off line 1's start
   std::string basename_;
   const RecordSinks& sinks_;
-  std::uint32_t first_line_shift_;  // the bytes taken off its start
   LineNo line_ = 0;
   // Where the line starts in the buffer, and where the buffer does.
   const char* line_start_ = nullptr;
