@@ -4,6 +4,7 @@
 // compiled against the release, to a binding or to a log.
 #include "baseline.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -228,39 +229,14 @@ std::optional<Baseline> read_baseline(const std::string& path,
 
 namespace {
 
-// What the printf conversions of a text take, in order: each with its
-// position, a '*' for a width or precision read from an argument, its length
-// modifiers and its letter; flags and the digits of widths and precisions
-// are left out, as they change the look and not the arguments. "%%" is none.
+// What the printf conversions of a text take, in order.
 std::vector<std::string> conversions_of(std::string_view text) {
-  std::vector<std::string> taken;
-  auto skip = [&text](std::size_t i, const char* set) {
-    return std::min(text.find_first_not_of(set, i), text.size());
-  };
-  for (std::size_t i = text.find('%'); i != std::string_view::npos;
-       i = text.find('%', i)) {
-    if (text.substr(i + 1, 1) == "%") {
-      i += 2;
-      continue;
-    }
-    std::string c = "%";
-    std::size_t digits = skip(++i, "0123456789");
-    if (text.substr(digits, 1) == "$") {
-      c += text.substr(i, digits + 1 - i);
-      i = digits + 1;
-    }
-    i = skip(i, "-+ #0");
-    if (text.substr(i, 1) == "*") c += '*';
-    i = skip(i, "*$0123456789");
-    if (text.substr(i, 1) == ".") {
-      if (text.substr(i + 1, 1) == "*") c += ".*";
-      i = skip(i + 1, "*$0123456789");
-    }
-    std::size_t letter = skip(i, "hlLqjzt");
-    c += text.substr(i, std::min(letter + 1, text.size()) - i);
-    i = std::min(letter + 1, text.size());
-    taken.push_back(std::move(c));
-  }
+  std::vector<Conversion> found = printf_conversions(text, false);
+  std::vector<std::string> taken(found.size());
+  std::transform(found.begin(), found.end(), taken.begin(),
+                 [](const Conversion& c) {
+                   return conversion_arguments(c.spelled);
+                 });
   return taken;
 }
 

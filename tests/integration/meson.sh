@@ -142,7 +142,7 @@ Program tarvex-catalog found: YES (overridden)' ;;
   done
   # Each program's target runs the generator in its own directory.
   grep -qxE 'open_ostream> (app|list)\.p/netio\.h' "$work/log" || { cat "$work/log"; fail "$use: failed build lacks the trace of the output"; }
-  grep -qF "errors.v2/netio.err:2: error: facility 'Unknown' is not in the registry" "$work/log" ||
+  grep -qF "errors.v2/netio.err:2:11: error: facility 'Unknown' is not in the registry" "$work/log" ||
     { cat "$work/log"; fail "$use: failed build lacks tarvex-catalog's diagnostic"; }
   sed -i 's/^\.facility Unknown NET_$/.facility NetIO NET_/' "$src/errors.v2/netio.err"
 
@@ -154,7 +154,7 @@ Program tarvex-catalog found: YES (overridden)' ;;
   if meson test -C "$bld" lint --no-rebuild --print-errorlogs >"$work/log" 2>&1; then
     fail "$use: lint let two files define one facility"
   fi
-  grep -qxF "$src/errors.v2/netio.err:2: error: facility 'FileIO' is defined in another file too: both init routines fill its entry of the facility array" \
+  grep -qxF "$src/errors.v2/netio.err:2:11: error: facility 'FileIO' is defined in another file too: both init routines fill its entry of the facility array" \
     "$work/log" || { cat "$work/log"; fail "$use: no cross-file diagnostic by absolute path"; }
   # Against release 1.0: a code line removed above another moves its code.
   sed -i 's/^\.facility FileIO NET_$/.facility NetIO NET_/' "$src/errors.v2/netio.err"
