@@ -5,6 +5,7 @@
 // but diagnostics; it exits 1 when it reported an error. With --explain it
 // tells instead what error codes and macro names stand for.
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -13,6 +14,8 @@
 #include "baseline.h"
 #include "document.h"
 #include "lint.h"
+#include "lsp.h"
+#include "settings_file.h"
 
 namespace {
 
@@ -93,6 +96,8 @@ const char* const OPTIONS =
     "                      the facility and definition of each error code\n"
     "                      (decimal, or hexadecimal after 0x) or macro name\n"
     "                      (FIO_NOTFOUND) from the definition files given\n"
+    "  --lsp               serve the Language Server Protocol on standard\n"
+    "                      input and output, alone on the command line\n"
     "  --help              this text\n"
     "  --version           the version\n"
     "\n"
@@ -217,13 +222,39 @@ int lint(const Options& opt) {
   return outcome.status;
 }
 
+// Without files, a project's settings file in the working directory says
+// how to check it: its options come before those of the command line, which
+// win, and its files after them. -1 to go on, otherwise the exit status.
+int take_settings_file(int argc, char** argv, Options& opt) {
+  std::error_code ec;
+  if (opt.explain || !opt.files.empty() ||
+      !std::filesystem::exists(SETTINGS_FILE, ec))
+    return -1;
+  SettingsFile settings;
+  if (std::string problem;
+      !read_settings_file(SETTINGS_FILE, settings, problem))
+    return usage_error(problem);
+  std::vector<std::string> args(argv, argv + 1);
+  args.insert(args.end(), settings.options.begin(), settings.options.end());
+  args.insert(args.end(), argv + 1, argv + argc);
+  args.insert(args.end(), settings.files.begin(), settings.files.end());
+  std::vector<char*> words(args.size() + 1, nullptr);
+  std::transform(args.begin(), args.end(), words.begin(),
+                 [](std::string& arg) { return arg.data(); });
+  opt = Options();
+  return parse_options(static_cast<int>(args.size()), words.data(), opt);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   note_standard_output();
   start_run("tarvex-lint: out of memory\n");
+  if (argc == 2 && std::string(argv[1]) == "--lsp") return serve_lsp();
   Options opt;
   if (int status = parse_options(argc, argv, opt); status >= 0) return status;
+  if (int status = take_settings_file(argc, argv, opt); status >= 0)
+    return status;
   if (!opt.explain) return lint(opt);
   int status = explain(opt.lint, opt.questions, opt.files);
   return written() == 0 ? status : 1;
