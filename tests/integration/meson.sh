@@ -147,6 +147,8 @@ Program tarvex-catalog found: YES (overridden)' ;;
   sed -i 's/^\.facility Unknown NET_$/.facility NetIO NET_/' "$src/errors.v2/netio.err"
 
   meson test -C "$bld" lint >"$work/log" 2>&1 || { cat "$work/log"; fail "$use: lint of good files"; }
+  # tarvex-lint at the project's root reads the settings the build wrote.
+  (cd "$src" && "$work/prefix/bin/tarvex-lint") >"$work/log" 2>&1 || { cat "$work/log"; fail "$use: lint by .tarvex-lint"; }
   # Each file is right on its own; together they fill one facility entry twice
   # (which also stops the build, in tarvex-catalog's step).
   sleep 1
@@ -156,6 +158,9 @@ Program tarvex-catalog found: YES (overridden)' ;;
   fi
   grep -qxF "$src/errors.v2/netio.err:2: error: facility 'FileIO' is defined in another file too: both init routines fill its entry of the facility array" \
     "$work/log" || { cat "$work/log"; fail "$use: no cross-file diagnostic by absolute path"; }
+  if (cd "$src" && "$work/prefix/bin/tarvex-lint") >"$work/log" 2>&1; then
+    fail "$use: .tarvex-lint lost the files' other file"
+  fi
   # Against release 1.0: a code line removed above another moves its code.
   sed -i 's/^\.facility FileIO NET_$/.facility NetIO NET_/' "$src/errors.v2/netio.err"
   sed -i '/^BADMODE /d' "$src/errors.v2/fileio.err"
