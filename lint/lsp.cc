@@ -577,10 +577,9 @@ const std::string& Server::text_of(const std::string& path) {
   auto it = disk_.find(path);
   if (it != disk_.end()) return it->second;
   std::string text;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    if (!read_whole(f, text)) text.clear();
-    std::fclose(f);
-  }
+  int err = 0;
+  if (InStream in = open_readable(path, err); in && !read_whole(in.get(), text))
+    text.clear();
   return disk_[path] = std::move(text);
 }
 
@@ -696,10 +695,15 @@ const FacilityInfo* Server::facility_named(const std::string& path,
 }
 
 std::string hex(long value) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, value < 0 ? "-0x%lX" : "0x%lX",
-                value < 0 ? -value : value);
-  return buf;
+  static constexpr char DIGITS[] = "0123456789ABCDEF";
+  unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value)
+                                      : static_cast<unsigned long>(value);
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), DIGITS[magnitude & 0xF]);
+    magnitude >>= 4;
+  } while (magnitude != 0);
+  return (value < 0 ? "-0x" : "0x") + digits;
 }
 
 std::string registry_text(const FacilityInfo& f) {
@@ -826,11 +830,13 @@ std::string Server::document_symbols(const Json* params) {
         ",\"character\":0},\"end\":{\"line\":" + std::to_string(last - 1) +
         ",\"character\":" +
         std::to_string(units_before(end_line, end_line.size(), enc_)) + "}}";
-    out += (out.empty() ? "" : ",") + std::string("{\"name\":") +
-           json_string(f.longname) + ",\"detail\":" + json_string(f.shortname) +
-           ",\"kind\":" + std::to_string(SYMBOL_MODULE) + ",\"range\":" + full +
-           ",\"selectionRange\":" + word_range(path, f.line, f.longname) +
-           ",\"children\":[" + children + "]}";
+    if (!out.empty()) out += ',';
+    out += "{\"name\":" + json_string(f.longname);
+    out += ",\"detail\":" + json_string(f.shortname);
+    out += ",\"kind\":" + std::to_string(SYMBOL_MODULE);
+    out += ",\"range\":" + full;
+    out += ",\"selectionRange\":" + word_range(path, f.line, f.longname);
+    out += ",\"children\":[" + children + "]}";
   }
   return "[" + out + "]";
 }
@@ -971,11 +977,12 @@ std::string Server::code_actions(const Json* params) {
     std::size_t q = f.d.text.find("did you mean ");
     std::string meant = f.d.text.substr(q + 13);
     meant.resize(meant.find('?'));
-    out += (out.empty() ? "" : ",") + std::string("{\"title\":") +
-           json_string("Change to " + meant) +
-           ",\"kind\":\"quickfix\",\"isPreferred\":true,\"diagnostics\":[" +
-           diagnostic(path, f) + "],\"edit\":{\"changes\":{" +
-           json_string(path_to_uri(path)) + ":[" + edit + "]}}}";
+    if (!out.empty()) out += ',';
+    out += "{\"title\":" + json_string("Change to " + meant);
+    out += ",\"kind\":\"quickfix\",\"isPreferred\":true,\"diagnostics\":[";
+    out += diagnostic(path, f);
+    out += "],\"edit\":{\"changes\":{" + json_string(path_to_uri(path));
+    out += ":[" + edit + "]}}}";
   }
   if (!all.empty() && only && wanted("source.fixAll"))
     out += (out.empty() ? "" : ",") +

@@ -107,11 +107,10 @@ std::vector<std::string> expand_patterns(
 
 bool read_settings_file(const std::string& path, SettingsFile& out,
                         std::string& problem) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  int err = 0;
+  InStream in = open_readable(path, err);
   std::string text;
-  bool read = f && read_whole(f, text);
-  if (f) std::fclose(f);
-  if (!read) {
+  if (!in || !read_whole(in.get(), text)) {
     problem = "cannot read " + path;
     return false;
   }

@@ -1,7 +1,7 @@
 -- Headless Neovim as a user meets tarvex-lint --lsp: the client attaches,
 -- shows the diagnostics, hovers on a code and applies a code action picked
--- through vim.ui.select. Run by run.sh; TARVEX_LINT names the program.
-local lint = os.getenv("TARVEX_LINT")
+-- through vim.ui.select. Run by run.sh after the README's configuration,
+-- with tarvex-lint on the PATH.
 local root = vim.fn.tempname()
 
 local function fail(msg)
@@ -26,9 +26,9 @@ local function run()
   })
   vim.cmd("edit " .. vim.fn.fnameescape(root .. "/fileio.err"))
   local buf = vim.api.nvim_get_current_buf()
-  local id = vim.lsp.start_client({ name = "tarvex-lint", cmd = { lint, "--lsp" }, root_dir = root })
-  if not id then return fail("the client did not start") end
-  vim.lsp.buf_attach_client(buf, id)
+  local attached = vim.wait(10000, function() return next(vim.lsp.buf_get_clients(buf)) ~= nil end, 20)
+  if not attached then return fail("no client attached to " .. vim.bo[buf].filetype .. " buffer") end
+  local id = next(vim.lsp.buf_get_clients(buf))
 
   local shown = vim.wait(10000, function() return #vim.diagnostic.get(buf) > 0 end, 20)
   if not shown then return fail("no diagnostics shown") end
