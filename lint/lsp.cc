@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #ifdef _WIN32
@@ -240,7 +241,11 @@ class Server {
                          std::string_view word);
   std::string location(const std::string& path, const std::string& range);
   std::string diagnostic(const std::string& path, const Found& f);
-  std::string suggestion_edit(const std::string& path, const Found& f);
+  struct Suggestion {
+    std::string title;
+    std::string edit;  // a TextEdit
+  };
+  std::optional<Suggestion> suggestion(const std::string& path, const Found& f);
 
   Encoding enc_ = Encoding::kUtf16;
   bool shut_down_ = false;
@@ -921,30 +926,57 @@ std::string Server::completion(const Json* params) {
   return "[" + out + "]";
 }
 
-// The word a diagnostic suggests in place of the one written, from its
-// "did you mean 'X'?": an edit of the first word of a directive line, or of
-// the severity word after it.
-std::string Server::suggestion_edit(const std::string& path, const Found& f) {
-  if (f.d.rule != Rule::unknown_directive && f.d.rule != Rule::unknown_severity)
-    return "";
-  constexpr std::string_view MEANT = "did you mean '";
-  std::size_t at = f.d.text.find(MEANT);
-  if (at == std::string::npos) return "";
-  std::size_t start = at + MEANT.size();
-  std::size_t end = f.d.text.find("'?", start);
-  if (end == std::string::npos) return "";
-  std::string meant = f.d.text.substr(start, end - start);
-  std::string_view text = line_of(text_of(path), f.d.at.line - 1);
-  std::size_t word = text.find_first_not_of(" \t");
-  if (word == std::string_view::npos) return "";
-  std::size_t word_end = std::min(text.find_first_of(" \t", word), text.size());
-  if (f.d.rule == Rule::unknown_severity) {
-    word = text.find_first_not_of(" \t", word_end);
-    if (word == std::string_view::npos) return "";
-    word_end = std::min(text.find_first_of(" \t", word), text.size());
+// The quoted word after `lead` in a diagnostic's text, up to `close`.
+std::optional<std::string> quoted_after(const std::string& text,
+                                        std::string_view lead,
+                                        std::string_view close) {
+  std::size_t at = text.find(lead);
+  if (at == std::string::npos) return std::nullopt;
+  std::size_t start = at + lead.size();
+  std::size_t end = text.find(close, start);
+  if (end == std::string::npos) return std::nullopt;
+  return text.substr(start, end - start);
+}
+
+// The bytes of the word of `line` that starts at or after `from`.
+std::pair<std::size_t, std::size_t> word_from(std::string_view line,
+                                              std::size_t from) {
+  std::size_t start =
+      std::min(line.find_first_not_of(" \t", from), line.size());
+  return {start, std::min(line.find_first_of(" \t", start), line.size())};
+}
+
+// What a diagnostic suggests, from its text: "did you mean 'X'?" in place
+// of the first word of a directive line or of the severity word after it;
+// "they want 'W'" as the argument word of a code line, W empty for none.
+std::optional<Server::Suggestion> Server::suggestion(const std::string& path,
+                                                     const Found& f) {
+  std::string_view line = line_of(text_of(path), f.d.at.line - 1);
+  auto [word, word_end] = word_from(line, 0);
+  std::optional<std::string> meant;
+  std::string title;
+  if (f.d.rule == Rule::unknown_directive ||
+      f.d.rule == Rule::unknown_severity) {
+    meant = quoted_after(f.d.text, "did you mean '", "'?");
+    if (f.d.rule == Rule::unknown_severity)
+      std::tie(word, word_end) = word_from(line, word_end);
+    if (meant) title = "Change to '" + *meant + "'";
+  } else if (f.d.rule == Rule::conversions_mismatch) {
+    meant = quoted_after(f.d.text, "they want '", "'");
+    std::tie(word, word_end) = word_from(line, word_end);
+    bool none = word < line.size() && line[word] == '"';
+    if (none) word_end = word;  // no argument word: insert one
+    if (meant && none) *meant += ' ';
+    if (meant && meant->empty()) word_end = word_from(line, word_end).first;
+    if (meant)
+      title = meant->empty() ? "Remove the argument word"
+                             : "Set the argument word to '" +
+                                   std::string(trim_right(*meant)) + "'";
   }
-  return "{\"range\":" + range(path, f.d.at.line, word, word_end) +
-         ",\"newText\":" + json_string(meant) + "}";
+  if (!meant) return std::nullopt;
+  return Suggestion{title,
+                    "{\"range\":" + range(path, f.d.at.line, word, word_end) +
+                        ",\"newText\":" + json_string(*meant) + "}"};
 }
 
 std::string Server::code_actions(const Json* params) {
@@ -969,16 +1001,14 @@ std::string Server::code_actions(const Json* params) {
   std::string out;
   std::string all;
   for (const Found& f : it->second) {
-    std::string edit = suggestion_edit(path, f);
-    if (edit.empty()) continue;
+    std::optional<Suggestion> fix = suggestion(path, f);
+    if (!fix) continue;
+    const std::string& edit = fix->edit;
     all += (all.empty() ? "" : ",") + edit;
     long line = static_cast<long>(f.d.at.line);
     if (!wanted("quickfix") || line < first || line > last) continue;
-    std::size_t q = f.d.text.find("did you mean ");
-    std::string meant = f.d.text.substr(q + 13);
-    meant.resize(meant.find('?'));
     if (!out.empty()) out += ',';
-    out += "{\"title\":" + json_string("Change to " + meant);
+    out += "{\"title\":" + json_string(fix->title);
     out += ",\"kind\":\"quickfix\",\"isPreferred\":true,\"diagnostics\":[";
     out += diagnostic(path, f);
     out += "],\"edit\":{\"changes\":{" + json_string(path_to_uri(path));
