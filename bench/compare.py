@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Runs two builds of tarvex-lint and tarvex-catalog side by side and compares
 what they print, byte for byte: standard output (the SARIF document and every
-catalogue format among it), standard error and the exit status.
+catalogue format among it), standard error and the exit status; tarvex's
+outputs and what it leaves in its work directory too.
 
-The inputs: every case folder under tests/lint_cases and tests/catalog_cases
-(its own arguments, then every definition file in it through each format),
-the files bench/run measures, and random definition files and registries.
+The inputs: every case folder under tests/cases (tarvex with its own
+arguments), tests/lint_cases and tests/catalog_cases (its own arguments, then
+every definition file in it through each format), the files bench/run
+measures, and random definition files and registries.
 
 Usage: compare.py OLD_DIR NEW_DIR [--random N] [--seed S]
   OLD_DIR and NEW_DIR each hold tarvex, tarvex-lint and tarvex-catalog;
@@ -21,7 +23,7 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-FORMATS = ["pot", "json", "markdown"]
+FORMATS = ["pot", "json", "markdown", "xmacro", "cxx", "rust", "python"]
 
 
 def run(tool, args, cwd):
@@ -82,6 +84,61 @@ class Comparer:
                          opts + [f"--format={f}"] + files, cwd)
 
 
+def snapshot(root):
+    """Each path below root and what it is, links not followed."""
+    entries = {}
+    for dirpath, dirnames, filenames in os.walk(root):
+        for name in dirnames + filenames:
+            full = os.path.join(dirpath, name)
+            rel = os.path.relpath(full, root)
+            if os.path.islink(full):
+                entries[rel] = ("link", os.readlink(full))
+            elif os.path.isdir(full):
+                entries[rel] = ("dir", None)
+            elif os.path.isfile(full):
+                with open(full, "rb") as f:
+                    entries[rel] = ("file", f.read())
+            else:
+                entries[rel] = ("other", None)
+    return entries
+
+
+def prepared(case, work):
+    if os.path.isdir(os.path.join(case, "in")):
+        shutil.copytree(os.path.join(case, "in"), work,
+                        dirs_exist_ok=True, symlinks=True)
+    if os.path.exists(os.path.join(case, "setup")):
+        subprocess.run(["sh", os.path.join(case, "setup")], cwd=work,
+                       check=True)
+    with open(os.path.join(case, "args"), "rb") as f:
+        return [a.decode() for a in f.read().split(b"\n") if a]
+
+
+def generator_cases(comparer):
+    """tarvex on each of its own cases, each build in a work directory of its
+    own at the same path, so that messages naming it agree."""
+    base = os.path.join(ROOT, "tests", "cases")
+    for name in sorted(os.listdir(base)):
+        comparer.runs += 1
+        case = os.path.join(base, name)
+        made = []
+        with tempfile.TemporaryDirectory() as top:
+            work = os.path.join(top, "w")
+            for build in (comparer.old, comparer.new):
+                os.mkdir(work)
+                args = prepared(case, work)
+                got = run(os.path.join(build, "tarvex"), args, work)
+                made.append(got + (snapshot(work),))
+                subprocess.run(["chmod", "-R", "u+rwx", work])
+                shutil.rmtree(work)
+        if made[0] != made[1]:
+            what = [w for w, x, y in zip(("stdout", "stderr", "status",
+                                          "files"), made[0], made[1])
+                    if x != y]
+            comparer.failures.append((name, "tarvex", [], base, what))
+            print(f"DIFF {name}: tarvex: {', '.join(what)}", file=sys.stderr)
+
+
 def definition_files(work):
     return sorted(n for n in os.listdir(work) if n.endswith(".err"))
 
@@ -93,14 +150,7 @@ def case_folders(comparer):
         for name in sorted(os.listdir(base)):
             case = os.path.join(base, name)
             with tempfile.TemporaryDirectory() as work:
-                if os.path.isdir(os.path.join(case, "in")):
-                    shutil.copytree(os.path.join(case, "in"), work,
-                                    dirs_exist_ok=True, symlinks=True)
-                if os.path.exists(os.path.join(case, "setup")):
-                    subprocess.run(["sh", os.path.join(case, "setup")],
-                                   cwd=work, check=True)
-                with open(os.path.join(case, "args"), "rb") as f:
-                    args = [a.decode() for a in f.read().split(b"\n") if a]
+                args = prepared(case, work)
                 comparer.compare(name, tool, args, work)
                 files = definition_files(work)
                 if files:
@@ -257,6 +307,7 @@ def main():
     ap.add_argument("--skip-bench", action="store_true")
     a = ap.parse_args()
     c = Comparer(os.path.abspath(a.old), os.path.abspath(a.new))
+    generator_cases(c)
     case_folders(c)
     if not a.skip_bench:
         bench_inputs(c)

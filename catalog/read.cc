@@ -1,9 +1,6 @@
 // The model of the definitions read, built from what tarvex-lint's reader
 // sees, so that the catalogue lists what tarvex generates.
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <map>
@@ -37,12 +34,8 @@ void spill_all(std::string& out) {
     out.clear();
     return;
   }
-  for (std::size_t done = 0; done < out.size();) {
-    ssize_t n = ::write(STDOUT_FILENO, out.data() + done, out.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) fatal("tarvex-catalog: cannot write standard output\n");
-    done += static_cast<std::size_t>(n);
-  }
+  if (!write_all(standard_file(1), out.data(), out.size()))
+    fatal("tarvex-catalog: cannot write standard output\n");
   out.clear();
 }
 

@@ -3,8 +3,11 @@
 // C++, Rust or Python on standard output or in the file of -o.
 // It reads them as tarvex-lint does, with its diagnostics; a file with an
 // error gives the diagnostics and no document at all.
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,11 +38,12 @@ struct Options {
   const Format* format = nullptr;
   std::string output;  // standard output when empty
   bool quiet = false;
+  bool keep_unchanged = false;  // -u
   std::vector<std::string> files;
 };
 
 const char* const USAGE =
-    "usage: tarvex-catalog [-q] [-o file] [-R dir] [-C dir] "
+    "usage: tarvex-catalog [-q] [-o file [-u]] [-R dir] [-C dir] "
     "--format=pot|json|markdown|xmacro|cxx|rust|python definition-file...\n";
 
 const char* const HELP =
@@ -57,9 +61,12 @@ const char* const HELP =
     "  --format=python     a Python module: an enum.IntEnum per facility\n"
     "  -o file, -ofile     write the document to file, which it replaces "
     "whole\n"
+    "  -u                  with -o, a file whose new content is its old is\n"
+    "                      left as it is, its time unchanged\n"
     "  -q                  diagnostics only when the run fails\n"
     "  -R dir, -Rdir       the registry directory (default /etc)\n"
-    "  -C dir              read as if tarvex wrote its outputs into dir\n"
+    "  -C dir              taken as tarvex-lint takes it; the catalogue does\n"
+    "                      not judge where tarvex writes its outputs\n"
     "  --max-facilities N  entries of the run-time library's facility array\n"
     "  --help              this text\n"
     "  --version           the version\n"
@@ -67,62 +74,60 @@ const char* const HELP =
     "Exit status: 0 written, 1 an error in the input or a failed write, 2 a\n"
     "wrong command line.\n";
 
-// The status of a run whose output is done: 1 when it could not be written.
-int written() {
-  if (standard_output_written()) return 0;
-  std::cerr << "tarvex-catalog: cannot write standard output\n";
-  return 1;
+const char* const FORMAT_TAKES =
+    "--format takes pot, json, markdown, xmacro, cxx, rust or python";
+
+const Format* find_format(const std::string& name) {
+  auto it = std::find_if(std::begin(FORMATS), std::end(FORMATS),
+                         [&name](const Format& f) { return name == f.name; });
+  return it == std::end(FORMATS) ? nullptr : it;
 }
 
-int usage_error(const std::string& problem) {
-  std::cerr << "tarvex-catalog: " << problem << "\n" << USAGE << "see --help\n";
-  return 2;
+void print_help() { std::cout << USAGE << "\n" << HELP; }
+
+CommandLine command_line(Options& opt) {
+  CommandLine line{"tarvex-catalog", "tarvex-catalog " TARVEX_VERSION "\n",
+                   USAGE, print_help, read_options(opt.lint)};
+  std::vector<OptionRow> own = {
+      // Taken for the command lines the linter takes: the catalogue says
+      // nothing of where tarvex writes its outputs.
+      {"-C", OptionRow::kValue, "no directory for -C", run_directory_problem},
+      {"--format", OptionRow::kValue, FORMAT_TAKES,
+       [&opt](const char* name) {
+         opt.format = find_format(name);
+         return opt.format ? std::string() : FORMAT_TAKES;
+       }},
+      {"-q", OptionRow::kFlag, nullptr,
+       [&opt](const char*) {
+         opt.quiet = true;
+         return std::string();
+       }},
+      {"-u", OptionRow::kFlag, nullptr,
+       [&opt](const char*) {
+         opt.keep_unchanged = true;
+         return std::string();
+       }},
+      {"-o", OptionRow::kValue, "-o takes a file name",
+       [&opt](const char* file) {
+         opt.output = file;
+         return std::string();
+       }},
+  };
+  line.options.insert(line.options.end(), own.begin(), own.end());
+  return line;
 }
 
-bool take_format(const std::string& name, Options& opt) {
-  for (const Format& f : FORMATS)
-    if (name == f.name) opt.format = &f;
-  return opt.format != nullptr;
-}
-
-// One option at argv[i]; -1 to go on, otherwise the exit status.
-int take_option(int argc, char** argv, int& i, Options& opt) {
-  std::string arg = argv[i];
-  if (arg == "--help") return std::cout << USAGE << "\n" << HELP, written();
-  if (arg == "--version")
-    return std::cout << "tarvex-catalog " TARVEX_VERSION "\n", written();
-  if (arg.rfind("--format", 0) == 0 && (arg.size() == 8 || arg[8] == '=')) {
-    const char* value = option_value(argc, argv, i, arg.size() == 8 ? 8 : 9);
-    return value && take_format(value, opt)
-               ? -1
-               : usage_error(
-                     "--format takes pot, json, markdown, xmacro, cxx, rust "
-                     "or python");
-  }
-  if (arg == "-q") return opt.quiet = true, -1;
-  if (arg.rfind("-o", 0) == 0) {
-    const char* value = option_value(argc, argv, i, 2);
-    if (!value || !*value) return usage_error("-o takes a file name");
-    opt.output = value;
-    return -1;
-  }
-  std::string problem;
-  OptionTaken taken = take_read_option(argc, argv, i, opt.lint, problem);
-  if (taken == OptionTaken::kYes) return -1;
-  return usage_error(taken == OptionTaken::kBad ? problem
-                                                : "unknown option " + arg);
-}
-
-// -1 to go on, otherwise the exit status. Options come before the files.
-int parse_options(int argc, char** argv, Options& opt) {
-  int i = 1;
-  for (; i < argc && argv[i][0] == '-'; ++i)
-    if (int status = take_option(argc, argv, i, opt); status >= 0)
-      return status;
-  opt.files.assign(argv + i, argv + argc);
-  if (!opt.format) return usage_error("--format is required");
-  if (opt.files.empty()) return usage_error("no definition files");
-  return -1;
+// The exit status when the command line ends the run.
+std::optional<int> parse_options(const CommandLine& line, int argc, char** argv,
+                                 Options& opt) {
+  if (std::optional<int> status =
+          parse_command_line(line, argc, argv, opt.files))
+    return status;
+  if (!opt.format) return usage_error(line, "--format is required");
+  if (opt.files.empty()) return usage_error(line, "no definition files");
+  if (opt.keep_unchanged && opt.output.empty())
+    return usage_error(line, "-u is for a file that -o names");
+  return std::nullopt;
 }
 
 // Under -q a run that succeeds says nothing, and one that fails in writing
@@ -147,13 +152,17 @@ void hold_report() {
 // The document replaces the file only once it is complete, so that a run
 // that fails leaves the old one as it was.
 void write_file(const Options& opt, const Catalog& catalog) {
-  Output file(opt.output);
-  spill_into(file.stream());
+  OutputFailure failed;
+  std::unique_ptr<Output> file = Output::open(opt.output, nullptr, failed);
+  if (!file) fail_output(opt.output, failed);
+  if (opt.keep_unchanged) file->keep_if_unchanged();
+  spill_into(file->stream());
   std::string out;
   opt.format->write(out, catalog);
   spill_all(out);
-  file.close();
-  file.commit();
+  if (!file->close(failed) || !file->prepare(false, failed) ||
+      !file->commit(failed))
+    fail_output(opt.output, failed);
 }
 
 }  // namespace
@@ -162,7 +171,9 @@ int main(int argc, char** argv) {
   note_standard_output();
   start_run("tarvex-catalog: out of memory\n");
   Options opt;
-  if (int status = parse_options(argc, argv, opt); status >= 0) return status;
+  const CommandLine line = command_line(opt);
+  if (std::optional<int> status = parse_options(line, argc, argv, opt))
+    return *status;
   Catalog catalog = read_catalog(opt.lint, opt.files);
   if (opt.format->check && report.errors() == 0) opt.format->check(catalog);
   if (opt.quiet && report.errors() == 0)

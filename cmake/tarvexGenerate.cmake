@@ -6,7 +6,8 @@
 #                 [INSTALL_DESTINATION <dir>] [INSTALL_CATALOG <name>])
 #
 # Adds one custom command per definition file that runs
-# `tarvex -q -o OUTPUT_DIR -RREGISTRY /absolute/definition/path` and outputs
+# `tarvex -q -o OUTPUT_DIR -RREGISTRY /absolute/definition/path` (with -u under
+# the Ninja generators, which check the outputs again after a step) and outputs
 # <name>.h and <name>.c in OUTPUT_DIR (default: the current binary directory),
 # where <name> is the file name up to its first dot. A successful run prints
 # nothing; a failing one prints its whole trace and message, and the step's
@@ -599,10 +600,10 @@ function(tarvex_generate)
     # without running again each time the lint step has run.
     add_custom_command(
       OUTPUT "${outdir}/${name}.h" "${outdir}/${name}.c"
-      COMMAND ${tool} -q ${names} ${prototypes} -o "${outdir}" "-R${registry}" "${def}"
+      COMMAND ${tool} -q ${names} ${prototypes} $<$<OR:$<STREQUAL:${CMAKE_GENERATOR},Ninja>,$<STREQUAL:${CMAKE_GENERATOR},Ninja\ Multi-Config>>:-u> -o "${outdir}" "-R${registry}" "${def}"
       DEPENDS "${def}" ${registry_files} ${arg_DEPENDS} ${tool} ${lint_step}
       COMMENT "Generating error facility ${name}.h and ${name}.c from ${def}"
-      VERBATIM)
+      VERBATIM COMMAND_EXPAND_LISTS)
     list(APPEND outputs "${outdir}/${name}.h" "${outdir}/${name}.c")
     list(APPEND headers "${outdir}/${name}.h")
     list(APPEND sources "${outdir}/${name}.c")
@@ -706,10 +707,13 @@ function(_tarvex_catalog_step output format registry defs depends lint_step)
   file(MAKE_DIRECTORY "${outdir}")
   get_filename_component(name "${output}" NAME)
   set(script "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/tarvexCatalogRun.cmake")
+  # Ninja checks a custom command's outputs again after it runs, so an output
+  # left as it was spares what depends on it; Make would run the step again.
+  set(ninja "$<OR:$<STREQUAL:${CMAKE_GENERATOR},Ninja>,$<STREQUAL:${CMAKE_GENERATOR},Ninja Multi-Config>>")
   list(JOIN def_args ", " listed)
   add_custom_command(
     OUTPUT "${output}"
-    COMMAND "${CMAKE_COMMAND}" "-DOUTPUT=${output}" -P "${script}" --
+    COMMAND "${CMAKE_COMMAND}" "-DOUTPUT=${output}" "-DKEEP_UNCHANGED=${ninja}" -P "${script}" --
             "${tool_file}" "--format=${format}" "-R${registry_arg}" -C "${rundir}"
             ${def_args}
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"

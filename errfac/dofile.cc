@@ -1,4 +1,5 @@
-// File names and streams: the names an argument gives, opening and reading
+// File names and streams: the names an argument gives (and the rule by which
+// an option takes the name it is given), opening and reading
 // files with their trace lines and failures, and the opening of the outputs,
 // which replace their old content only whole (platform.h).
 #include <algorithm>
@@ -7,6 +8,8 @@
 #include <cstring>
 
 #include "tarvex.h"
+
+namespace {
 
 [[noreturn]] void fail_open(const std::string& fname, int err) {
   fatal((err == ENOENT ? "tarvex> file does not exist -- "
@@ -18,16 +21,11 @@
   fatal("tarvex> file not written -- " + fname + "\n");
 }
 
-std::string temporary_name(const std::string& name) {
-  static const char LETTERS[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  static std::uint64_t state = temporary_seed();
-  std::string temp = "." + name.substr(0, 200) + ".tarvex-";
-  for (int i = 0; i < 6; ++i) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    temp += LETTERS[(state >> 33) % (sizeof LETTERS - 1)];
-  }
-  return temp;
+}  // namespace
+
+void fail_output(const std::string& fname, const OutputFailure& failed) {
+  if (failed.step == OutputFailure::Step::kOpen) fail_open(fname, failed.err);
+  not_written(fname);
 }
 
 std::string base_filename(const std::string& p) {
@@ -62,6 +60,12 @@ FileNames file_names(const std::string& arg, const char* outdir) {
   n.hfile = dir + n.basename + ".h";
   n.cfile = dir + n.basename + ".c";
   return n;
+}
+
+const char* option_value(int argc, char** argv, int& i, std::size_t joined) {
+  if (argv[i][joined] != '\0') return argv[i] + joined;
+  if (i + 1 >= argc || argv[i + 1][0] == '\0') return nullptr;
+  return argv[++i];
 }
 
 namespace {
@@ -114,32 +118,23 @@ std::string read_stream(std::FILE* strm, const std::string& fname,
   return text;
 }
 
-namespace {
-
-// Where the last component of `path` starts: after its last separator, or
-// after its root.
-std::size_t last_start(const std::string& path) {
-  std::size_t root = root_size(path);
-  for (std::size_t i = path.size(); i > root; --i)
-    if (is_separator(path[i - 1])) return i;
-  return root;
-}
-
-}  // namespace
-
-std::string dir_part(const std::string& path) {
-  std::size_t start = last_start(path);
-  if (start == 0) return std::string();
-  std::size_t root = root_size(path);
-  return path.substr(0, start > root ? std::max(start - 1, root) : root);
-}
-
-std::string name_part(const std::string& path) {
-  return path.substr(last_start(path));
-}
-
 OutStream open_ostream(const std::string& fname, const Output* sibling) {
-  auto strm = std::make_unique<Output>(fname, sibling);
+  OutputFailure failed;
+  OutStream strm = Output::open(fname, sibling, failed);
+  if (!strm) fail_output(fname, failed);
   trace("open_ostream> " + fname + "\n");
   return strm;
+}
+
+void close_ostream(Output& strm, const std::string& fname) {
+  OutputFailure failed;
+  if (!strm.close(failed)) fail_output(fname, failed);
+}
+
+void commit_ostreams(Output& first, const std::string& first_name,
+                     Output& second, const std::string& second_name) {
+  OutputFailure failed;
+  int which = 0;
+  if (!replace_together({&first, &second}, failed, which))
+    fail_output(which == 0 ? first_name : second_name, failed);
 }

@@ -30,6 +30,11 @@ bool is_separator(char c);
 // "/" on POSIX; on Windows a drive ("C:" or "C:\"), a UNC share
 // ("\\server\share\") or a leading separator. 0 for a relative path.
 std::size_t root_size(std::string_view path);
+// The directory part of a path, without the separator that ends it unless
+// that is the root ("/" for a name in the root, "" for a name without one),
+// and its last component. platform.cc has them, for every platform alike.
+std::string dir_part(const std::string& path);
+std::string name_part(const std::string& path);
 // The path a chain of links ends at; the path itself when it is no link.
 std::string final_target(const std::string& path);
 // Where a chain of links ends, absolute and spelled one way only, so that
@@ -81,10 +86,26 @@ InStream open_readable(const std::string& path, int& err,
 // of which nothing is known.
 std::size_t size_left(std::FILE* strm);
 
+// A file as the platform's calls take it: a descriptor on POSIX, a handle
+// on Windows.
+using NativeFile = std::intptr_t;
+// Standard output (1) or standard error (2).
+NativeFile standard_file(int fd);
+// Writes all of `p`, again after an interrupted or short write; false, with
+// errno set, when a write fails.
+bool write_all(NativeFile file, const char* p, std::size_t n);
+
 // The output replaced whole (dofile.cc has the messages and the names).
 
-[[noreturn]] void fail_open(const std::string& fname, int err);
-[[noreturn]] void not_written(const std::string& fname);
+// What an output could not do, for its caller to tell: be opened (as an open
+// for writing would be refused), or be written and put in place. `err` is
+// the errno value of the call that failed.
+struct OutputFailure {
+  enum class Step { kOpen, kWrite };
+  Step step = Step::kOpen;
+  int err = 0;
+};
+
 // A name for the temporary of the output `name`, in its directory: hidden
 // and without the output's suffix, so that no build picks it up, and plainly
 // tarvex's should a hard kill leave it behind. Another each call.
@@ -99,31 +120,60 @@ std::uint64_t temporary_seed();
 // content stays until commit(). The new content goes to a temporary in the
 // same directory, which commit() renames over that file, and only while the
 // name still holds the file that was opened; until then, whatever ends the
-// run removes the temporary. The two outputs of a cycle in one directory
-// share what they hold of it, the second made with the first as its
-// sibling. An output that is not a regular file is written in place; a
-// regular one in a directory where no temporary may be made is written in
-// place by commit().
+// run, or the output's end, removes the temporary. The two outputs of a
+// cycle in one directory share what they hold of it, the second made with
+// the first as its sibling. An output that is not a regular file is written
+// in place; a regular one in a directory where no temporary may be made is
+// written in place by commit(). Each step that fails says what failed in
+// `failed`; the output is then only to be let go.
 class Output {
  public:
-  explicit Output(std::string path, const Output* sibling = nullptr);
+  // Nothing, and `failed` set, when the output cannot be opened.
+  static std::unique_ptr<Output> open(std::string path, const Output* sibling,
+                                      OutputFailure& failed);
   ~Output();
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
+  // Asked before anything is written: an output whose new content is the
+  // same as its old is left as it is, not replaced, its time unchanged, as
+  // prepare() finds.
+  void keep_if_unchanged();
   OutBuf& stream();
   // Writes out and closes a temporary or a file written in place.
-  void close();
+  bool close(OutputFailure& failed);
+  // Checks, once closed, that the new content can go in place; with
+  // `keep_old`, gives the old content a second name beside it, so that
+  // restore() can put it back where the file system has hard links (on
+  // Windows, where the old content can be read).
+  bool prepare(bool keep_old, OutputFailure& failed);
   // Puts the new content in place of the old.
-  void commit();
+  bool commit(OutputFailure& failed);
+  // After commit(): puts the old content back (or takes a new file away);
+  // false where that cannot be, as for a file written in place.
+  bool restore();
+  // The second name of the old content goes.
+  void forget_old();
   // Whether the output was made where there was no file.
   bool made_file() const;
+  // Whether commit() writes the file itself, which restore() cannot undo.
+  bool in_place() const;
 
-  struct Impl;  // the platform's
+  struct Impl;  // the platform's, behind what output.h says of it
 
  private:
+  explicit Output(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
+
+// Replaces the new content of both outputs, closed, or of neither: both
+// are prepared before either is committed, those written in place last, and
+// one that fails to go in place puts back those committed before it. False,
+// with `failed` and the index of the output that failed in `which`, when
+// one failed; what could not be put back is then only a file written in
+// place.
+bool replace_together(Output* const (&outputs)[2], OutputFailure& failed,
+                      int& which);
 
 // How a run ends (failure.cc has the trace and the messages).
 
@@ -137,7 +187,9 @@ class Output {
 void start_platform();
 // Writes all of `p` to the standard error stream; nothing is left to tell
 // a failure to.
-void write_stderr(const char* p, std::size_t n);
+inline void write_stderr(const char* p, std::size_t n) {
+  (void)write_all(standard_file(2), p, n);
+}
 // From now on no signal or console event ends the run: only the run itself.
 void block_events();
 // Removes the files that would be left unfinished. Safe in a signal

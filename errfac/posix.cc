@@ -1,6 +1,7 @@
 // The platform layer on POSIX systems (platform.h): paths of '/', identity
 // by device and inode, outputs replaced through an unnamed or hidden
-// temporary in a directory held open, and the terminating signals.
+// temporary in a directory held open, and the terminating signals. Only
+// POSIX is called here; what Linux has beyond it is in linux.cc.
 #include "posix.h"
 
 #include <fcntl.h>
@@ -18,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "tarvex.h"
+#include "output.h"
 
 // Paths.
 
@@ -79,17 +80,12 @@ bool may_follow_at(int dir, const char* name) {
 // As many links as the kernel follows in one path; a longer chain fails.
 constexpr int MAX_LINKS = 40;
 
-// Directories are opened only to find names in them. O_SEARCH, where the
-// system has it, and O_PATH on Linux open one that may be searched but not
-// read, as a home directory of mode 0711 is; elsewhere it must be readable.
-#if defined(O_SEARCH)
-constexpr int DIR_ACCESS = O_SEARCH;
-#elif defined(O_PATH)
-constexpr int DIR_ACCESS = O_PATH;
-#else
-constexpr int DIR_ACCESS = O_RDONLY;
-#endif
-constexpr int DIR_FLAGS = DIR_ACCESS | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// Directories are opened only to find names in them, never followed.
+int dir_flags() {
+  static const int flags =
+      directory_access() | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  return flags;
+}
 
 // A descriptor closed when it goes, errno kept.
 class Fd {
@@ -136,11 +132,11 @@ void push_components(std::vector<std::string>& todo, std::string_view path) {
 int open_directory(int at, const std::string& path, int& hops) {
   std::vector<std::string> todo;
   push_components(todo, path);
-  Fd cur(::openat(at, root_size(path) != 0 ? "/" : ".", DIR_FLAGS));
+  Fd cur(::openat(at, root_size(path) != 0 ? "/" : ".", dir_flags()));
   while (cur.get() >= 0 && !todo.empty()) {
     std::string name = std::move(todo.back());
     todo.pop_back();
-    int next = ::openat(cur.get(), name.c_str(), DIR_FLAGS);
+    int next = ::openat(cur.get(), name.c_str(), dir_flags());
     if (next >= 0) {
       cur.reset(next);
       continue;
@@ -159,7 +155,7 @@ int open_directory(int at, const std::string& path, int& hops) {
       return -1;
     }
     push_components(todo, *to);
-    if (root_size(*to) != 0) cur.reset(::open("/", DIR_FLAGS));
+    if (root_size(*to) != 0) cur.reset(::open("/", dir_flags()));
   }
   return cur.release();
 }
@@ -268,8 +264,6 @@ bool is_unwritable(int err) {
   return err == EACCES || err == EPERM || err == EROFS;
 }
 
-constexpr std::size_t BUF_SIZE = 65536;
-
 }  // namespace
 
 std::size_t size_left(std::FILE* strm) {
@@ -317,112 +311,55 @@ std::uint64_t temporary_seed() {
 
 // The outputs.
 
-// A buffer in front of a file descriptor. The first failed write is kept and
-// what follows is dropped; `hold` keeps everything in memory until flushed.
-class FdBuf : public OutBuf {
- public:
-  FdBuf();
-  FdBuf(const FdBuf&) = delete;
-  FdBuf& operator=(const FdBuf&) = delete;
-  ~FdBuf() = default;
-  void attach(int fd, bool hold);
-  // Writes out what is buffered; false when any write failed.
-  bool flush_all();
-  // How much is held, all of it, once what is buffered is added.
-  std::size_t held_size();
-  // Writes out what was held, and from then on writes through.
-  bool write_held();
-
- private:
-  void drain(const char* p, std::size_t n) override;
-  int fd_ = -1;
-  bool hold_ = false;
-  bool failed_ = false;
-  std::string held_;
-};
+namespace {
 
 // The file the links end at is opened without following a link; the
 // temporary is unnamed where the file system allows it. The directory is
 // held open, so that a directory swapped meanwhile redirects nothing; the
 // two outputs of a cycle in one directory hold it open once.
-struct Output::Impl {
-  Impl(std::string path, const Impl* sibling);
-  ~Impl();
-  Impl(const Impl&) = delete;
-  Impl& operator=(const Impl&) = delete;
-  void close();
-  void commit();
+class PosixOutput final : public Output::Impl {
+ public:
+  explicit PosixOutput(std::string path) : Impl(std::move(path)) {}
+  ~PosixOutput() override;
+  bool open(const PosixOutput* sibling, OutputFailure& failed);
+  bool close(OutputFailure& failed) override;
+  bool prepare(bool keep_old, OutputFailure& failed) override;
+  bool commit(OutputFailure& failed) override;
+  bool restore() override;
+  void forget_old() override;
+  std::optional<std::string> old_content() const override;
 
+ private:
   enum class Mode { kUnnamed, kNamed, kStreamed, kHeld };
   struct Dir;
   int dirfd() const;
-  int open_old(const Impl* sibling);
+  bool open_old(const PosixOutput* sibling, int& fd, OutputFailure& failed);
   int open_temporary(const struct stat* old);
   int open_named(mode_t mode);
-  void open_held(int fd);
-  void name_unnamed();
-  bool link_as_new();
+  bool open_held(int fd, OutputFailure& failed);
+  bool name_unnamed(OutputFailure& failed);
+  std::optional<bool> link_as_new(OutputFailure& failed);
   bool still_in_place() const;
-  void write_held();
+  bool write_held(OutputFailure& failed);
+  void mark(const std::string& name);
+  void unmark();
 
-  std::string path_;  // as given, for the trace and the messages
   std::string name_;  // the last component of the final target, in dir_
   std::string temp_;  // the temporary's name in dir_, once it has one
-  std::optional<FileId> old_;  // the file replaced, as opened
+  std::string backup_;  // a second name of the old content in dir_, if any
+  std::optional<FileId> new_;  // the file commit() put in place
   Mode mode_ = Mode::kUnnamed;
   std::shared_ptr<const Dir> base_;  // the directory the path spells
   std::shared_ptr<const Dir> dir_;   // the one its links end in
   int fd_ = -1;
-  bool marked_ = false;
-  FdBuf buf_;
+  // The name in dir_ that a failure removes: the temporary's, or the
+  // output's own once it is written in place.
+  const std::string* marked_ = nullptr;
 };
-
-FdBuf::FdBuf() : OutBuf(BUF_SIZE) {}
-
-void FdBuf::attach(int fd, bool hold) {
-  fd_ = fd;
-  hold_ = hold;
-}
-
-// The first failed write is kept and what follows is dropped.
-void FdBuf::drain(const char* p, std::size_t n) {
-  if (hold_) {
-    held_.append(p, n);
-    return;
-  }
-  while (n > 0 && !failed_) {
-    ssize_t done = ::write(fd_, p, n);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) {
-      failed_ = true;
-      break;
-    }
-    p += done;
-    n -= static_cast<std::size_t>(done);
-  }
-}
-
-bool FdBuf::flush_all() {
-  flush();
-  return !failed_;
-}
-
-std::size_t FdBuf::held_size() {
-  flush();
-  return held_.size();
-}
-
-bool FdBuf::write_held() {
-  flush();
-  hold_ = false;
-  drain(held_.data(), held_.size());
-  std::string().swap(held_);
-  return !failed_;
-}
 
 // A directory outputs are made in, held open so that a directory swapped
 // meanwhile redirects nothing.
-struct Output::Impl::Dir {
+struct PosixOutput::Dir {
   Dir(std::string p, int f) : path(std::move(p)), fd(f) {}
   ~Dir() { ::close(fd); }
   Dir(const Dir&) = delete;
@@ -431,98 +368,110 @@ struct Output::Impl::Dir {
   const int fd;
 };
 
+}  // namespace
+
 // The file the links end at is opened without following a link, so that the
 // file checked here is the file commit() replaces. It is opened as an open
 // for writing would open it, without truncating it: the same failures give
 // the same messages at the same point, and only then is the temporary made.
-Output::Impl::Impl(std::string path, const Impl* sibling)
-    : path_(std::move(path)) {
-  int fd = open_old(sibling);
-  if (fd < 0 && errno != ENOENT) fail_open(path_, errno);
+std::unique_ptr<Output::Impl> open_output(std::string path,
+                                          const Output::Impl* sibling,
+                                          OutputFailure& failed) {
+  auto out = std::make_unique<PosixOutput>(std::move(path));
+  if (!out->open(static_cast<const PosixOutput*>(sibling), failed))
+    return nullptr;
+  return out;
+}
+
+bool PosixOutput::open(const PosixOutput* sibling, OutputFailure& failed) {
+  int fd = -1;
+  if (!open_old(sibling, fd, failed)) return false;
+  if (fd < 0 && errno != ENOENT) return failed_to_open(failed, errno);
+  Fd old(fd);
   struct stat st {};
-  if (fd >= 0 && fstat(fd, &st) != 0) fail_open(path_, errno);
+  if (fd >= 0 && fstat(fd, &st) != 0) return failed_to_open(failed, errno);
   if (fd >= 0 && !S_ISREG(st.st_mode)) {
     // A device or FIFO has no old content to keep, and is not ours to
     // replace.
     mode_ = Mode::kStreamed;
-    fd_ = fd;
-    buf_.attach(fd, false);
-    return;
+    streamed_ = true;
+    fd_ = old.release();
+    buf_.attach(fd_, false);
+    return true;
   }
   if (fd >= 0) old_ = id_of(st);
   int err = open_temporary(fd >= 0 ? &st : nullptr);
-  if (err == 0) {
-    if (fd >= 0) ::close(fd);
-    return;
-  }
-  if (is_unwritable(err)) {
-    open_held(fd);
-    return;
-  }
+  if (err == 0) return true;
+  if (is_unwritable(err)) return open_held(old.release(), failed);
   // Writing in place after any other failure (a full disk, no inodes) would
   // lose the old content to the next failure.
-  if (fd >= 0) ::close(fd);
-  not_written(path_);
+  return failed_to_write(failed, err);
 }
 
-int Output::Impl::dirfd() const { return dir_->fd; }
+int PosixOutput::dirfd() const { return dir_->fd; }
 
 // Opens the name the path ends in without following it, in its directory
 // opened as the path spells it (the sibling's, when that is the same, as for
 // the two outputs of a cycle); then, while the name is a link that may be
 // followed, the name its text ends in, in the directory that text leads to.
-// -1 and errno ELOOP when the name is a link that may not be followed or
-// one too many; ENOENT when there is no file.
-int Output::Impl::open_old(const Impl* sibling) {
+// `fd` -1 and errno ELOOP when the name is a link that may not be followed
+// or one too many; ENOENT when there is no file. False when a directory on
+// the way cannot be opened.
+bool PosixOutput::open_old(const PosixOutput* sibling, int& fd,
+                           OutputFailure& failed) {
   std::string dir = dir_part(path_);
   name_ = name_part(path_);
   int hops = 0;
   if (sibling && sibling->base_->path == dir) {
     base_ = sibling->base_;
   } else {
-    int fd = open_directory(AT_FDCWD, dir, hops);
-    if (fd < 0) fail_open(path_, errno);
-    base_ = std::make_shared<const Dir>(std::move(dir), fd);
+    int dir_fd = open_directory(AT_FDCWD, dir, hops);
+    if (dir_fd < 0) return failed_to_open(failed, errno);
+    base_ = std::make_shared<const Dir>(std::move(dir), dir_fd);
   }
   dir_ = base_;
   for (;;) {
+    fd = -1;
     if (name_.empty()) {
       errno = EISDIR;
-      return -1;
+      return true;
     }
-    int fd = ::openat(dirfd(), name_.c_str(),
-                      O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0 || errno != ELOOP) return fd;
+    fd = ::openat(dirfd(), name_.c_str(),
+                  O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 || errno != ELOOP) return true;
     std::optional<std::string> to = link_text_at(dirfd(), name_.c_str());
     if (!to || ++hops > MAX_LINKS || !may_follow_at(dirfd(), name_.c_str())) {
       errno = ELOOP;
-      return -1;
+      return true;
     }
     std::string to_dir = dir_part(*to);
     int to_fd = open_directory(dirfd(), to_dir, hops);
-    if (to_fd < 0) fail_open(path_, errno);
+    if (to_fd < 0) return failed_to_open(failed, errno);
     dir_ = std::make_shared<const Dir>(std::move(to_dir), to_fd);
     name_ = name_part(*to);
   }
 }
 
-Output::Impl::~Impl() {
+// What is left unfinished goes with the output, as with the run.
+PosixOutput::~PosixOutput() {
   if (fd_ >= 0) ::close(fd_);
+  if (!marked_) return;
+  SignalsHeld held;
+  (void)unlinkat(dirfd(), marked_->c_str(), 0);
+  unmark();
+}
+
+void PosixOutput::mark(const std::string& name) {
+  mark_for_removal(dirfd(), name.c_str());
+  marked_ = &name;
+}
+
+void PosixOutput::unmark() {
+  if (marked_) unmark_for_removal(dirfd(), marked_->c_str());
+  marked_ = nullptr;
 }
 
 namespace {
-
-// An unnamed file can be given a name by anyone allowed to write its
-// directory only through /proc; whether it is mounted is looked at once a
-// run, not at every output.
-bool can_name_unnamed() {
-  static const bool have_proc = access("/proc/self/fd", F_OK) == 0;
-  return have_proc;
-}
-
-std::string proc_fd_path(int fd) {
-  return "/proc/self/fd/" + std::to_string(fd);
-}
 
 // File systems without unnamed files say so in one of these ways.
 bool no_unnamed_files(int err) {
@@ -550,15 +499,9 @@ void set_mode_and_owner(int fd, mode_t mode, const struct stat* old) {
 // ordinary new file. Unnamed where the file system allows it and it can be
 // named later, so that even a SIGKILL leaves nothing behind. Returns 0, or
 // the error that kept the temporary from being made.
-int Output::Impl::open_temporary(const struct stat* old) {
+int PosixOutput::open_temporary(const struct stat* old) {
   mode_t mode = old ? (old->st_mode & 0777) : new_file_mode();
-  int fd = -1;
-  // Asked first: the look at /proc sets errno of its own when it is not
-  // mounted, and the named temporary must still be tried then.
-  bool unnamed = can_name_unnamed();
-  errno = EOPNOTSUPP;
-  if (unnamed)
-    fd = ::openat(dirfd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  int fd = open_unnamed(dirfd(), mode);
   if (fd >= 0) {
     mode_ = Mode::kUnnamed;
   } else if (no_unnamed_files(errno)) {
@@ -572,7 +515,7 @@ int Output::Impl::open_temporary(const struct stat* old) {
   return 0;
 }
 
-int Output::Impl::open_named(mode_t mode) {
+int PosixOutput::open_named(mode_t mode) {
   SignalsHeld held;
   for (int i = 0; i < TEMPORARY_TRIES; ++i) {
     temp_ = temporary_name(name_);
@@ -580,7 +523,7 @@ int Output::Impl::open_named(mode_t mode) {
                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                       mode & 0600);
     if (fd >= 0) {
-      mark_for_removal(dirfd(), temp_.c_str());
+      mark(temp_);
       return fd;
     }
     if (errno != EEXIST) return -1;
@@ -591,54 +534,57 @@ int Output::Impl::open_named(mode_t mode) {
 // No temporary may be made beside the file, so the file itself is written,
 // but only at commit(), once the cycle has all of its content: a failure
 // before that leaves it as it was. A file made here is removed by a failure.
-void Output::Impl::open_held(int fd) {
+bool PosixOutput::open_held(int fd, OutputFailure& failed) {
   mode_ = Mode::kHeld;
+  in_place_ = true;
   if (fd < 0) {
     SignalsHeld held;
     fd = ::openat(
         dirfd(), name_.c_str(),
         O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) fail_open(path_, errno);
-    mark_for_removal(dirfd(), name_.c_str());
-    marked_ = true;
+    if (fd < 0) return failed_to_open(failed, errno);
+    mark(name_);
   }
   fd_ = fd;
   buf_.attach(fd, true);
+  return true;
 }
 
 // An unnamed temporary stays open until commit() names it.
-void Output::Impl::close() {
-  if (mode_ == Mode::kHeld) return;
+bool PosixOutput::close(OutputFailure& failed) {
+  if (mode_ == Mode::kHeld) return true;
   bool ok = buf_.flush_all();
+  int err = buf_.error();
   if (mode_ != Mode::kUnnamed) {
-    ok = ::close(fd_) == 0 && ok;
+    if (::close(fd_) != 0 && ok) {
+      ok = false;
+      err = errno;
+    }
     fd_ = -1;
   }
-  if (!ok) not_written(path_);
+  return ok || failed_to_write(failed, err);
 }
 
 // A name is made for the unnamed temporary only now, with the signals held,
 // so that it exists only until the rename.
-void Output::Impl::name_unnamed() {
-  std::string from = proc_fd_path(fd_);
+bool PosixOutput::name_unnamed(OutputFailure& failed) {
   for (int i = 0; i < TEMPORARY_TRIES; ++i) {
     temp_ = temporary_name(name_);
-    if (linkat(AT_FDCWD, from.c_str(), dirfd(), temp_.c_str(),
-               AT_SYMLINK_FOLLOW) == 0) {
-      mark_for_removal(dirfd(), temp_.c_str());
+    if (link_unnamed(fd_, dirfd(), temp_.c_str())) {
+      mark(temp_);
       bool closed = ::close(fd_) == 0;
+      int err = errno;
       fd_ = -1;
-      if (!closed) not_written(path_);
-      return;
+      return closed || failed_to_write(failed, err);
     }
     if (errno != EEXIST) break;
   }
-  not_written(path_);
+  return failed_to_write(failed, errno);
 }
 
 // The name still holds the file that was opened, or holds none when there
 // was none.
-bool Output::Impl::still_in_place() const {
+bool PosixOutput::still_in_place() const {
   if (!old_) return true;
   struct stat st {};
   return fstatat(dirfd(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -648,30 +594,116 @@ bool Output::Impl::still_in_place() const {
 // A new output's unnamed temporary is given the output's name itself, so
 // that no moment holds a second name for a SIGKILL to leave behind; an old
 // one can only be replaced through a second name and a rename. Whoever made
-// the name meanwhile sees it replaced, as by a rename.
-bool Output::Impl::link_as_new() {
-  if (linkat(AT_FDCWD, proc_fd_path(fd_).c_str(), dirfd(), name_.c_str(),
-             AT_SYMLINK_FOLLOW) != 0)
-    return false;
+// the name meanwhile sees it replaced, as by a rename. Nothing when no link
+// was made; otherwise whether the output is in place.
+std::optional<bool> PosixOutput::link_as_new(OutputFailure& failed) {
+  if (!link_unnamed(fd_, dirfd(), name_.c_str())) return std::nullopt;
   bool closed = ::close(fd_) == 0;
+  int err = errno;
   fd_ = -1;
-  if (!closed) {
-    (void)unlinkat(dirfd(), name_.c_str(), 0);
-    not_written(path_);
+  if (closed) return true;
+  (void)unlinkat(dirfd(), name_.c_str(), 0);
+  return failed_to_write(failed, err);
+}
+
+// A file found in the output's place that is not the one opened fails the
+// step with no errno value: no call failed. The temporary that is to
+// replace an old file is named here, so that its commit is one rename.
+bool PosixOutput::prepare(bool keep_old, OutputFailure& failed) {
+  if (mode_ == Mode::kHeld) unchanged_ = same_as_old();
+  if (mode_ != Mode::kUnnamed && mode_ != Mode::kNamed) return true;
+  SignalsHeld held;
+  if (!still_in_place()) return failed_to_write(failed, 0);
+  if (!old_) return true;
+  if (same_as_old()) {
+    // The temporary goes at once.
+    unchanged_ = true;
+    if (mode_ == Mode::kNamed) {
+      (void)unlinkat(dirfd(), temp_.c_str(), 0);
+      unmark();
+    } else {
+      ::close(fd_);
+      fd_ = -1;
+    }
+    return true;
+  }
+  if (mode_ == Mode::kUnnamed) {
+    if (!name_unnamed(failed)) return false;
+    mode_ = Mode::kNamed;
+  }
+  if (!keep_old) return true;
+  // Without a hard link (a file system that has none) the old content
+  // cannot come back, and the pair is replaced as the outputs are alone.
+  for (int i = 0; i < TEMPORARY_TRIES; ++i) {
+    std::string backup = temporary_name(name_);
+    if (linkat(dirfd(), name_.c_str(), dirfd(), backup.c_str(), 0) == 0) {
+      backup_ = std::move(backup);
+      break;
+    }
+    if (errno != EEXIST) break;
   }
   return true;
 }
 
-void Output::Impl::commit() {
-  if (mode_ == Mode::kHeld) write_held();
-  if (mode_ != Mode::kUnnamed && mode_ != Mode::kNamed) return;
+bool PosixOutput::commit(OutputFailure& failed) {
+  if (mode_ == Mode::kHeld) return write_held(failed);
+  if (mode_ != Mode::kUnnamed && mode_ != Mode::kNamed) return true;
   SignalsHeld held;
-  if (!still_in_place()) not_written(path_);
-  if (mode_ == Mode::kUnnamed && !old_ && link_as_new()) return;
-  if (mode_ == Mode::kUnnamed) name_unnamed();
-  if (renameat(dirfd(), temp_.c_str(), dirfd(), name_.c_str()) != 0)
-    not_written(path_);
-  unmark_for_removal(dirfd(), temp_.c_str());
+  if (!still_in_place()) return failed_to_write(failed, 0);
+  std::optional<bool> linked;
+  if (mode_ == Mode::kUnnamed && !old_) linked = link_as_new(failed);
+  if (linked && !*linked) return false;
+  if (!linked) {
+    if (mode_ == Mode::kUnnamed && !name_unnamed(failed)) return false;
+    if (renameat(dirfd(), temp_.c_str(), dirfd(), name_.c_str()) != 0)
+      return failed_to_write(failed, errno);
+    unmark();
+  }
+  struct stat st {};
+  if (fstatat(dirfd(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+    new_ = id_of(st);
+  return true;
+}
+
+// Only the file this output put in place is taken away again: one put there
+// since by another stays.
+bool PosixOutput::restore() {
+  struct stat st {};
+  if (!new_ || fstatat(dirfd(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !(id_of(st) == *new_))
+    return false;
+  if (!old_) return unlinkat(dirfd(), name_.c_str(), 0) == 0;
+  if (backup_.empty() ||
+      renameat(dirfd(), backup_.c_str(), dirfd(), name_.c_str()) != 0)
+    return false;
+  backup_.clear();
+  return true;
+}
+
+std::optional<std::string> PosixOutput::old_content() const {
+  Fd fd(::openat(dirfd(), name_.c_str(),
+                 O_RDONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st {};
+  if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      !(id_of(st) == *old_))
+    return std::nullopt;
+  std::string text(static_cast<std::size_t>(st.st_size) + 1, '\0');
+  std::size_t used = 0;
+  for (;;) {
+    if (used == text.size()) text.resize(text.size() * 2);
+    ssize_t n = ::read(fd.get(), &text[used], text.size() - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  text.resize(used);
+  return text;
+}
+
+void PosixOutput::forget_old() {
+  if (!backup_.empty()) (void)unlinkat(dirfd(), backup_.c_str(), 0);
+  backup_.clear();
 }
 
 namespace {
@@ -682,8 +714,7 @@ namespace {
 // the end, the C library's way grows the file with zeros, which a failure
 // cuts off again.
 bool reserve(int fd, off_t size) {
-  if (size == 0 || fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0)
-    return true;
+  if (size == 0 || reserve_keeping_size(fd, size)) return true;
   if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
   struct stat st {};
   if (fstat(fd, &st) != 0) return false;
@@ -699,34 +730,28 @@ bool reserve(int fd, off_t size) {
 // leave the file part old and part new. Once overwriting starts, the file
 // is this run's to remove should the write fail (which a directory that may
 // not be written to does not allow).
-void Output::Impl::write_held() {
+bool PosixOutput::write_held(OutputFailure& failed) {
   SignalsHeld held;
   auto size = static_cast<off_t>(buf_.held_size());
   bool ok = reserve(fd_, size);
+  int err = errno;
   if (ok) {
-    if (!marked_) mark_for_removal(dirfd(), name_.c_str());
-    ok = buf_.write_held() && ftruncate(fd_, size) == 0;
+    if (!marked_) mark(name_);
+    ok = buf_.write_held();
+    err = buf_.error();
+    if (ok && ftruncate(fd_, size) != 0) {
+      ok = false;
+      err = errno;
+    }
   }
-  ok = ::close(fd_) == 0 && ok;
+  if (::close(fd_) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
   fd_ = -1;
-  if (!ok) not_written(path_);
-  unmark_for_removal(dirfd(), name_.c_str());
-}
-
-Output::Output(std::string path, const Output* sibling)
-    : impl_(std::make_unique<Impl>(std::move(path),
-                                   sibling ? sibling->impl_.get() : nullptr)) {}
-
-Output::~Output() = default;
-
-OutBuf& Output::stream() { return impl_->buf_; }
-
-void Output::close() { impl_->close(); }
-
-void Output::commit() { impl_->commit(); }
-
-bool Output::made_file() const {
-  return !impl_->old_ && impl_->mode_ != Impl::Mode::kStreamed;
+  if (!ok) return failed_to_write(failed, err);
+  unmark();
+  return true;
 }
 
 // The terminating signals.
@@ -803,16 +828,22 @@ void catch_terminating() {
 
 }  // namespace
 
+NativeFile standard_file(int fd) { return fd; }
+
 // Plain writes, each trace line in one: a stream's buffer would cost more
-// per piece than the piece itself.
-void write_stderr(const char* p, std::size_t n) {
+// per piece than the piece itself. A write that takes nothing fails as a
+// full device does.
+bool write_all(NativeFile file, const char* p, std::size_t n) {
+  auto fd = static_cast<int>(file);
   while (n > 0) {
-    ssize_t done = write(STDERR_FILENO, p, n);
+    ssize_t done = ::write(fd, p, n);
     if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return;
+    if (done == 0) errno = ENOSPC;
+    if (done <= 0) return false;
     p += done;
     n -= static_cast<std::size_t>(done);
   }
+  return true;
 }
 
 // Async-signal-safe: the paths were prepared before their files existed.

@@ -38,6 +38,8 @@ const char* outdir = nullptr;
 bool with_names = false;
 // -p: the init routines have prototypes and C linkage.
 bool with_prototypes = false;
+// -u: an output whose new content is its old is left as it is.
+bool keep_unchanged = false;
 // start_run() opens a closed standard output on /dev/null, where --help
 // would seem to succeed.
 bool stdout_closed = false;
@@ -290,12 +292,12 @@ void check_outputs() {
     fatal("tarvex> outputs are the same file -- " + cycle.cfile + "\n");
 }
 
-// Both outputs are complete before either replaces its old content.
+// Both outputs are complete before either replaces its old content, and
+// both replace it or neither.
 void close_streams() {
-  cycle.hstrm->close();
-  cycle.cstrm->close();
-  cycle.hstrm->commit();
-  cycle.cstrm->commit();
+  close_ostream(*cycle.hstrm, cycle.hfile);
+  close_ostream(*cycle.cstrm, cycle.cfile);
+  commit_ostreams(*cycle.hstrm, cycle.hfile, *cycle.cstrm, cycle.cfile);
   if (cycle.hstrm->made_file() || cycle.cstrm->made_file())
     inputs.made_file = true;
 }
@@ -307,13 +309,17 @@ void run_cycle(const std::string& arg) {
   check_outputs();
   cycle.hstrm = open_ostream(cycle.hfile);
   cycle.cstrm = open_ostream(cycle.cfile, cycle.hstrm.get());
+  if (keep_unchanged) {
+    cycle.hstrm->keep_if_unchanged();
+    cycle.cstrm->keep_if_unchanged();
+  }
   process_commands();
   close_streams();
   reset_cycle();
 }
 
 const char* const HELP =
-    "usage: tarvex [-q] [-n] [-p] [-o dir] [-R dir] [--] file...\n"
+    "usage: tarvex [-q] [-n] [-p] [-u] [-o dir] [-R dir] [--] file...\n"
     "\n"
     "Writes, for every error definition file, a C header name.h of #defines\n"
     "and a C source name.c with the error table and the init routine, where\n"
@@ -330,6 +336,8 @@ const char* const HELP =
     "                errfac_code\n"
     "  -p            the init routine is declared and defined with (void),\n"
     "                and has C linkage when the header is read as C++\n"
+    "  -u            an output whose new content is the same as its old\n"
+    "                is left as it is, its time unchanged\n"
     "  --            the end of the options\n"
     "  --help        this text\n"
     "  --version     the version\n"
@@ -343,18 +351,13 @@ const char* const HELP =
   std::exit(written && !stdout_closed ? 0 : 1);
 }
 
-// The directory of an option that takes one (-o, -R, -r): the text joined
-// to it, or else the next argument, which must be there and not be empty.
-// Sets `dir` and returns the number of arguments taken.
+// The directory of an option that takes one (-o, -R, -r). Sets `dir` and
+// returns the number of arguments taken.
 int take_directory(int argc, char** argv, int iarg, const char*& dir) {
-  if (argv[iarg][2] != '\0') {
-    dir = argv[iarg] + 2;
-    return 1;
-  }
-  if (iarg + 1 >= argc || argv[iarg + 1][0] == '\0')
-    fatal("no directory for " + std::string(argv[iarg]) + "\n");
-  dir = argv[iarg + 1];
-  return 2;
+  int at = iarg;
+  dir = option_value(argc, argv, iarg, 2);
+  if (!dir) fatal("no directory for " + std::string(argv[at]) + "\n");
+  return iarg - at + 1;
 }
 
 // One option at argv[iarg]; returns the number of arguments it took.
@@ -371,6 +374,8 @@ int take_option(int argc, char** argv, int iarg) {
     with_names = true;
   } else if (letter == 'p' && arg.size() == 2) {
     with_prototypes = true;
+  } else if (letter == 'u' && arg.size() == 2) {
+    keep_unchanged = true;
   } else if (letter == 'o') {
     return take_directory(argc, argv, iarg, outdir);
   } else {

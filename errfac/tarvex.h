@@ -63,6 +63,12 @@ struct FileNames {
 };
 FileNames file_names(const std::string& arg, const char* outdir);
 
+// The value of an option that takes one (-R, -o and the like): the text
+// joined to it, from argv[i][joined] on, or else the next argument, to which
+// i then moves. Null when there is none or the next argument is empty, which
+// names no file or directory.
+const char* option_value(int argc, char** argv, int& i, std::size_t joined);
+
 // Reads all of a stream into `text`. False when a read failed, which is not
 // the end of the input: then nothing of it is to be used.
 bool read_whole(std::FILE* strm, std::string& text);
@@ -74,15 +80,19 @@ InStream open_istream(const std::string& fname,
 std::string read_stream(std::FILE* strm, const std::string& fname,
                         const std::optional<FileStamp>& opened = std::nullopt);
 
-// The directory part of a path, without the separator that ends it unless
-// that is the root ("/" for a name in the root, "" for a name without one),
-// and its last component.
-std::string dir_part(const std::string& path);
-std::string name_part(const std::string& path);
+// Ends the run with the message of what an output's step failed at.
+[[noreturn]] void fail_output(const std::string& fname,
+                              const OutputFailure& failed);
 
 using OutStream = std::unique_ptr<Output>;
+// Each opens, closes or commits an output, or ends the run with the message
+// of what failed, naming the output `fname`.
 OutStream open_ostream(const std::string& fname,
                        const Output* sibling = nullptr);
+void close_ostream(Output& strm, const std::string& fname);
+// Both outputs of a cycle replace their old content, or neither does.
+void commit_ostreams(Output& first, const std::string& first_name,
+                     Output& second, const std::string& second_name);
 
 // gettok.cc: scanning text.
 

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tarvex.h"
+#include "output.h"
 
 namespace {
 
@@ -97,6 +97,9 @@ int errno_of(DWORD err) {
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_NET_NAME:
       return ENOENT;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
     default:
       return EACCES;
   }
@@ -140,13 +143,6 @@ std::optional<std::wstring> final_path(HANDLE h) {
   if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\" + path.substr(7);
   if (path.compare(0, 4, L"\\\\?\\") == 0) return path.substr(4);
   return path;
-}
-
-std::size_t last_start(const std::wstring& path) {
-  std::size_t root = root_size(narrow(path));
-  for (std::size_t i = path.size(); i > root; --i)
-    if (path[i - 1] == L'\\' || path[i - 1] == L'/') return i;
-  return root;
 }
 
 }  // namespace
@@ -205,11 +201,13 @@ std::string normal_target(const std::string& path) {
       if (std::optional<std::wstring> real = final_path(h.h)) dir = *real;
       break;
     }
-    std::size_t root = root_size(narrow(dir));
-    std::size_t start = last_start(dir);
+    std::string up = narrow(dir);
+    std::size_t root = root_size(up);
+    std::string name = name_part(up);
+    std::size_t start = up.size() - name.size();
     if (start <= root) break;
-    rest.insert(0, L"\\" + dir.substr(start));
-    dir.resize(std::max(start - 1, root));
+    rest.insert(0, L"\\" + wide(name));
+    dir = wide(up.substr(0, std::max(start - 1, root)));
   }
   std::wstring normal = dir + rest;
   std::replace(normal.begin(), normal.end(), L'/', L'\\');
@@ -316,8 +314,6 @@ std::uint64_t temporary_seed() {
 
 namespace {
 
-constexpr std::size_t BUF_SIZE = 65536;
-
 // A replace that another process's open handle keeps from happening (a
 // virus scanner's or an indexer's, which look at every new file) is tried
 // again for this long.
@@ -337,93 +333,59 @@ bool set_delete_on_close(HANDLE h, bool on) {
                                     sizeof info) != 0;
 }
 
-// A buffer in front of a file handle, as the POSIX layer's is in front of a
-// descriptor.
-class HandleBuf : public OutBuf {
- public:
-  HandleBuf() : OutBuf(BUF_SIZE) {}
-  HandleBuf(const HandleBuf&) = delete;
-  HandleBuf& operator=(const HandleBuf&) = delete;
-  ~HandleBuf() = default;
-  void attach(HANDLE h, bool hold) {
-    h_ = h;
-    hold_ = hold;
-  }
-  bool flush_all() {
-    flush();
-    return !failed_;
-  }
-  std::size_t held_size() {
-    flush();
-    return held_.size();
-  }
-  bool write_held() {
-    flush();
-    hold_ = false;
-    drain(held_.data(), held_.size());
-    std::string().swap(held_);
-    return !failed_;
-  }
+NativeFile native(HANDLE h) { return reinterpret_cast<NativeFile>(h); }
 
- private:
-  void drain(const char* p, std::size_t n) override {
-    if (hold_) {
-      held_.append(p, n);
-      return;
-    }
-    while (n > 0 && !failed_) {
-      DWORD piece = static_cast<DWORD>(std::min<std::size_t>(n, 1u << 30));
-      DWORD done = 0;
-      if (!WriteFile(h_, p, piece, &done, nullptr) || done == 0) {
-        failed_ = true;
-        break;
-      }
-      p += done;
-      n -= done;
-    }
-  }
-  HANDLE h_ = INVALID_HANDLE_VALUE;
-  bool hold_ = false;
-  bool failed_ = false;
-  std::string held_;
-};
-
-}  // namespace
+// The errno value of the Windows call that failed last.
+int last_errno() { return errno_of(GetLastError()); }
 
 // The temporary is made in the directory of the file the links end at,
 // marked to be deleted when its handle closes, which whatever ends the
 // process does; the mark is taken off just before MoveFileExW renames it
 // over the file.
-struct Output::Impl {
-  Impl(std::string path, const Impl* sibling);
-  ~Impl() = default;
-  Impl(const Impl&) = delete;
-  Impl& operator=(const Impl&) = delete;
-  void close();
-  void commit();
+class WindowsOutput final : public Output::Impl {
+ public:
+  explicit WindowsOutput(std::string path) : Impl(std::move(path)) {}
+  bool open(OutputFailure& failed);
+  bool close(OutputFailure& failed) override;
+  bool prepare(bool keep_old, OutputFailure& failed) override;
+  bool commit(OutputFailure& failed) override;
+  bool restore() override;
+  void forget_old() override;
+  std::optional<std::string> old_content() const override;
 
+ private:
   enum class Mode { kTemporary, kStreamed, kHeld };
-  void open_temporary(Handle& old);
-  void open_held(Handle& old);
+  bool open_temporary(Handle& old, OutputFailure& failed);
+  bool open_held(Handle& old, OutputFailure& failed);
   bool still_in_place() const;
-  void replace();
-  void write_held();
+  bool replace(OutputFailure& failed);
+  bool write_held(OutputFailure& failed);
+  std::optional<FileId> in_place_id() const;
 
-  std::string path_;           // as given, for the trace and the messages
-  std::wstring target_;        // the file the links end at, or the path given
-  std::wstring temp_;          // the temporary, in the directory of target_
-  std::optional<FileId> old_;  // the file replaced, as opened
-  bool writable_ = false;      // whether the old file was opened to write
+  std::wstring target_;     // the file the links end at, or the path given
+  std::wstring temp_;       // the temporary, in the directory of target_
+  std::wstring backup_;     // a second name of the old content, if any
+  std::optional<FileId> new_;  // the file commit() put in place
+  bool writable_ = false;   // whether the old file was opened to write
   Mode mode_ = Mode::kTemporary;
   Handle file_;
-  HandleBuf buf_;
 };
+
+}  // namespace
+
+std::unique_ptr<Output::Impl> open_output(std::string path,
+                                          const Output::Impl*,
+                                          OutputFailure& failed) {
+  auto out = std::make_unique<WindowsOutput>(std::move(path));
+  if (!out->open(failed)) return nullptr;
+  return out;
+}
 
 // The file is opened as an open for writing opens it, so that the same
 // failures give the same messages; one that another process holds open
 // without sharing writes is opened only to be looked at, and replaced once
 // that process lets it go.
-Output::Impl::Impl(std::string path, const Impl*) : path_(std::move(path)) {
+bool WindowsOutput::open(OutputFailure& failed) {
   target_ = wide(path_);
   Handle old(CreateFileW(target_.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -435,15 +397,16 @@ Output::Impl::Impl(std::string path, const Impl*) : path_(std::move(path)) {
   }
   if (!old.ok() && err != ERROR_FILE_NOT_FOUND) {
     int e = errno_of(err);
-    fail_open(path_, e == ENOENT ? missing_errno(path_) : e);
+    return failed_to_open(failed, e == ENOENT ? missing_errno(path_) : e);
   }
   if (old.ok() && GetFileType(old.h) != FILE_TYPE_DISK) {
     // A device or pipe has no old content to keep, and is not ours to
     // replace.
     mode_ = Mode::kStreamed;
+    streamed_ = true;
     file_.reset(old.release());
-    buf_.attach(file_.h, false);
-    return;
+    buf_.attach(native(file_.h), false);
+    return true;
   }
   if (old.ok()) {
     std::optional<BY_HANDLE_FILE_INFORMATION> info = info_of(old.h);
@@ -451,78 +414,80 @@ Output::Impl::Impl(std::string path, const Impl*) : path_(std::move(path)) {
     // that may write any file is refused too, as everywhere.
     if (!info || is_dir(*info) ||
         (info->dwFileAttributes & FILE_ATTRIBUTE_READONLY))
-      fail_open(path_, EACCES);
+      return failed_to_open(failed, EACCES);
     old_ = id_of(*info);
     if (std::optional<std::wstring> final = final_path(old.h)) target_ = *final;
   }
-  open_temporary(old);
+  return open_temporary(old, failed);
 }
 
-void Output::Impl::open_temporary(Handle& old) {
-  std::wstring dir = target_.substr(0, last_start(target_));
-  std::string name = name_part(narrow(target_));
+bool WindowsOutput::open_temporary(Handle& old, OutputFailure& failed) {
+  std::string target = narrow(target_);
+  std::string dir = target.substr(0, target.size() - name_part(target).size());
+  std::string name = name_part(target);
   DWORD err = ERROR_FILE_EXISTS;
   for (int i = 0; i < TEMPORARY_TRIES && err == ERROR_FILE_EXISTS; ++i) {
     SignalsHeld held;
-    temp_ = dir + wide(temporary_name(name));
+    temp_ = wide(dir + temporary_name(name));
     file_.reset(CreateFileW(temp_.c_str(), GENERIC_WRITE | DELETE,
                             FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file_.ok()) {
       if (!set_delete_on_close(file_.h, true)) {
+        int e = last_errno();
         (void)DeleteFileW(temp_.c_str());
         file_.reset();
-        not_written(path_);
+        return failed_to_write(failed, e);
       }
-      buf_.attach(file_.h, false);
-      return;
+      buf_.attach(native(file_.h), false);
+      return true;
     }
     err = GetLastError();
     if (err == ERROR_ALREADY_EXISTS) err = ERROR_FILE_EXISTS;
   }
-  if (err == ERROR_ACCESS_DENIED) {
-    open_held(old);
-    return;
-  }
+  if (err == ERROR_ACCESS_DENIED) return open_held(old, failed);
   // Writing in place after any other failure (a full disk) would lose the
   // old content to the next failure.
-  not_written(path_);
+  return failed_to_write(failed, errno_of(err));
 }
 
 // No temporary may be made beside the file, so the file itself is written,
 // but only at commit(), once the cycle has all of its content. A file made
-// here is deleted by whatever ends the run before then.
-void Output::Impl::open_held(Handle& old) {
+// here is deleted by whatever ends the run, or the output, before then.
+bool WindowsOutput::open_held(Handle& old, OutputFailure& failed) {
   mode_ = Mode::kHeld;
+  in_place_ = true;
   if (old.ok()) {
-    if (!writable_) not_written(path_);
+    if (!writable_) return failed_to_write(failed, EACCES);
     file_.reset(old.release());
   } else {
     SignalsHeld held;
     file_.reset(CreateFileW(target_.c_str(), GENERIC_WRITE | DELETE,
                             FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file_.ok()) fail_open(path_, errno_of(GetLastError()));
+    if (!file_.ok()) return failed_to_open(failed, last_errno());
     if (!set_delete_on_close(file_.h, true)) {
+      int e = last_errno();
       file_.reset();
       (void)DeleteFileW(target_.c_str());
-      not_written(path_);
+      return failed_to_write(failed, e);
     }
   }
-  buf_.attach(file_.h, true);
+  buf_.attach(native(file_.h), true);
+  return true;
 }
 
 // The temporary stays open, marked, until commit() renames it.
-void Output::Impl::close() {
-  if (mode_ == Mode::kHeld) return;
+bool WindowsOutput::close(OutputFailure& failed) {
+  if (mode_ == Mode::kHeld) return true;
   bool ok = buf_.flush_all();
   if (mode_ == Mode::kStreamed) file_.reset();
-  if (!ok) not_written(path_);
+  return ok || failed_to_write(failed, buf_.error());
 }
 
 // The name still holds the file that was opened, and no link or junction
 // has taken its place.
-bool Output::Impl::still_in_place() const {
+bool WindowsOutput::still_in_place() const {
   if (!old_) return true;
   Handle h(open_to_look(target_, FILE_FLAG_OPEN_REPARSE_POINT));
   std::optional<BY_HANDLE_FILE_INFORMATION> info;
@@ -535,32 +500,116 @@ bool Output::Impl::still_in_place() const {
 // By name, with the temporary's handle still open (it shares deletion, as
 // a rename asks); its mark is off by now, or the file would go with the
 // handle.
-void Output::Impl::replace() {
+bool WindowsOutput::replace(OutputFailure& failed) {
+  DWORD err = 0;
   for (DWORD i = 0; i < REPLACE_TRIES; ++i) {
     if (i > 0) Sleep(REPLACE_PAUSE);
     if (MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING))
-      return;
-    if (!is_sharing_violation(GetLastError())) break;
+      return true;
+    err = GetLastError();
+    if (!is_sharing_violation(err)) break;
   }
   (void)set_delete_on_close(file_.h, true);
-  not_written(path_);
+  return failed_to_write(failed, errno_of(err));
 }
 
-void Output::Impl::commit() {
-  if (mode_ == Mode::kHeld) write_held();
-  if (mode_ != Mode::kTemporary) return;
+// A file found in the output's place that is not the one opened fails the
+// step with no errno value: no call failed.
+// The old content's second name is a copy: a hard link could not be removed
+// while another process holds the file open without sharing deletion.
+bool WindowsOutput::prepare(bool keep_old, OutputFailure& failed) {
+  if (mode_ == Mode::kHeld) unchanged_ = same_as_old();
+  if (mode_ != Mode::kTemporary) return true;
   SignalsHeld held;
-  if (!still_in_place()) not_written(path_);
-  if (!set_delete_on_close(file_.h, false)) not_written(path_);
-  replace();
+  if (!still_in_place()) return failed_to_write(failed, 0);
+  if (same_as_old()) {
+    // The temporary goes with its handle at once.
+    unchanged_ = true;
+    file_.reset();
+    return true;
+  }
+  if (!old_ || !keep_old) return true;
+  std::string target = narrow(target_);
+  std::string dir = target.substr(0, target.size() - name_part(target).size());
+  for (int i = 0; i < TEMPORARY_TRIES; ++i) {
+    std::wstring backup = wide(dir + temporary_name(name_part(target)));
+    if (CopyFileW(target_.c_str(), backup.c_str(), TRUE)) {
+      backup_ = std::move(backup);
+      break;
+    }
+    DWORD err = GetLastError();
+    if (err != ERROR_ALREADY_EXISTS && err != ERROR_FILE_EXISTS) break;
+  }
+  return true;
+}
+
+bool WindowsOutput::commit(OutputFailure& failed) {
+  if (mode_ == Mode::kHeld) return write_held(failed);
+  if (mode_ != Mode::kTemporary) return true;
+  SignalsHeld held;
+  if (!still_in_place()) return failed_to_write(failed, 0);
+  if (!set_delete_on_close(file_.h, false))
+    return failed_to_write(failed, last_errno());
+  if (!replace(failed)) return false;
   file_.reset();
+  new_ = in_place_id();
+  return true;
+}
+
+// Looked at by name, as restore() looks again: Wine gives no volume serial
+// number for the handle the temporary was written through.
+std::optional<FileId> WindowsOutput::in_place_id() const {
+  Handle h(open_to_look(target_, FILE_FLAG_OPEN_REPARSE_POINT));
+  std::optional<BY_HANDLE_FILE_INFORMATION> info;
+  if (h.ok()) info = info_of(h.h);
+  if (!info) return std::nullopt;
+  return id_of(*info);
+}
+
+// Only the file this output put in place is taken away again: one put there
+// since by another stays.
+bool WindowsOutput::restore() {
+  if (!new_ || !(in_place_id() == new_)) return false;
+  if (!old_) return DeleteFileW(target_.c_str()) != 0;
+  if (backup_.empty() ||
+      !MoveFileExW(backup_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING))
+    return false;
+  backup_.clear();
+  return true;
+}
+
+std::optional<std::string> WindowsOutput::old_content() const {
+  Handle h(CreateFileW(target_.c_str(), GENERIC_READ, SHARE_ALL, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  std::optional<BY_HANDLE_FILE_INFORMATION> info;
+  if (h.ok()) info = info_of(h.h);
+  if (!info || is_dir(*info) || !(id_of(*info) == *old_)) return std::nullopt;
+  std::string text(static_cast<std::size_t>(stamp_of(*info).size) + 1, '\0');
+  std::size_t used = 0;
+  for (;;) {
+    if (used == text.size()) text.resize(text.size() * 2);
+    DWORD piece = static_cast<DWORD>(
+        std::min<std::size_t>(text.size() - used, 1u << 30));
+    DWORD done = 0;
+    if (!ReadFile(h.h, &text[used], piece, &done, nullptr))
+      return std::nullopt;
+    if (done == 0) break;
+    used += done;
+  }
+  text.resize(used);
+  return text;
+}
+
+void WindowsOutput::forget_old() {
+  if (!backup_.empty()) (void)DeleteFileW(backup_.c_str());
+  backup_.clear();
 }
 
 // Room for the new content is taken before any byte of the old one is
 // overwritten, so that a full disk fails the write while the old content is
 // still whole. Once overwriting starts, a failure deletes the file, through
 // a second handle where the first may not.
-void Output::Impl::write_held() {
+bool WindowsOutput::write_held(OutputFailure& failed) {
   SignalsHeld held;
   LARGE_INTEGER size{};
   size.QuadPart = static_cast<LONGLONG>(buf_.held_size());
@@ -573,6 +622,7 @@ void Output::Impl::write_held() {
     ok = SetFileInformationByHandle(file_.h, FileAllocationInfo, &room,
                                     sizeof room) != 0;
   }
+  int err = ok ? 0 : last_errno();
   Handle remover;
   if (ok && old_) {
     remover.reset(CreateFileW(target_.c_str(), DELETE, SHARE_ALL, nullptr,
@@ -585,28 +635,14 @@ void Output::Impl::write_held() {
          buf_.write_held() &&
          SetFilePointerEx(file_.h, size, nullptr, FILE_BEGIN) &&
          SetEndOfFile(file_.h);
+    err = ok ? 0 : buf_.error() != 0 ? buf_.error() : last_errno();
   }
-  if (!ok) not_written(path_);
+  if (!ok) return failed_to_write(failed, err);
   if (remover.ok()) (void)set_delete_on_close(remover.h, false);
   if (!old_) (void)set_delete_on_close(file_.h, false);
-  bool closed = CloseHandle(file_.release()) != 0;
-  if (!closed) not_written(path_);
-}
-
-Output::Output(std::string path, const Output* sibling)
-    : impl_(std::make_unique<Impl>(std::move(path),
-                                   sibling ? sibling->impl_.get() : nullptr)) {}
-
-Output::~Output() = default;
-
-OutBuf& Output::stream() { return impl_->buf_; }
-
-void Output::close() { impl_->close(); }
-
-void Output::commit() { impl_->commit(); }
-
-bool Output::made_file() const {
-  return !impl_->old_ && impl_->mode_ != Impl::Mode::kStreamed;
+  if (CloseHandle(file_.release()) == 0)
+    return failed_to_write(failed, last_errno());
+  return true;
 }
 
 // The console's events.
@@ -653,14 +689,22 @@ void start_platform() {
   (void)SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
-void write_stderr(const char* p, std::size_t n) {
+NativeFile standard_file(int fd) { return _get_osfhandle(fd); }
+
+bool write_all(NativeFile file, const char* p, std::size_t n) {
+  auto h = reinterpret_cast<HANDLE>(file);  // NOLINT(performance-no-int-to-ptr)
   while (n > 0) {
-    int piece = static_cast<int>(std::min<std::size_t>(n, 1u << 30));
-    int done = _write(2, p, static_cast<unsigned>(piece));
-    if (done <= 0) return;
+    DWORD piece = static_cast<DWORD>(std::min<std::size_t>(n, 1u << 30));
+    DWORD done = 0;
+    if (!WriteFile(h, p, piece, &done, nullptr) || done == 0) {
+      errno = done == 0 && GetLastError() == ERROR_SUCCESS ? ENOSPC
+                                                           : last_errno();
+      return false;
+    }
     p += done;
-    n -= static_cast<std::size_t>(done);
+    n -= done;
   }
+  return true;
 }
 
 void block_events() { EnterCriticalSection(&hold_lock()); }

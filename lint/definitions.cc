@@ -248,10 +248,12 @@ bool is_regular_file(const std::string& path) {
   return std::filesystem::is_regular_file(path, ec);
 }
 
-// The names tarvex derives for one argument: -C names the directory its
-// outputs go to, as -o does for tarvex.
+// The names tarvex derives for one argument, as a run with -o derives them:
+// -C names the directory they go to; otherwise they are taken to go beside
+// the file, which is where they go with --beside.
 FileNames output_names(const std::string& arg, const LintSettings& s) {
-  return file_names(arg, s.rundir ? s.rundir->c_str() : nullptr);
+  if (s.placement == Placement::kInto) return file_names(arg, s.rundir.c_str());
+  return file_names(arg, dir_part(arg).c_str());
 }
 
 }  // namespace
@@ -536,7 +538,6 @@ class DefinitionChecker {
       return;
     }
     in_severity_ = true;
-    severity_line_ = line_;
     severity_word_ = gettok(nullptr, WORD_DELIMS);
     severity_ = std::string(severity_word_);
     if (is_severity_name(severity_)) return;
@@ -697,7 +698,6 @@ class DefinitionChecker {
   std::string longname_;
   std::string severity_;
   std::string_view severity_word_;  // the same, in the text
-  LineNo severity_line_ = 0;
   // A misspelt directive read as the one meant (on no line: none), and
   // whether the refusal it hides has been said.
   struct StandIn {
@@ -789,11 +789,12 @@ void DefinitionRun::define(const std::string& name, Definition d) {
       .notes.push_back({first.at, "the first definition is here"});
 }
 
-void DefinitionRun::check_outputs(const std::string& arg, const FileNames& out,
-                                  int file) {
+// Where the outputs go is judged only when the command line says how tarvex
+// runs; what they are named is judged always.
+void DefinitionRun::check_outputs(const FileNames& out, int file) {
   Place at{file, 1};
-  auto [it, fresh] = outputs_.emplace(out.hfile, at);
-  if (!fresh)
+  bool placed = settings_.placement != Placement::kUnknown;
+  if (auto [it, fresh] = outputs_.emplace(out.hfile, at); placed && !fresh)
     report
         .add(at, Rule::same_outputs,
              "this file's outputs " + out.hfile + " and " + out.cfile +
@@ -803,15 +804,16 @@ void DefinitionRun::check_outputs(const std::string& arg, const FileNames& out,
   if (last_component(out.basename) == "errors")
     report.add(at, Rule::base_name_errors,
                "base name " + in_quotes(out.basename) + " makes tarvex write " +
-                   out.hfile +
+                   (placed ? out.hfile : name_part(out.hfile)) +
                    ", which the generated source then includes in place of "
                    "the run-time library's errors.h");
-  if (out.basename.empty() || (!settings_.rundir && !dir_part(arg).empty()))
+  if (out.basename.empty())
     report.add(at, Rule::outputs_elsewhere,
                "outputs would go to " + in_quotes(out.hfile) + " and " +
                    in_quotes(out.cfile) +
                    ": tarvex names them after the argument up to its first "
                    "dot");
+  if (!placed) return;
   for (const std::string* output : {&out.hfile, &out.cfile})
     if (is_regular_file(*output) &&
         !written_by_tarvex(*output, out.basename.size(), output == &out.hfile))
@@ -833,14 +835,14 @@ std::unique_ptr<LineReader> DefinitionRun::lint(const std::string& arg,
          : !names_.insert({path, names.hfile}).second)
     return nullptr;
   int file = report.file(path);
-  report.mute(settings_.quiet);
-  check_outputs(arg, names, file);
-  report.mute(false);
+  {
+    Muted muted(settings_.quiet);
+    check_outputs(names, file);
+  }
   std::optional<std::string> text = read_file(path);
   if (!text) return nullptr;
   auto lines = std::make_unique<LineReader>(std::move(*text));
-  report.mute(settings_.quiet);
+  Muted muted(settings_.quiet);
   DefinitionChecker(*this, file, names.basename, sinks).check(*lines);
-  report.mute(false);
   return lines;
 }

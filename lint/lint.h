@@ -143,7 +143,7 @@ class Report {
   // given an empty text, which saves making it where millions are found.
   bool keeps(Place at) const;
   void set_limit(std::size_t limit) { limit_ = limit; }
-  // While muted, diagnostics are counted nowhere and dropped.
+  // While muted, diagnostics are counted nowhere and dropped (see Muted).
   void mute(bool muted) { muted_ = muted; }
   // The subject of the diagnostics added from now on; the one before.
   std::string swap_subject(std::string subject) {
@@ -179,6 +179,15 @@ class Report {
 };
 
 extern Report report;
+
+// Mutes the report for as long as it lives, when `muted`.
+class Muted {
+ public:
+  explicit Muted(bool muted) { report.mute(muted); }
+  ~Muted() { report.mute(false); }
+  Muted(const Muted&) = delete;
+  Muted& operator=(const Muted&) = delete;
+};
 
 // While it lives, the diagnostics added are about `subject`.
 class Subject {
@@ -343,11 +352,18 @@ struct RecordSinks {
   std::function<void(const CodeRecord&)> code;
 };
 
+// Where tarvex writes each file's outputs, as the build runs it.
+enum class Placement {
+  kUnknown,  // not said: every build rule runs tarvex with -o, so the
+             // outputs are named so, and where they go is not judged
+  kInto,     // -C: into rundir, as tarvex -o rundir writes them
+  kBeside,   // --beside: beside each file, as tarvex -o <its directory>
+};
+
 struct LintSettings {
   std::string regdir = default_registry();
-  // The directory tarvex runs in on each file's name alone; unset, it runs
-  // here on the argument as given.
-  std::optional<std::string> rundir;
+  Placement placement = Placement::kUnknown;
+  std::string rundir;  // with Placement::kInto
   long max_facilities = TARVEX_MAX_FACILITIES;
   // Only files that cannot be read are reported.
   bool quiet = false;
@@ -365,15 +381,46 @@ void note_standard_output();
 bool standard_output_open();
 bool standard_output_written();
 
-// The value of an option that takes one: joined to it, from argv[i][joined]
-// on, or the next argument, which i then moves to; null when there is none.
-const char* option_value(int argc, char** argv, int& i, std::size_t joined);
+// The command line of tarvex-lint and tarvex-catalog: options before the
+// files, an option that takes a value as tarvex takes one (joined to it,
+// "--name=value" for a long one, or the next argument), --help, --version
+// and "--" alike, and a wrong command line refused with status 2.
+struct OptionRow {
+  const char* name;  // "-R", "--format"
+  enum Kind { kFlag, kValue, kWords } kind = kFlag;
+  // Said when a kValue has none, or a kWords no word.
+  const char* missing = nullptr;
+  // Takes the option with its value (kValue) or each word (kWords); returns
+  // what is wrong with it, empty when nothing.
+  std::function<std::string(const char* value)> take;
+  // kWords: whether an argument is one of the option's words.
+  bool (*is_word)(const std::string& arg) = nullptr;
+};
+
+struct CommandLine {
+  const char* program;  // "tarvex-lint"
+  const char* version;  // the line --version prints
+  const char* usage;
+  std::function<void()> print_help;
+  std::vector<OptionRow> options;
+};
+
+// Puts the definition files into `files`; the exit status of a run that
+// ends here (--help, --version, a wrong command line).
+std::optional<int> parse_command_line(const CommandLine& line, int argc,
+                                      char** argv,
+                                      std::vector<std::string>& files);
+// Reports a wrong command line; returns its status, 2.
+int usage_error(const CommandLine& line, const std::string& problem);
+// The status of a run whose standard output is done: 1, said, when it
+// could not be written.
+int output_status(const CommandLine& line);
+
 // The options of how files are read, which every program that reads them
-// through DefinitionRun takes alike: -R, -C and --max-facilities. kBad
-// comes with the problem to report.
-enum class OptionTaken { kNo, kYes, kBad };
-OptionTaken take_read_option(int argc, char** argv, int& i, LintSettings& s,
-                             std::string& problem);
+// through DefinitionRun takes alike: -R (also -r) and --max-facilities.
+std::vector<OptionRow> read_options(LintSettings& s);
+// Why `path` is no directory for -C to name, or empty.
+std::string run_directory_problem(const char* path);
 
 // Checks the definition files of one command line, also against each other.
 class DefinitionRun {
@@ -389,7 +436,7 @@ class DefinitionRun {
  private:
   friend class DefinitionChecker;
   // The checks of what tarvex would write for the argument, at its line 1.
-  void check_outputs(const std::string& arg, const FileNames& out, int file);
+  void check_outputs(const FileNames& out, int file);
 
   // A name that the outputs define: a macro, with its replacement text, or
   // a function or table. The sources' tables of names are static, seen by

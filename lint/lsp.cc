@@ -121,9 +121,7 @@ struct Found {
 // One root of the workspace with what its settings say.
 struct Project {
   std::string root;
-  LintSettings lint;
-  std::optional<std::string> baseline_path;
-  BaselineScope scope = BaselineScope::kSome;
+  ProjectOptions options;
   std::optional<Baseline> baseline;
   std::vector<std::string> registry_names;
   std::set<std::string> files;  // absolute
@@ -152,40 +150,16 @@ class Collector : public DiagnosticWriter {
   std::map<std::string, std::vector<Found>>& out_;
 };
 
-// The options of a settings file that say how files are read; the others
-// (the format of the report, --werror) are the command line's.
-bool take_settings(std::vector<std::string> words, Project& p,
-                   std::string& problem) {
-  std::vector<char*> argv(words.size() + 1, nullptr);
-  std::transform(words.begin(), words.end(), argv.begin(),
-                 [](std::string& w) { return w.data(); });
-  int argc = static_cast<int>(words.size());
-  for (int i = 0; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "-n") {
-      p.lint.with_names = true;
-    } else if (arg == "--baseline" || arg.rfind("--baseline=", 0) == 0) {
-      const char* v =
-          option_value(argc, argv.data(), i, arg.size() == 10 ? 10 : 11);
-      if (!v) {
-        problem = "--baseline takes a file";
-        return false;
-      }
-      p.baseline_path = v;
-    } else if (arg == "--baseline-all") {
-      p.scope = BaselineScope::kAll;
-    } else if (arg == "--baseline-partial") {
-      p.scope = BaselineScope::kPartial;
-    } else if (take_read_option(argc, argv.data(), i, p.lint, problem) ==
-               OptionTaken::kBad) {
-      return false;
-    }
-  }
-  return true;
-}
+// A fix the linter suggests: what the client shows, and a TextEdit.
+struct Suggestion {
+  std::string title;
+  std::string edit;
+};
 
 class Server {
  public:
+  explicit Server(const ReadProjectOptions& read_options)
+      : read_options_(read_options) {}
   int run();
 
  private:
@@ -241,12 +215,9 @@ class Server {
                          std::string_view word);
   std::string location(const std::string& path, const std::string& range);
   std::string diagnostic(const std::string& path, const Found& f);
-  struct Suggestion {
-    std::string title;
-    std::string edit;  // a TextEdit
-  };
   std::optional<Suggestion> suggestion(const std::string& path, const Found& f);
 
+  const ReadProjectOptions& read_options_;
   Encoding enc_ = Encoding::kUtf16;
   bool shut_down_ = false;
   bool watch_files_ = false;
@@ -472,14 +443,14 @@ void Server::lint_all() {
   disk_.clear();
   std::transform(roots_.begin(), roots_.end(), std::back_inserter(projects_),
                  [](const std::string& root) {
-                   return Project{root, {}, {}, {}, {}, {}, {}};
+                   return Project{root, {}, {}, {}, {}};
                  });
   for (const auto& [path, text] : open_)
     if (!project_of(path)) {
       std::string dir = fs::path(path).parent_path().generic_string();
       if (std::none_of(projects_.begin(), projects_.end(),
                        [&dir](const Project& p) { return p.root == dir; }))
-        projects_.push_back({dir, {}, {}, {}, {}, {}, {}});
+        projects_.push_back({dir, {}, {}, {}, {}});
     }
   for (Project& p : projects_) lint_project(p);
   publish();
@@ -498,7 +469,7 @@ void Server::lint_project(Project& p) {
   std::string problem;
   if (fs::exists(SETTINGS_FILE, ec)) {
     if (read_settings_file(SETTINGS_FILE, settings, problem))
-      take_settings(settings.options, p, problem);
+      read_options_(settings.options, p.options, problem);
     files = settings.files;
   } else {
     files = expand_patterns(".", {DEFAULT_PATTERN});
@@ -507,18 +478,19 @@ void Server::lint_project(Project& p) {
   for (const auto& [path, text] : open_)
     if (project_of(path) == &p && p.files.insert(path).second)
       files.push_back(path);
-  if (p.baseline_path) p.baseline = read_baseline(*p.baseline_path, problem);
-  Registry reg = read_registry(p.lint.regdir, false);
+  if (p.options.baseline)
+    p.baseline = read_baseline(*p.options.baseline, problem);
+  Registry reg = read_registry(p.options.lint.regdir, false);
   for (const RegistryFile* f : {&reg.main, &reg.local}) {
     RegistryScanner scan(*f->text);
     for (RegistryEntry e; scan.next(e);)
       if (e.complete) p.registry_names.emplace_back(e.name);
   }
-  DefinitionRun definitions(p.lint, reg);
+  DefinitionRun definitions(p.options.lint, reg);
   std::optional<BaselineCheck> check;
   RecordSinks base;
   if (p.baseline) {
-    check.emplace(*p.baseline, p.scope);
+    check.emplace(*p.baseline, p.options.scope);
     base = check->sinks(reg);
   }
   FileInfo* info = nullptr;
@@ -949,8 +921,8 @@ std::pair<std::size_t, std::size_t> word_from(std::string_view line,
 // What a diagnostic suggests, from its text: "did you mean 'X'?" in place
 // of the first word of a directive line or of the severity word after it;
 // "they want 'W'" as the argument word of a code line, W empty for none.
-std::optional<Server::Suggestion> Server::suggestion(const std::string& path,
-                                                     const Found& f) {
+std::optional<Suggestion> Server::suggestion(const std::string& path,
+                                             const Found& f) {
   std::string_view line = line_of(text_of(path), f.d.at.line - 1);
   auto [word, word_end] = word_from(line, 0);
   std::optional<std::string> meant;
@@ -1001,14 +973,15 @@ std::string Server::code_actions(const Json* params) {
   std::string out;
   std::string all;
   for (const Found& f : it->second) {
-    std::optional<Suggestion> fix = suggestion(path, f);
-    if (!fix) continue;
-    const std::string& edit = fix->edit;
+    std::optional<Suggestion> found = suggestion(path, f);
+    if (!found) continue;
+    const Suggestion& fix = *found;
+    const std::string& edit = fix.edit;
     all += (all.empty() ? "" : ",") + edit;
     long line = static_cast<long>(f.d.at.line);
     if (!wanted("quickfix") || line < first || line > last) continue;
     if (!out.empty()) out += ',';
-    out += "{\"title\":" + json_string(fix->title);
+    out += "{\"title\":" + json_string(fix.title);
     out += ",\"kind\":\"quickfix\",\"isPreferred\":true,\"diagnostics\":[";
     out += diagnostic(path, f);
     out += "],\"edit\":{\"changes\":{" + json_string(path_to_uri(path));
@@ -1087,11 +1060,11 @@ std::optional<std::string> Server::rename(const Json* params, bool prepare,
 
 }  // namespace
 
-int serve_lsp() {
+int serve_lsp(const ReadProjectOptions& read_options) {
 #ifdef _WIN32
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
-  Server server;
+  Server server(read_options);
   return server.run();
 }

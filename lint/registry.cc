@@ -208,8 +208,7 @@ Registry read_registry(const std::string& dir, bool quiet) {
     read_registry_file(reg.local, reg.local.path);
   else
     reg.local.text = std::make_unique<const std::string>();
-  report.mute(quiet);
+  Muted muted(quiet);
   scan_both(reg);
-  report.mute(false);
   return reg;
 }

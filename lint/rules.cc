@@ -77,7 +77,8 @@ constexpr RuleInfo RULES[] = {
     {Rule::overwrites_foreign_file, "TL401", "overwrites-foreign-file",
      Kind::warning, "tarvex would overwrite a file that it did not write."},
     {Rule::outputs_elsewhere, "TL402", "outputs-elsewhere", Kind::warning,
-     "The outputs would go elsewhere than the file's own directory."},
+     "The base name is empty, so the outputs would be the hidden files .h "
+     "and .c."},
     {Rule::conversions_mismatch, "TL403", "conversions-mismatch", Kind::warning,
      "A message text's printf conversions do not match its argument word."},
     {Rule::unknown_severity, "TL404", "unknown-severity", Kind::warning,

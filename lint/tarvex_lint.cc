@@ -71,8 +71,13 @@ const char* const OPTIONS =
     "accept although the build or the program then fails.\n"
     "\n"
     "  -R dir, -Rdir       the registry directory (default /etc)\n"
-    "  -C dir              check as if tarvex ran in dir on each file's name\n"
-    "                      alone, as tarvex_generate runs it\n"
+    "  -C dir              judge where the outputs go as tarvex -o dir\n"
+    "                      writes them, as tarvex_generate runs it\n"
+    "  --beside            judge where the outputs go as tarvex writes them\n"
+    "                      beside each file (-o its directory, or no -o for\n"
+    "                      a file here), as the Make example runs it; with\n"
+    "                      neither, the outputs are named as with -o and\n"
+    "                      where they go is not judged\n"
     "  -n                  check as if tarvex ran with -n, whose sources\n"
     "                      also define the tables of names\n"
     "  --werror, -Werror   warnings count as errors\n"
@@ -110,79 +115,98 @@ void print_help() {
   std::cout << USAGE << "\n" << options;
 }
 
-// The status of a run whose output is done: 1 when it could not be written.
-int written() {
-  if (standard_output_written()) return 0;
-  std::cerr << "tarvex-lint: cannot write standard output\n";
-  return 1;
+const char* const FORMAT_TAKES = "--format takes gnu, sarif or codequality";
+
+// -C and --beside each say where tarvex writes the outputs.
+std::string place(Options& opt, Placement how, const char* dir) {
+  if (opt.lint.placement != Placement::kUnknown && opt.lint.placement != how)
+    return "-C does not go with --beside";
+  opt.lint.placement = how;
+  opt.lint.rundir = dir;
+  return std::string();
 }
 
-int usage_error(const std::string& problem) {
-  std::cerr << "tarvex-lint: " << problem << "\n" << USAGE << "see --help\n";
-  return 2;
+CommandLine command_line(Options& opt) {
+  auto flag = [](bool& b) {
+    return [&b](const char*) {
+      b = true;
+      return std::string();
+    };
+  };
+  CommandLine line{"tarvex-lint", "tarvex-lint " TARVEX_VERSION "\n", USAGE,
+                   print_help, read_options(opt.lint)};
+  std::vector<OptionRow> own = {
+      {"-C", OptionRow::kValue, "no directory for -C",
+       [&opt](const char* dir) {
+         std::string problem = run_directory_problem(dir);
+         if (problem.empty()) problem = place(opt, Placement::kInto, dir);
+         return problem;
+       }},
+      {"--beside", OptionRow::kFlag, nullptr,
+       [&opt](const char*) { return place(opt, Placement::kBeside, ""); }},
+      {"-n", OptionRow::kFlag, nullptr, flag(opt.lint.with_names)},
+      {"--werror", OptionRow::kFlag, nullptr, flag(opt.werror)},
+      {"-Werror", OptionRow::kFlag, nullptr, flag(opt.werror)},
+      {"--all", OptionRow::kFlag, nullptr, flag(opt.all)},
+      {"--format", OptionRow::kValue, FORMAT_TAKES,
+       [&opt](const char* name) {
+         const FormatName* format = find_format(name);
+         if (!format) return std::string(FORMAT_TAKES);
+         opt.format = format->format;
+         return std::string();
+       }},
+      {"--baseline", OptionRow::kValue, "--baseline takes a file",
+       [&opt](const char* file) {
+         opt.baseline = file;
+         return std::string();
+       }},
+      {"--baseline-all", OptionRow::kFlag, nullptr, flag(opt.baseline_all)},
+      {"--baseline-partial", OptionRow::kFlag, nullptr,
+       flag(opt.baseline_partial)},
+      {"--explain", OptionRow::kWords,
+       "--explain takes error codes or macro names",
+       [&opt](const char* word) {
+         opt.explain = true;
+         opt.questions.push_back(word);
+         return std::string();
+       },
+       is_question},
+  };
+  line.options.insert(line.options.end(), own.begin(), own.end());
+  return line;
 }
 
-// One option at argv[i]; -1 to go on, otherwise the exit status.
-int take_option(int argc, char** argv, int& i, Options& opt) {
-  std::string arg = argv[i];
-  if (arg == "--help") return print_help(), written();
-  if (arg == "--version")
-    return std::cout << "tarvex-lint " TARVEX_VERSION "\n", written();
-  if (arg == "--werror" || arg == "-Werror") return opt.werror = true, -1;
-  if (arg == "--all") return opt.all = true, -1;
-  if (arg == "-n") return opt.lint.with_names = true, -1;
-  if (arg.rfind("--format", 0) == 0 && (arg.size() == 8 || arg[8] == '=')) {
-    const char* value = option_value(argc, argv, i, arg.size() == 8 ? 8 : 9);
-    const FormatName* format = find_format(value ? value : "");
-    if (!format) return usage_error("--format takes gnu, sarif or codequality");
-    return opt.format = format->format, -1;
-  }
-  if (arg.rfind("--baseline", 0) == 0 && (arg.size() == 10 || arg[10] == '=')) {
-    const char* value = option_value(argc, argv, i, arg.size() == 10 ? 10 : 11);
-    if (!value || *value == '\0') return usage_error("--baseline takes a file");
-    return opt.baseline = value, -1;
-  }
-  if (arg == "--baseline-all") return opt.baseline_all = true, -1;
-  if (arg == "--baseline-partial") return opt.baseline_partial = true, -1;
-  if (arg == "--explain") {
-    opt.explain = true;
-    while (i + 1 < argc && is_question(argv[i + 1]))
-      opt.questions.push_back(argv[++i]);
-    return opt.questions.empty()
-               ? usage_error("--explain takes error codes or macro names")
-               : -1;
-  }
-  std::string problem;
-  switch (take_read_option(argc, argv, i, opt.lint, problem)) {
-    case OptionTaken::kYes:
-      return -1;
-    case OptionTaken::kBad:
-      return usage_error(problem);
-    case OptionTaken::kNo:
-      break;
-  }
-  return usage_error("unknown option " + arg);
-}
-
-// -1 to go on, otherwise the exit status. Options come before the files.
-int parse_options(int argc, char** argv, Options& opt) {
-  int i = 1;
-  for (; i < argc && argv[i][0] == '-'; ++i)
-    if (int status = take_option(argc, argv, i, opt); status >= 0)
-      return status;
-  opt.files.assign(argv + i, argv + argc);
+// The exit status when the command line ends the run.
+std::optional<int> parse_options(const CommandLine& line, int argc, char** argv,
+                                 Options& opt) {
+  if (std::optional<int> status =
+          parse_command_line(line, argc, argv, opt.files))
+    return status;
+  auto refuse = [&line](const std::string& problem) {
+    return usage_error(line, problem);
+  };
   if (opt.explain && opt.format != Format::kGnu)
-    return usage_error(std::string("--format=") + format_name(opt.format) +
-                       " does not go with --explain");
+    return refuse(std::string("--format=") + format_name(opt.format) +
+                  " does not go with --explain");
   if (opt.explain && opt.baseline)
-    return usage_error("--baseline does not go with --explain");
+    return refuse("--baseline does not go with --explain");
   if (opt.baseline_all && !opt.baseline)
-    return usage_error("--baseline-all goes with --baseline");
+    return refuse("--baseline-all goes with --baseline");
   if (opt.baseline_partial && !opt.baseline)
-    return usage_error("--baseline-partial goes with --baseline");
+    return refuse("--baseline-partial goes with --baseline");
   if (opt.baseline_all && opt.baseline_partial)
-    return usage_error("--baseline-all does not go with --baseline-partial");
-  return -1;
+    return refuse("--baseline-all does not go with --baseline-partial");
+  return std::nullopt;
+}
+
+// parse_options() on arguments held as strings, the program's name first.
+std::optional<int> parse_words(const CommandLine& line,
+                               std::vector<std::string>& args, Options& opt) {
+  std::vector<char*> words(args.size() + 1, nullptr);
+  std::transform(args.begin(), args.end(), words.begin(),
+                 [](std::string& arg) { return arg.data(); });
+  opt = Options();
+  return parse_options(line, static_cast<int>(args.size()), words.data(), opt);
 }
 
 // The documents go to standard output, which must be open to hold them.
@@ -198,11 +222,11 @@ std::unique_ptr<DiagnosticWriter> writer(Format format,
                                   : codequality_writer(stdout, outcome);
 }
 
-int lint(const Options& opt) {
+int lint(const CommandLine& line, const Options& opt) {
   std::optional<Baseline> base;
   if (std::string problem;
       opt.baseline && !(base = read_baseline(*opt.baseline, problem)))
-    return usage_error(problem);
+    return usage_error(line, problem);
   report.set_limit(opt.all ? 0 : DIAGNOSTICS_PER_FILE);
   Registry reg = read_registry(opt.lint.regdir, false);
   DefinitionRun run(opt.lint, reg);
@@ -224,25 +248,51 @@ int lint(const Options& opt) {
 
 // Without files, a project's settings file in the working directory says
 // how to check it: its options come before those of the command line, which
-// win, and its files after them. -1 to go on, otherwise the exit status.
-int take_settings_file(int argc, char** argv, Options& opt) {
+// win, and its files after them. The exit status when the run ends here.
+std::optional<int> take_settings_file(const CommandLine& line, int argc,
+                                      char** argv, Options& opt) {
   std::error_code ec;
   if (opt.explain || !opt.files.empty() ||
       !std::filesystem::exists(SETTINGS_FILE, ec))
-    return -1;
+    return std::nullopt;
   SettingsFile settings;
   if (std::string problem;
       !read_settings_file(SETTINGS_FILE, settings, problem))
-    return usage_error(problem);
+    return usage_error(line, problem);
   std::vector<std::string> args(argv, argv + 1);
   args.insert(args.end(), settings.options.begin(), settings.options.end());
   args.insert(args.end(), argv + 1, argv + argc);
   args.insert(args.end(), settings.files.begin(), settings.files.end());
-  std::vector<char*> words(args.size() + 1, nullptr);
-  std::transform(args.begin(), args.end(), words.begin(),
-                 [](std::string& arg) { return arg.data(); });
-  opt = Options();
-  return parse_options(static_cast<int>(args.size()), words.data(), opt);
+  return parse_words(line, args, opt);
+}
+
+// The options of a settings file as the language server takes them: those
+// that say how files are read, and no other.
+bool read_project_options(const std::vector<std::string>& words,
+                          ProjectOptions& out, std::string& problem) {
+  auto foreign =
+      std::find_if(words.begin(), words.end(), [](const std::string& w) {
+        return w == "--help" || w == "--version" || w == "--explain" ||
+               w.rfind("--format", 0) == 0;
+      });
+  if (foreign != words.end()) {
+    problem = *foreign + " has no place in " + std::string(SETTINGS_FILE);
+    return false;
+  }
+  Options opt;
+  const CommandLine line = command_line(opt);
+  std::vector<std::string> args = {"tarvex-lint"};
+  args.insert(args.end(), words.begin(), words.end());
+  if (parse_words(line, args, opt)) {
+    problem = "the options of " + std::string(SETTINGS_FILE) + " are wrong";
+    return false;
+  }
+  out.lint = opt.lint;
+  out.baseline = opt.baseline;
+  out.scope = opt.baseline_all       ? BaselineScope::kAll
+              : opt.baseline_partial ? BaselineScope::kPartial
+                                     : BaselineScope::kSome;
+  return true;
 }
 
 }  // namespace
@@ -250,12 +300,15 @@ int take_settings_file(int argc, char** argv, Options& opt) {
 int main(int argc, char** argv) {
   note_standard_output();
   start_run("tarvex-lint: out of memory\n");
-  if (argc == 2 && std::string(argv[1]) == "--lsp") return serve_lsp();
+  if (argc == 2 && std::string(argv[1]) == "--lsp")
+    return serve_lsp(read_project_options);
   Options opt;
-  if (int status = parse_options(argc, argv, opt); status >= 0) return status;
-  if (int status = take_settings_file(argc, argv, opt); status >= 0)
-    return status;
-  if (!opt.explain) return lint(opt);
+  const CommandLine line = command_line(opt);
+  if (std::optional<int> status = parse_options(line, argc, argv, opt))
+    return *status;
+  if (std::optional<int> status = take_settings_file(line, argc, argv, opt))
+    return *status;
+  if (!opt.explain) return lint(line, opt);
   int status = explain(opt.lint, opt.questions, opt.files);
-  return written() == 0 ? status : 1;
+  return output_status(line) == 0 ? status : 1;
 }

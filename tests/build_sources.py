@@ -20,10 +20,10 @@ PROGRAMS = {
     "run-time library": ("tarvex-errors", "tarvex-errors", "errors"),
 }
 FOLDERS = ["errfac", "lint", "catalog", "runtime"]
-# The platform layer: each build compiles the one file of its target
+# The platform layer: each build compiles the files of its target
 # machine, chosen in its own way. The sources are compared without them, and
 # each counts as listed where a build's files name it.
-PLATFORM = {"errfac/posix.cc", "errfac/windows.cc"}
+PLATFORM = {"errfac/posix.cc", "errfac/linux.cc", "errfac/windows.cc"}
 BUILD_FILES = ["errfac/CMakeLists.txt", "meson.build", "BUILD.bazel"]
 
 

@@ -13,8 +13,11 @@ A run is held without any timing: on a FIFO definition file that the test
 has opened but not written, or on a pipe for standard error that the test
 stops reading while the trace still has far more to say than the pipe holds.
 
-Usage: hostile.py [--sanitized] TARVEX TARVEX-LINT CASE
+Usage: hostile.py [--sanitized] [--portable] TARVEX TARVEX-LINT CASE
        hostile.py --list
+  --portable  tarvex was built without the Linux extras: its temporaries
+              all have a name, so a SIGKILL leaves them behind, and a
+              directory that may be searched but not read cannot be opened.
 Exits 77 (skipped) where the case cannot run: resource limits under a
 sanitizer, a directory that cannot be made read-only.
 """
@@ -134,6 +137,16 @@ def expect_status(seen, want):
 def expect_stderr(seen, want):
     expect(seen == want, "standard error:\n%r\nexpected:\n%r" %
            (seen[-400:], want[-400:]))
+
+
+def expect_left(work, names):
+    """The named temporaries that a SIGKILL leaves, one for each of `names`,
+    which are then taken away."""
+    left = work.temporaries()
+    expect(sorted(n.split(".tarvex-")[0] for n in left) == sorted("." + n for n in names),
+           "temporaries left: %s, expected one of each of %s" % (left, names))
+    for name in left:
+        os.unlink(work.path(name))
 
 
 def expect_files(work, want):
@@ -492,6 +505,104 @@ def output_swapped_for_link(work):
            "files in out: %s" % sorted(os.listdir(work.path("out"))))
 
 
+def second_output_swapped(work):
+    """The source swapped for another file while the run writes: the run
+    fails on it, and the header is as it was too, old or absent, with no
+    second name of it left."""
+    for header in (PREVIOUS_H, None):
+        os.makedirs(work.path("out"), exist_ok=True)
+        for name in os.listdir(work.path("out")):
+            os.unlink(work.path("out/" + name))
+        if header is not None:
+            write(work.path("out/m.h"), header)
+        write(work.path("out/m.c"), PREVIOUS_C)
+        write(work.path("other"), VICTIM)
+
+        def swap():
+            os.replace(work.path("other"), work.path("out/m.c"))
+        if os.path.exists(work.path("m.err")):
+            os.unlink(work.path("m.err"))
+        status, err = swap_while_held(work, swap)
+        what = "with an old header" if header else "with no header before"
+        expect_status(status, 1)
+        expect(err.endswith(b"tarvex> file not written -- out/m.c\n"),
+               "%s: standard error: %r" % (what, err[-200:]))
+        expect(read(work.path("out/m.h")) == header, "%s: m.h replaced" % what)
+        expect(read(work.path("out/m.c")) == VICTIM, "%s: the other m.c replaced" % what)
+        expect(sorted(os.listdir(work.path("out"))) == ["m.c"] + (["m.h"] if header else []),
+               "%s: files in out: %s" % (what, sorted(os.listdir(work.path("out")))))
+
+
+def unchanged_outputs_untouched(work):
+    """With -u, an output whose content comes out the same keeps its inode
+    and its time; one that changes, or any output without -u, is replaced;
+    and an output swapped meanwhile is still refused. tarvex-catalog -u -o
+    keeps its file the same way."""
+    past = (1000000000, 1000000000)
+    appended = SMALL + b'BADMODE "bad mode"\n'
+    rows = [  # options, the definition of the second run, whether kept
+        (["-u"], SMALL, True),
+        ([], SMALL, False),
+        (["-u"], appended, False),
+    ]
+    for opts, second, kept in rows:
+        what = "%s %s" % (" ".join(opts) or "without -u",
+                          "the same" if second == SMALL else "a code appended")
+        write(work.path("m.err"), SMALL)
+        status, err = work.run(opts + ["-Rreg", "m"])
+        expect(status == 0, "%s: first run: %r" % (what, err))
+        before = {}
+        for name in ("m.h", "m.c"):
+            os.utime(work.path(name), ns=past)
+            before[name] = os.stat(work.path(name)).st_ino
+        want, _ = work.reference("m", second)
+        write(work.path("m.err"), second)
+        status, err = work.run(opts + ["-Rreg", "m"])
+        expect(status == 0, "%s: second run: %r" % (what, err))
+        for name in ("m.h", "m.c"):
+            st = os.stat(work.path(name))
+            expect(((st.st_ino, st.st_mtime_ns) == (before[name], past[1])) == kept,
+                   "%s: %s %s" % (what, name, "replaced" if kept else "left as it was"))
+            expect(read(work.path(name)) == want[name], "%s: %s content" % (what, name))
+        expect(not work.temporaries(), "%s: temporaries left: %s" % (what, work.temporaries()))
+    # tarvex-catalog -u -o, built beside tarvex, keeps its file the same way.
+    catalog = os.path.join(os.path.dirname(work.tarvex), "tarvex-catalog")
+    for second, kept in ((SMALL, True), (appended, False)):
+        write(work.path("m.err"), SMALL)
+        args = ["-u", "-q", "-o", "list.json", "--format=json", "-Rreg", "m.err"]
+        status, err = work.run(args, tool=catalog)
+        expect(status == 0, "catalogue: first run: %r" % err)
+        os.utime(work.path("list.json"), ns=past)
+        ino = os.stat(work.path("list.json")).st_ino
+        write(work.path("m.err"), second)
+        status, err = work.run(args, tool=catalog)
+        expect(status == 0, "catalogue: second run: %r" % err)
+        st = os.stat(work.path("list.json"))
+        expect(((st.st_ino, st.st_mtime_ns) == (ino, past[1])) == kept,
+               "catalogue: list.json %s" % ("replaced" if kept else "left as it was"))
+        expect((b"BADMODE" in read(work.path("list.json"))) != kept, "catalogue: content")
+    os.unlink(work.path("list.json"))
+    os.mkdir(work.path("out"))
+    for name in ("m.h", "m.c"):
+        os.rename(work.path(name), work.path("out/" + name))
+    os.unlink(work.path("m.err"))
+    write(work.path("other"), VICTIM)
+
+    def swap():
+        os.replace(work.path("other"), work.path("out/m.c"))
+    os.mkfifo(work.path("m.err"))
+    proc = work.start(["-u", "-Rreg", "-o", "out", "m"])
+    with open(work.path("m.err"), "wb") as fifo:
+        held = read_until(proc.stderr, b"open_ostream> out/m.c\n")
+        swap()
+        fifo.write(SMALL)
+    err = held + proc.communicate()[1]
+    expect_status(proc.returncode, 1)
+    expect(err.endswith(b"tarvex> file not written -- out/m.c\n"),
+           "swapped: standard error: %r" % err[-200:])
+    expect(read(work.path("out/m.c")) == VICTIM, "swapped: the other m.c replaced")
+
+
 def output_directory_swapped(work):
     """The output directory swapped for a link to another while the run
     writes: the outputs still replace the files in the directory opened, and
@@ -625,6 +736,8 @@ def sigkill_mid_write(work):
     expect(work.temporaries_of(proc) == 2, "not mid-write")
     proc.kill()
     expect_status(proc.wait(), -signal.SIGKILL)
+    if work.portable:
+        expect_left(work, ["big.h", "big.c"])
     expect_files(work, previous)
 
 
@@ -808,6 +921,12 @@ def search_only_directory(work):
     proc = subprocess.run(setpriv + [work.tarvex, "-Rreg", "-o", "home/pub", "m"],
                           cwd=work.root, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
                           env={"PATH": "/usr/bin:/bin"})
+    if work.portable:
+        expect_status(proc.returncode, 1)
+        end = b"tarvex> file not open -- home/pub/m.h\n"
+        expect(proc.stderr.endswith(end), "standard error %r" % proc.stderr[-300:])
+        expect(os.listdir(work.path("home/pub")) == [], "home/pub written")
+        return
     expect(proc.returncode == 0, "not written: %r" % proc.stderr)
     expect(read(work.path("home/pub/m.h")) == want["m.h"], "home/pub/m.h not written")
 
@@ -891,6 +1010,12 @@ def sigkill_at_rename(work):
                            work.tarvex, "-Rreg", "m"], cwd=work.root,
                           stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
                           env={"PATH": "/usr/bin:/bin", **NO_LEAK_CHECK})
+    if work.portable:
+        # A named temporary is renamed, and the kill leaves both.
+        expect_status(proc.returncode, -signal.SIGKILL)
+        expect_left(work, ["m.h", "m.c"])
+        expect_files(work, {"m.h": None, "m.c": None})
+        return
     expect(proc.returncode == 0, "the run renamed a new output: %r" % proc.stderr[-300:])
     expect_files(work, want)
 
@@ -942,6 +1067,8 @@ CASES = {
     "replaced_file_drops_special_bits": replaced_file_drops_special_bits,
     "output_swapped_for_link": output_swapped_for_link,
     "output_directory_swapped": output_directory_swapped,
+    "second_output_swapped": second_output_swapped,
+    "unchanged_outputs_untouched": unchanged_outputs_untouched,
     "no_free_inodes": no_free_inodes,
     "path_at_the_length_limit": path_at_the_length_limit,
     "sigkill_mid_write": sigkill_mid_write,
@@ -968,13 +1095,14 @@ def main():
     if argv == ["--list"]:
         print("\n".join(sorted(CASES)))
         return 0
-    sanitized = argv[:1] == ["--sanitized"]
-    if sanitized:
-        argv = argv[1:]
+    sanitized = "--sanitized" in argv[:2]
+    portable = "--portable" in argv[:2]
+    argv = [a for a in argv[:2] if a not in ("--sanitized", "--portable")] + argv[2:]
     tools, name = [os.path.abspath(t) for t in argv[:2]], argv[2]
     with tempfile.TemporaryDirectory(prefix="tarvex-hostile-") as root:
         work = Work(root, tools)
         work.sanitized = sanitized
+        work.portable = portable
         try:
             CASES[name](work)
         except Skipped as e:

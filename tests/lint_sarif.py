@@ -43,8 +43,6 @@ FAULTY_ARGS = ["-Rreg", "defs/disk", "other", "missing"]
 
 # ruleId, level, uri, startLine of each result, in the order of the text.
 FAULTY_RESULTS = [
-    ("TL402", "warning", "defs/disk.err", 1),
-    ("TL407", "warning", "defs/disk.err", 1),
     ("TL403", "warning", "defs/disk.err", 3),
     ("TL404", "warning", "defs/disk.err", 4),
     ("TL305", "error", "defs/disk.err", 5),
@@ -461,9 +459,9 @@ class CodeQuality(unittest.TestCase):
         issues = document(FAULTY, FAULTY_ARGS, "codequality")[0]
         self.assertEqual(sorted({(i["check_name"], i["severity"])
                                  for i in issues if i["check_name"] in
-                                 ("TL101", "TL402", "TL108")}),
+                                 ("TL101", "TL403", "TL108")}),
                          [("TL101", "major"), ("TL108", "info"),
-                          ("TL402", "minor")])
+                          ("TL403", "minor")])
         issues = document(WARNED, ["--werror", "-Rreg", "disk"],
                           "codequality")[0]
         self.assertEqual([i["severity"] for i in issues], ["major"])

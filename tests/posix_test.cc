@@ -1,13 +1,15 @@
 // The POSIX platform layer: the links an output's name leads through, what
-// opens to be read, and reading a pipe.
+// opens to be read, reading a pipe, and what an output says when it fails.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,127 @@ TEST(ReadWhole, ReadsAPipeBeyondOnePiece) {
   std::string text;
   EXPECT_TRUE(read_whole(strm.get(), text));
   EXPECT_EQ(text, data);
+}
+
+// A scratch directory of the test's own, removed with what is left in it.
+class Scratch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dir_template[] = "/tmp/tarvex-output-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    dir_ = dir_template;
+  }
+  void TearDown() override {
+    for (const std::string& name : entries()) {
+      std::string path = at(name);
+      if (unlink(path.c_str()) != 0) rmdir(path.c_str());
+    }
+    rmdir(dir_.c_str());
+  }
+  std::string at(const std::string& name) const { return dir_ + "/" + name; }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    DIR* d = opendir(dir_.c_str());
+    if (!d) return names;
+    while (struct dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  void write(const std::string& name, const std::string& text) const {
+    std::FILE* f = std::fopen(at(name).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), f), text.size());
+    ASSERT_EQ(std::fclose(f), 0);
+  }
+  std::string read(const std::string& name) const {
+    int err = 0;
+    InStream in = open_readable(at(name), err);
+    std::string text;
+    if (in) read_whole(in.get(), text);
+    return text;
+  }
+  std::string dir_;
+};
+
+// Each open that is refused says so, with the errno value of the call that
+// refused it, and leaves nothing behind.
+TEST_F(Scratch, AnOpenThatFailsSaysWhy) {
+  write("file", "f");
+  ASSERT_EQ(mkdir(at("dir").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("loop", at("loop").c_str()), 0);
+  const struct {
+    const char* what;
+    std::string path;
+    int err;
+  } cases[] = {
+      {"a missing directory", at("missing/m.h"), ENOENT},
+      {"a path through a file", at("file/m.h"), ENOTDIR},
+      {"a directory", at("dir"), EISDIR},
+      {"a path ending in a separator", at("dir/"), EISDIR},
+      {"a link to itself", at("loop"), ELOOP},
+  };
+  for (const auto& c : cases) {
+    OutputFailure failed;
+    failed.err = -1;
+    EXPECT_EQ(Output::open(c.path, nullptr, failed), nullptr) << c.what;
+    EXPECT_EQ(failed.step, OutputFailure::Step::kOpen) << c.what;
+    EXPECT_EQ(failed.err, c.err) << c.what;
+  }
+  EXPECT_EQ(entries(), (std::vector<std::string>{"dir", "file", "loop"}));
+}
+
+// A full device takes nothing: the close says the output was not written,
+// with the error of the write, however much was put before it.
+TEST(Output, AWriteThatFailsIsKeptToTheClose) {
+  OutputFailure failed;
+  std::unique_ptr<Output> out = Output::open("/dev/full", nullptr, failed);
+  ASSERT_NE(out, nullptr);
+  EXPECT_FALSE(out->made_file());
+  out->stream().put(std::string(200000, 'x'));
+  out->stream().put("and more after the failure");
+  EXPECT_FALSE(out->close(failed));
+  EXPECT_EQ(failed.step, OutputFailure::Step::kWrite);
+  EXPECT_EQ(failed.err, ENOSPC);
+}
+
+// Another file put in the output's place while the run wrote it is left
+// alone, and the commit fails; the output let go takes its temporary with
+// it.
+TEST_F(Scratch, ASwapIsCaughtBeforeTheReplace) {
+  write("m.h", "old\n");
+  write("other.h", "other\n");
+  OutputFailure failed;
+  {
+    std::unique_ptr<Output> out = Output::open(at("m.h"), nullptr, failed);
+    ASSERT_NE(out, nullptr);
+    out->stream().put("new\n");
+    ASSERT_TRUE(out->close(failed));
+    ASSERT_EQ(rename(at("other.h").c_str(), at("m.h").c_str()), 0);
+    EXPECT_FALSE(out->commit(failed));
+    EXPECT_EQ(failed.step, OutputFailure::Step::kWrite);
+  }
+  EXPECT_EQ(read("m.h"), "other\n");
+  EXPECT_EQ(entries(), std::vector<std::string>{"m.h"});
+}
+
+// What one output holds until its commit: nothing of it shows before, and
+// one let go uncommitted leaves the old content and no temporary.
+TEST_F(Scratch, NothingShowsBeforeTheCommit) {
+  write("old.h", "old\n");
+  for (const char* name : {"old.h", "new.h"}) {
+    OutputFailure failed;
+    std::unique_ptr<Output> out = Output::open(at(name), nullptr, failed);
+    ASSERT_NE(out, nullptr) << name;
+    EXPECT_EQ(out->made_file(), std::string(name) == "new.h");
+    out->stream().put("new\n");
+    ASSERT_TRUE(out->close(failed)) << name;
+  }
+  EXPECT_EQ(read("old.h"), "old\n");
+  EXPECT_EQ(entries(), std::vector<std::string>{"old.h"});
 }
 
 }  // namespace

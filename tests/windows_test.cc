@@ -1,11 +1,13 @@
 // The Windows platform layer: its paths, reading as bytes, and the outputs
-// replaced whole while another process holds them open, or when a failure
-// ends the run.
+// replaced whole while another process holds them open, and what a step
+// that fails says and leaves.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,8 +62,7 @@ TEST(WindowsPaths, OutputDirectoryTakesTheLastComponent) {
 // A scratch directory of the test's own, removed with what is left in it.
 class Scratch : public ::testing::Test {
  protected:
-  // Named after the test alone: a death test's child runs the test again,
-  // and is to find the files of its parent.
+  // Named after the test alone, so that what a failed run leaves is found.
   void SetUp() override {
     char base[MAX_PATH];
     ASSERT_GT(GetTempPathA(MAX_PATH, base), 0u);
@@ -102,12 +103,17 @@ class Scratch : public ::testing::Test {
     return text;
   }
   // Writes `text` as a cycle writes an output: opened, written, closed and
-  // committed.
+  // committed; false, with `failed` set, at the first step that fails.
+  bool replace(const std::string& name, const std::string& text,
+               OutputFailure& failed) const {
+    std::unique_ptr<Output> out = Output::open(at(name), nullptr, failed);
+    if (!out) return false;
+    out->stream().put(text);
+    return out->close(failed) && out->commit(failed);
+  }
   void replace(const std::string& name, const std::string& text) const {
-    Output out(at(name));
-    out.stream().put(text);
-    out.close();
-    out.commit();
+    OutputFailure failed;
+    EXPECT_TRUE(replace(name, text, failed)) << name;
   }
   std::string dir_;
 };
@@ -151,66 +157,133 @@ TEST_F(Scratch, ReplacedOnceAnotherHandleLetsGo) {
   EXPECT_EQ(entries(), std::vector<std::string>{"m.h"});
 }
 
-// A handle held for longer than the tries last fails the run, with the old
-// content whole and no temporary left.
+// A handle held for longer than the tries last fails the commit, with the
+// old content whole and no temporary left.
 TEST_F(Scratch, HeldForGoodFailsAndKeepsTheOldContent) {
   write("m.h", "old\n");
-  const std::string path = at("m.h");
-  EXPECT_EXIT(
-      {
-        HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                  nullptr, OPEN_EXISTING, 0, nullptr);
-        if (held == INVALID_HANDLE_VALUE) std::exit(2);
-        replace("m.h", "new\n");
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1), "tarvex> file not written -- ");
+  HANDLE held = CreateFileA(at("m.h").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  OutputFailure failed;
+  EXPECT_FALSE(replace("m.h", "new\n", failed));
+  CloseHandle(held);
+  EXPECT_EQ(failed.step, OutputFailure::Step::kWrite);
   EXPECT_EQ(read("m.h"), "old\n");
   EXPECT_EQ(entries(), std::vector<std::string>{"m.h"});
 }
 
 // Another file put in the output's place while the run wrote it is left
-// alone, and the run fails.
+// alone, and the commit fails.
 TEST_F(Scratch, ASwapIsCaughtBeforeTheReplace) {
   write("m.h", "old\n");
   write("other.h", "other\n");
-  EXPECT_EXIT(
-      {
-        Output out(at("m.h"));
-        out.stream().put("new\n");
-        out.close();
-        if (!MoveFileExA(at("other.h").c_str(), at("m.h").c_str(),
-                         MOVEFILE_REPLACE_EXISTING))
-          std::exit(2);
-        out.commit();
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1), "tarvex> file not written -- ");
+  OutputFailure failed;
+  {
+    std::unique_ptr<Output> out = Output::open(at("m.h"), nullptr, failed);
+    ASSERT_NE(out, nullptr);
+    out->stream().put("new\n");
+    ASSERT_TRUE(out->close(failed));
+    ASSERT_TRUE(MoveFileExA(at("other.h").c_str(), at("m.h").c_str(),
+                            MOVEFILE_REPLACE_EXISTING));
+    EXPECT_FALSE(out->commit(failed));
+    EXPECT_EQ(failed.step, OutputFailure::Step::kWrite);
+  }
   EXPECT_EQ(read("m.h"), "other\n");
   EXPECT_EQ(entries(), std::vector<std::string>{"m.h"});
 }
 
-// A failure before the commit deletes the temporary with its handle.
-TEST_F(Scratch, AFailureLeavesNoTemporary) {
+// An output let go before its commit deletes the temporary with its handle.
+TEST_F(Scratch, AnOutputLetGoLeavesNoTemporary) {
   write("m.h", "old\n");
-  EXPECT_EXIT(
-      {
-        Output out(at("m.h"));
-        out.stream().put("new\n");
-        out.close();
-        fatal("stop\n");
-      },
-      ::testing::ExitedWithCode(1), "stop");
+  {
+    OutputFailure failed;
+    std::unique_ptr<Output> out = Output::open(at("m.h"), nullptr, failed);
+    ASSERT_NE(out, nullptr);
+    out->stream().put("new\n");
+    ASSERT_TRUE(out->close(failed));
+  }
   EXPECT_EQ(read("m.h"), "old\n");
   EXPECT_EQ(entries(), std::vector<std::string>{"m.h"});
+}
+
+// The source held open for good by another process: the run fails on it,
+// and the header is as it was too, old or absent, with no second name of it
+// left.
+TEST_F(Scratch, APairIsReplacedTogetherOrNotAtAll) {
+  for (bool header : {true, false}) {
+    for (const std::string& name : entries()) DeleteFileA(at(name).c_str());
+    if (header) write("m.h", "old h\n");
+    write("m.c", "old c\n");
+    HANDLE held = CreateFileA(at("m.c").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    OutputFailure failed;
+    std::unique_ptr<Output> h = Output::open(at("m.h"), nullptr, failed);
+    ASSERT_NE(h, nullptr);
+    std::unique_ptr<Output> c = Output::open(at("m.c"), h.get(), failed);
+    ASSERT_NE(c, nullptr);
+    h->stream().put("new h\n");
+    c->stream().put("new c\n");
+    ASSERT_TRUE(h->close(failed) && c->close(failed));
+    int which = -1;
+    EXPECT_FALSE(replace_together({h.get(), c.get()}, failed, which));
+    CloseHandle(held);
+    EXPECT_EQ(which, 1);
+    EXPECT_EQ(failed.step, OutputFailure::Step::kWrite);
+    h.reset();
+    c.reset();
+    EXPECT_EQ(read("m.h"), header ? "old h\n" : "") << header;
+    EXPECT_EQ(read("m.c"), "old c\n") << header;
+    const std::vector<std::string> left =
+        header ? std::vector<std::string>{"m.c", "m.h"}
+               : std::vector<std::string>{"m.c"};
+    EXPECT_EQ(entries(), left) << header;
+  }
+}
+
+// Asked to, an output whose content comes out the same keeps its identity
+// and its time; one whose content differs is replaced.
+TEST_F(Scratch, AnUnchangedOutputIsLeftAsItIs) {
+  const struct {
+    const char* text;
+    bool kept;
+  } cases[] = {{"same\n", true}, {"other\n", false}};
+  for (const auto& c : cases) {
+    write("m.h", "same\n");
+    HANDLE h = CreateFileA(at("m.h").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FILETIME past{0x10000000, 0x01c00000};
+    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &past));
+    CloseHandle(h);
+    std::optional<FileId> before = file_id(at("m.h"));
+    OutputFailure failed;
+    std::unique_ptr<Output> out = Output::open(at("m.h"), nullptr, failed);
+    ASSERT_NE(out, nullptr);
+    out->keep_if_unchanged();
+    out->stream().put(c.text);
+    ASSERT_TRUE(out->close(failed) && out->prepare(false, failed) &&
+                out->commit(failed));
+    out.reset();
+    WIN32_FILE_ATTRIBUTE_DATA seen{};
+    ASSERT_TRUE(GetFileAttributesExA(at("m.h").c_str(), GetFileExInfoStandard,
+                                     &seen));
+    bool same_time = seen.ftLastWriteTime.dwLowDateTime == past.dwLowDateTime &&
+                     seen.ftLastWriteTime.dwHighDateTime == past.dwHighDateTime;
+    EXPECT_EQ(same_time, c.kept) << c.text;
+    EXPECT_EQ(file_id(at("m.h")) == before, c.kept) << c.text;
+    EXPECT_EQ(read("m.h"), c.text);
+    EXPECT_EQ(entries(), std::vector<std::string>{"m.h"});
+  }
 }
 
 TEST_F(Scratch, AReadOnlyOutputIsNotOpen) {
   write("m.h", "old\n");
   ASSERT_TRUE(SetFileAttributesA(at("m.h").c_str(), FILE_ATTRIBUTE_READONLY));
-  const std::string path = at("m.h");
-  EXPECT_EXIT(Output out(path), ::testing::ExitedWithCode(1),
-              "tarvex> file not open -- ");
+  OutputFailure failed;
+  EXPECT_EQ(Output::open(at("m.h"), nullptr, failed), nullptr);
+  EXPECT_EQ(failed.step, OutputFailure::Step::kOpen);
+  EXPECT_EQ(failed.err, EACCES);
   SetFileAttributesA(at("m.h").c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(read("m.h"), "old\n");
 }

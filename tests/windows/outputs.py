@@ -124,6 +124,18 @@ def held_for_good(wrap, tarvex, hold_open, work):
     check_outputs(work, PREVIOUS_H, PREVIOUS_C)
 
 
+def source_held_for_good(wrap, tarvex, hold_open, work):
+    """The source held for longer than the replace is tried, once the header
+    is in place: the run fails on the source, and the header is put back."""
+    prepare(work)
+    holder = hold(wrap, hold_open, work, "m.c", 8000)
+    proc = run(wrap, tarvex, work)
+    holder.kill()
+    holder.wait()
+    check_failure(proc, 1, b"tarvex> file not written -- m.c\n")
+    check_outputs(work, PREVIOUS_H, PREVIOUS_C)
+
+
 def read_only(wrap, tarvex, hold_open, work):
     """Wine shows a file without write permission as read-only."""
     prepare(work)
@@ -162,7 +174,7 @@ def interrupted(wrap, tarvex, hold_open, work):
     check_outputs(work, PREVIOUS_H, PREVIOUS_C)
 
 
-CASES = {f.__name__: f for f in (held_briefly, held_for_good, read_only,
+CASES = {f.__name__: f for f in (held_briefly, held_for_good, source_held_for_good, read_only,
                                  interrupted)}
 
 
