@@ -996,6 +996,30 @@ std::string Server::code_actions(const Json* params) {
   return "[" + out + "]";
 }
 
+bool is_released(const Baseline& base, const CodeInfo& code) {
+  return std::any_of(base.facilities.begin(), base.facilities.end(),
+                     [&code](const StableFacility& f) {
+                       return f.name == code.facility &&
+                              std::any_of(f.codes.begin(), f.codes.end(),
+                                          [&code](const StableCode& c) {
+                                            return c.name == code.name;
+                                          });
+                     });
+}
+
+// Before a code that a release has, how many released codes a line
+// inserted above it would move: it and the released ones after it.
+std::size_t released_after(const Baseline* base,
+                           const std::vector<CodeInfo>& codes,
+                           const CodeInfo& code) {
+  if (!base || !is_released(*base, code)) return 0;
+  return static_cast<std::size_t>(
+      std::count_if(codes.begin(), codes.end(), [&](const CodeInfo& c) {
+        return c.facility == code.facility && c.number >= code.number &&
+               is_released(*base, c);
+      }));
+}
+
 std::string Server::inlay_hints(const Json* params) {
   const Json* doc = params ? params->member("textDocument") : nullptr;
   const std::string* uri = string_member(doc, "uri");
@@ -1003,8 +1027,20 @@ std::string Server::inlay_hints(const Json* params) {
   std::string path = absolute_of(uri_to_path(*uri));
   auto it = files_.find(path);
   if (it == files_.end()) return "[]";
+  const Project* project = project_of(path);
+  const Baseline* base =
+      project && project->baseline ? &*project->baseline : nullptr;
   std::string out;
   for (const CodeInfo& code : it->second.codes) {
+    if (std::size_t moved = released_after(base, it->second.codes, code);
+        moved > 0) {
+      if (!out.empty()) out += ',';
+      out += "{\"position\":{\"line\":" + std::to_string(code.line - 1);
+      out += ",\"character\":0},\"label\":";
+      out += json_string("a line here renumbers " + std::to_string(moved) +
+                         " released");
+      out += ",\"paddingRight\":true}";
+    }
     const FacilityInfo* f = facility_named(path, code.facility);
     std::string label = "#" + std::to_string(code.number);
     if (f && f->code)

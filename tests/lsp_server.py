@@ -36,6 +36,16 @@ WIDE = ('.facility FileIO FIO_\n'
         'WIDE d "é😀 %s"\n')
 
 
+# The catalogue of a release of FILEIO, as tarvex-catalog --format=json
+# writes it.
+BASELINE = ('{"facilities": [{"name": "FileIO", "prefix": "FIO_", "code": 3, '
+            '"registry": {"file": "reg/tarvex_t", "line": 1}, "file": "fileio.err", '
+            '"errors": [{"name": "FIO_NOTFOUND", "code": 12288, "severity": "ERROR", '
+            '"args": "s", "text": "file %s not found", "line": 3}, '
+            '{"name": "FIO_SHORT", "code": 12289, "severity": "WARNING", "args": "d", '
+            '"text": "short read at record %d", "line": 5}]}]}\n')
+
+
 def pos(line, character):
     return {"line": line, "character": character}
 
@@ -214,6 +224,14 @@ CASES = [
          ask=("textDocument/rename", lambda f: {**at(f("fileio.err"), 2, 1), "newName": "FIO_GONE"},
               lambda r: r.get("error", {}).get("code")),
          raw=True, want=-32803),
+    dict(name="before each released code, a hint says how many a line there would move",
+         files={**PROJECT, ".tarvex-lint": "-R reg\n--baseline base.json\n",
+                "base.json": BASELINE},
+         open={"fileio.err": FILEIO.replace("SHORT d", "NEW s \"new %s\"\nSHORT d")},
+         ask=("textDocument/inlayHint",
+              lambda f: {"textDocument": {"uri": f("fileio.err")}, "range": rng(0, 0, 6, 0)},
+              lambda r: [(h["label"], h["position"]["line"]) for h in r if "renumbers" in h["label"]]),
+         want=[("a line here renumbers 2 released", 2), ("a line here renumbers 1 released", 5)]),
     dict(name="an unknown method is refused",
          files=PROJECT, open={},
          ask=("textDocument/frobnicate", lambda f: {}, lambda r: r["error"]["code"]),
