@@ -719,7 +719,9 @@ bool reserve(int fd, off_t size) {
   struct stat st {};
   if (fstat(fd, &st) != 0) return false;
   if (posix_fallocate(fd, 0, size) == 0) return true;
-  (void)ftruncate(fd, st.st_size);
+  // The write has failed either way; should the cut back fail too, zeros
+  // stay past the old end.
+  (void)!ftruncate(fd, st.st_size);
   return false;
 }
 
