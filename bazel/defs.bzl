@@ -169,7 +169,7 @@ tarvex_catalog = rule(
     tarvex_catalog(
         name = "error_list",
         out = "error_list.h",
-        format = "xmacro",  # pot, json, markdown, xmacro, cxx, rust or python
+        format = "xmacro",  # one of tarvex-catalog --help's
         registry = ":registry",
         srcs = ["errors/fileio.err", "errors/netio.err"],
     )
@@ -183,10 +183,8 @@ cc_library, or as a data file.
         "srcs": attr.label_list(allow_files = True, mandatory = True, allow_empty = False),
         "registry": attr.label(allow_files = True, mandatory = True),
         "out": attr.output(mandatory = True),
-        "format": attr.string(
-            mandatory = True,
-            values = ["pot", "json", "markdown", "xmacro", "cxx", "rust", "python"],
-        ),
+        # tarvex-catalog refuses a format it does not know.
+        "format": attr.string(mandatory = True),
         "_catalog": attr.label(
             default = Label("//:tarvex-catalog"),
             executable = True,

@@ -5,6 +5,7 @@
 #define TARVEX_CATALOG_CATALOG_H
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -55,9 +56,23 @@ struct Catalog {
 Catalog read_catalog(const LintSettings& settings,
                      const std::vector<std::string>& files);
 
+// The decimal digits of a number, the one way the catalogue writes one.
+template <class Integer>
+void append_number(std::string& out, Integer n) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+}
 
-// The decimal digits of a number.
-void append_number(std::string& out, long long n);
+// A code's severity as its definitions give it: the word of '.severity'
+// where it is a severity name, which `put_word` writes as the format quotes
+// it, and otherwise its number.
+template <class PutWord>
+void put_severity(std::string& out, const CatalogError& e, PutWord put_word) {
+  if (e.severity_named)
+    put_word(out, e.severity_word);
+  else
+    append_number(out, e.severity);
+}
 
 // The three octal digits of a byte, as a C escape writes them after its
 // backslash.
@@ -75,6 +90,7 @@ void spill_into(OutBuf& file);
 // The formats: each appends its whole document to `out`, spilling it at
 // least once a facility.
 void write_pot(std::string& out, const Catalog& catalog);
+void check_pot(const Catalog& catalog);
 void write_json(std::string& out, const Catalog& catalog);
 void write_markdown(std::string& out, const Catalog& catalog);
 
@@ -120,8 +136,12 @@ bool is_one_of(std::string_view name, const std::string_view (&words)[N]) {
 using ByteEscape = void (*)(std::string& out, std::string_view bytes,
                             bool control);
 void put_utf8_string(std::string& out, std::string_view s, ByteEscape escape);
-// The include guard of a generated header: a name of the format and of the
-// facilities' short names, the same for the same definitions.
-std::string guard_name(const Catalog& catalog, std::string_view format);
+// A generated header: `opening` (its comment), the include guard made of
+// `format` and the facilities' short names, `preamble`, each facility as
+// `put_facility` writes it, and the guard's end.
+using FacilityWriter = void (*)(std::string& out, const CatalogFacility& f);
+void write_guarded(std::string& out, const Catalog& catalog,
+                   std::string_view format, std::string_view opening,
+                   std::string_view preamble, FacilityWriter put_facility);
 
 #endif  // TARVEX_CATALOG_CATALOG_H

@@ -14,12 +14,9 @@ void put_error(std::string& out, const CatalogFacility& f,
   macro += std::string_view(e.name);
   append_json_string(out, macro);
   out += ", \"code\": ";
-  append_number(out, static_cast<long long>(e.code));
+  append_number(out, e.code);
   out += ", \"severity\": ";
-  if (e.severity_named)
-    append_json_string(out, std::string_view(e.severity_word));
-  else
-    append_number(out, static_cast<long long>(e.severity));
+  put_severity(out, e, append_json_string);
   out += ", \"args\": ";
   append_json_string(out, std::string_view(e.args));
   out += ", \"text\": ";
@@ -28,7 +25,7 @@ void put_error(std::string& out, const CatalogFacility& f,
   else
     out += "null";
   out += ", \"line\": ";
-  append_number(out, static_cast<long long>(e.line));
+  append_number(out, e.line);
   out += last ? "}\n" : "},\n";
 }
 
@@ -38,11 +35,11 @@ void put_facility(std::string& out, const CatalogFacility& f) {
   out += ",\n      \"prefix\": ";
   append_json_string(out, f.prefix);
   out += ",\n      \"code\": ";
-  append_number(out, static_cast<long long>(f.code));
+  append_number(out, f.code);
   out += ",\n      \"registry\": {\"file\": ";
   append_json_string(out, f.registry_file);
   out += ", \"line\": ";
-  append_number(out, static_cast<long long>(f.registry_line));
+  append_number(out, f.registry_line);
   out += "},\n      \"file\": ";
   append_json_string(out, f.file);
   out += ",\n      \"errors\": ";

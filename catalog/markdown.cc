@@ -61,14 +61,12 @@ void put_code(std::string& out, std::string_view s,
 void put_row(std::string& out, const CatalogFacility& f,
              const CatalogError& e) {
   out += "| ";
-  append_number(out, static_cast<long long>(e.code));
+  append_number(out, e.code);
   out += " | ";
   put_code(out, f.prefix, e.name);
   out += " | ";
-  if (e.severity_named)
-    out += e.severity_word;
-  else
-    append_number(out, static_cast<long long>(e.severity));
+  put_severity(out, e,
+               [](std::string& to, std::string_view word) { to += word; });
   out += " | ";
   // The message: the text, or the macro that stands for it.
   if (e.text) {
@@ -84,7 +82,7 @@ void put_facility(std::string& out, const CatalogFacility& f) {
   out += "## ";
   put_text(out, f.name);
   out += " (facility ";
-  append_number(out, static_cast<long long>(f.code));
+  append_number(out, f.code);
   out += ", ";
   put_text(out, f.file);
   out += ")\n\n";

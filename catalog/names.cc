@@ -90,9 +90,17 @@ void check_spelling(const Catalog& catalog, Speller spell,
 
 void put_utf8_string(std::string& out, std::string_view s, ByteEscape escape) {
   out += '"';
+  std::size_t plain = 0;  // where the bytes not yet appended start
   for (std::size_t i = 0; i < s.size();) {
     auto b = static_cast<unsigned char>(s[i]);
-    std::size_t len = utf8_sequence(s, i);
+    std::size_t len = b < 0x80 ? 1 : utf8_sequence(s, i);
+    bool as_is =
+        len > 1 || (len == 1 && b != '"' && b != '\\' && !is_control(b));
+    if (as_is) {
+      i += len;
+      continue;
+    }
+    out.append(s.data() + plain, i - plain);
     if (b == '"' || b == '\\') {
       out += '\\';
       out += s[i];
@@ -103,16 +111,19 @@ void put_utf8_string(std::string& out, std::string_view s, ByteEscape escape) {
     } else if (len == 0) {
       len = broken_sequence(s, i);
       escape(out, s.substr(i, len), false);
-    } else if (b < 0x20 || b == 0x7F) {
-      escape(out, s.substr(i, 1), true);
     } else {
-      out += s.substr(i, len);
+      escape(out, s.substr(i, 1), true);
     }
     i += len;
+    plain = i;
   }
+  out.append(s.data() + plain, s.size() - plain);
   out += '"';
 }
 
+namespace {
+
+// The same for the same definitions.
 std::string guard_name(const Catalog& catalog, std::string_view format) {
   std::string guard = "TARVEX_" + std::string(format) + "_";
   for (const CatalogFacility& f : catalog.facilities) {
@@ -120,4 +131,24 @@ std::string guard_name(const Catalog& catalog, std::string_view format) {
     if (!f.prefix.empty() && f.prefix.back() != '_') guard += '_';
   }
   return guard + "H";
+}
+
+}  // namespace
+
+void write_guarded(std::string& out, const Catalog& catalog,
+                   std::string_view format, std::string_view opening,
+                   std::string_view preamble, FacilityWriter put_facility) {
+  std::string guard = guard_name(catalog, format);
+  out += opening;
+  out += "#ifndef ";
+  out += guard;
+  out += "\n#define ";
+  out += guard;
+  out += '\n';
+  out += preamble;
+  for (const CatalogFacility& f : catalog.facilities) {
+    put_facility(out, f);
+    spill(out);
+  }
+  out += "\n#endif\n";
 }

@@ -133,7 +133,7 @@ void put_entry(std::string& out, const Entries& all, std::size_t k,
     out += "#: ";
     out += all.facility(use).file;
     out += ':';
-    append_number(out, static_cast<long long>(all.error(use).line));
+    append_number(out, all.error(use).line);
     out += '\n';
     spill(out);
   }
@@ -147,23 +147,23 @@ void put_entry(std::string& out, const Entries& all, std::size_t k,
   out += "\nmsgstr \"\"\n";
 }
 
+}  // namespace
+
 // A use's place is written "#: FILE:LINE", and a newline in the file's name
 // would end that line: gettext has no way to write one.
-void refuse_newline_in_paths(const Catalog& catalog) {
+void check_pot(const Catalog& catalog) {
   for (const CatalogFacility& f : catalog.facilities) {
     if (f.file.find('\n') == std::string::npos) continue;
     std::string shown;
     for (char c : f.file)
       shown += c == '\n' ? std::string("\\n") : std::string(1, c);
-    fatal("tarvex-catalog: " + in_quotes(shown) +
-          ": a template cannot name a file whose name holds a newline\n");
+    report_unwritable({report.file(f.file), 0}, "the file name", shown,
+                      "a gettext template",
+                      "the line naming a use's place would end at its newline");
   }
 }
 
-}  // namespace
-
 void write_pot(std::string& out, const Catalog& catalog) {
-  refuse_newline_in_paths(catalog);
   out += HEADER;
   Entries all = entries(catalog);
   std::string args;  // a use's argument word as a C string

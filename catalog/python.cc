@@ -37,12 +37,10 @@ Spelling python_name(std::string_view name, bool type) {
 // text.encode("utf-8", "surrogateescape") gives back the bytes of the C
 // string.
 void python_escape(std::string& out, std::string_view bytes, bool control) {
-  static constexpr char HEX[] = "0123456789abcdef";
   for (char c : bytes) {
     auto b = static_cast<unsigned char>(c);
     out += control ? "\\x" : "\\udc";
-    out += HEX[b >> 4];
-    out += HEX[b & 0xF];
+    append_hex(out, b);
   }
 }
 
@@ -62,9 +60,9 @@ void put_facility(std::string& out, const CatalogFacility& f) {
     out += "    ";
     out += python_name(e.name, false).name;
     out += " = (";
-    out += std::to_string(e.code);
+    append_number(out, e.code);
     out += ", ";
-    out += std::to_string(e.severity);
+    append_number(out, e.severity);
     out += ", ";
     put_python_string(out, std::string_view(e.args));
     out += ", ";

@@ -1,20 +1,12 @@
 // The model of the definitions read, built from what tarvex-lint's reader
 // sees, so that the catalogue lists what tarvex generates.
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <map>
 #include <utility>
 
 #include "ErrFac.h"
 #include "catalog.h"
-
-void append_number(std::string& out, long long n) {
-  char digits[24];
-  out.append(digits, static_cast<std::size_t>(
-                         std::to_chars(digits, digits + sizeof digits, n).ptr -
-                         digits));
-}
 
 void append_octal(std::string& out, unsigned char byte) {
   out += static_cast<char>('0' + (byte >> 6));

@@ -1,12 +1,17 @@
 // --format=rust: a Rust source file with, per facility, an enum of its codes
 // that never takes a value it does not list, with each code's macro name,
 // text, severity and argument word.
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "catalog.h"
 
 namespace {
 
-// The keywords of the 2018 edition and those it reserves; of them, these
-// cannot be raw identifiers.
+// The keywords of the 2018 edition and those it reserves, in byte order for
+// a binary search; of them, these cannot be raw identifiers.
 constexpr std::string_view KEYWORDS[] = {
     "Self",  "abstract", "as",       "async",   "await", "become",  "box",
     "break", "const",    "continue", "crate",   "do",    "dyn",     "else",
@@ -30,22 +35,21 @@ Spelling rust_name(std::string_view name, bool type) {
   // A type of that name would hide the primitive type from the file.
   if (type && (name == "i32" || name == "str"))
     return {"", "it is the name of a type the file uses"};
-  if (is_one_of(name, KEYWORDS)) return {"r#" + std::string(name)};
+  if (std::binary_search(std::begin(KEYWORDS), std::end(KEYWORDS), name))
+    return {"r#" + std::string(name)};
   return {std::string(name)};
 }
 
 // Rust source is UTF-8: what is not stands for U+FFFD, one for each stretch
 // that String::from_utf8_lossy replaces with one.
 void rust_escape(std::string& out, std::string_view bytes, bool control) {
-  static constexpr char HEX[] = "0123456789abcdef";
   if (!control) {
     out += "\\u{fffd}";
     return;
   }
   auto b = static_cast<unsigned char>(bytes[0]);
   out += "\\u{";
-  out += HEX[b >> 4];
-  out += HEX[b & 0xF];
+  append_hex(out, b);
   out += '}';
 }
 
@@ -53,13 +57,19 @@ void put_rust_string(std::string& out, std::string_view s) {
   put_utf8_string(out, s, rust_escape);
 }
 
+// The variant names of a facility's codes, in code order, each spelled once
+// for the many places that write it.
+using Variants = std::vector<std::string>;
+
 // One `match self` arm per code, the value of each from `value`.
 template <class Value>
-void put_match(std::string& out, const CatalogFacility& f, Value value) {
+void put_match(std::string& out, const CatalogFacility& f,
+               const Variants& variants, Value value) {
   out += "        match self {\n";
-  for (const CatalogError& e : f.errors) {
+  for (std::size_t k = 0; k < f.errors.size(); ++k) {
+    const CatalogError& e = f.errors[k];
     out += "            Self::";
-    out += rust_name(e.name, false).name;
+    out += variants[k];
     out += " => ";
     value(e);
     out += ",\n";
@@ -67,31 +77,39 @@ void put_match(std::string& out, const CatalogFacility& f, Value value) {
   out += "        }\n";
 }
 
-void put_lookups(std::string& out, const CatalogFacility& f) {
+// code() and from_code(), each way between a variant and its code.
+void put_code_lookups(std::string& out, const CatalogFacility& f,
+                      const Variants& variants) {
   out +=
       "    /// The code that the C header defines.\n"
       "    pub fn code(self) -> i32 {\n";
-  put_match(out, f,
-            [&](const CatalogError& e) { out += std::to_string(e.code); });
+  put_match(out, f, variants,
+            [&](const CatalogError& e) { append_number(out, e.code); });
   out +=
       "    }\n\n"
       "    /// The code's variant; None for a value this facility does not "
       "list.\n"
       "    pub fn from_code(code: i32) -> ::std::option::Option<Self> {\n"
       "        match code {\n";
-  for (const CatalogError& e : f.errors) {
+  for (std::size_t k = 0; k < f.errors.size(); ++k) {
     out += "            ";
-    out += std::to_string(e.code);
+    append_number(out, f.errors[k].code);
     out += " => ::std::option::Option::Some(Self::";
-    out += rust_name(e.name, false).name;
+    out += variants[k];
     out += "),\n";
   }
   out +=
       "            _ => ::std::option::Option::None,\n"
-      "        }\n    }\n\n"
+      "        }\n    }\n\n";
+}
+
+// What a variant's code line says: name(), text(), severity() and args().
+void put_line_lookups(std::string& out, const CatalogFacility& f,
+                      const Variants& variants) {
+  out +=
       "    /// The C macro name.\n"
       "    pub fn name(self) -> &'static str {\n";
-  put_match(out, f, [&](const CatalogError& e) {
+  put_match(out, f, variants, [&](const CatalogError& e) {
     put_rust_string(out, f.prefix + std::string(std::string_view(e.name)));
   });
   out +=
@@ -99,7 +117,7 @@ void put_lookups(std::string& out, const CatalogFacility& f) {
       "    /// The message text as C reads it; None where the definition "
       "gives a macro.\n"
       "    pub fn text(self) -> ::std::option::Option<&'static str> {\n";
-  put_match(out, f, [&](const CatalogError& e) {
+  put_match(out, f, variants, [&](const CatalogError& e) {
     if (!e.text) {
       out += "::std::option::Option::None";
       return;
@@ -112,13 +130,13 @@ void put_lookups(std::string& out, const CatalogFacility& f) {
       "    }\n\n"
       "    /// From -4 (FATAL) to 0 (SUCCESS).\n"
       "    pub fn severity(self) -> i32 {\n";
-  put_match(out, f,
-            [&](const CatalogError& e) { out += std::to_string(e.severity); });
+  put_match(out, f, variants,
+            [&](const CatalogError& e) { append_number(out, e.severity); });
   out +=
       "    }\n\n"
       "    /// One letter per argument of the text's conversions.\n"
       "    pub fn args(self) -> &'static str {\n";
-  put_match(out, f, [&](const CatalogError& e) {
+  put_match(out, f, variants, [&](const CatalogError& e) {
     put_rust_string(out, std::string_view(e.args));
   });
   out += "    }\n";
@@ -126,6 +144,10 @@ void put_lookups(std::string& out, const CatalogFacility& f) {
 
 void put_facility(std::string& out, const CatalogFacility& f) {
   std::string type = rust_name(f.name, true).name;
+  Variants variants(f.errors.size());
+  std::transform(
+      f.errors.begin(), f.errors.end(), variants.begin(),
+      [](const CatalogError& e) { return rust_name(e.name, false).name; });
   out += "\n/// The codes of the ";
   out += f.name;
   // A program that takes the file as a module uses only some of it.
@@ -137,11 +159,11 @@ void put_facility(std::string& out, const CatalogFacility& f) {
   out += "#[derive(Clone, Copy, Debug, PartialEq, Eq, Hash)]\npub enum ";
   out += type;
   out += " {\n";
-  for (const CatalogError& e : f.errors) {
+  for (std::size_t k = 0; k < f.errors.size(); ++k) {
     out += "    ";
-    out += rust_name(e.name, false).name;
+    out += variants[k];
     out += " = ";
-    out += std::to_string(e.code);
+    append_number(out, f.errors[k].code);
     out += ",\n";
   }
   out += "}\n\n#[allow(dead_code)]\nimpl ";
@@ -150,15 +172,16 @@ void put_facility(std::string& out, const CatalogFacility& f) {
       " {\n    /// Every code, in code order.\n    pub const ALL: &'static [";
   out += type;
   out += "] = &[";
-  for (const CatalogError& e : f.errors) {
+  for (const std::string& variant : variants) {
     out += "\n        ";
     out += type;
     out += "::";
-    out += rust_name(e.name, false).name;
+    out += variant;
     out += ',';
   }
   out += f.errors.empty() ? "];\n\n" : "\n    ];\n\n";
-  put_lookups(out, f);
+  put_code_lookups(out, f, variants);
+  put_line_lookups(out, f, variants);
   out +=
       "}\n\n/// The text, or the macro name where the text is a macro.\n"
       "impl ::std::fmt::Display for ";

@@ -22,16 +22,36 @@ using Check = void (*)(const Catalog&);
 
 struct Format {
   const char* name;
+  const char* help;  // what --help says it writes
   Writer write;
   Check check = nullptr;
 };
-const Format FORMATS[] = {{"pot", write_pot},
-                           {"json", write_json},
-                           {"markdown", write_markdown},
-                           {"xmacro", write_xmacro, check_xmacro},
-                           {"cxx", write_cxx, check_cxx},
-                           {"rust", write_rust, check_rust},
-                           {"python", write_python, check_python}};
+// The usage, the help and the refusal of an unknown format are made from
+// this table, so a new format is one row here.
+const Format FORMATS[] = {
+    {"pot", "a gettext template of the message texts", write_pot, check_pot},
+    {"json", "one JSON document of facilities and their codes", write_json},
+    {"markdown", "a reference page: a table of codes per facility",
+     write_markdown},
+    {"xmacro", "a C header: a macro per facility listing its codes",
+     write_xmacro, check_xmacro},
+    {"cxx", "a C++ header: std::error_code enums over errors.hpp", write_cxx,
+     check_cxx},
+    {"rust", "a Rust source file: an enum per facility", write_rust,
+     check_rust},
+    {"python", "a Python module: an enum.IntEnum per facility", write_python,
+     check_python}};
+
+// The format names joined: "a|b|c" with `last` "|", "a, b or c" with ", "
+// and " or ".
+std::string format_names(const char* between, const char* last) {
+  std::string names;
+  for (const Format& f : FORMATS) {
+    if (!names.empty()) names += &f == std::end(FORMATS) - 1 ? last : between;
+    names += f.name;
+  }
+  return names;
+}
 
 struct Options {
   LintSettings lint;
@@ -42,40 +62,52 @@ struct Options {
   std::vector<std::string> files;
 };
 
-const char* const USAGE =
-    "usage: tarvex-catalog [-q] [-o file [-u]] [-R dir] [-C dir] "
-    "--format=pot|json|markdown|xmacro|cxx|rust|python definition-file...\n";
+const std::string& usage() {
+  static const std::string text =
+      "usage: tarvex-catalog [-q] [-o file [-u]] [-R dir] [-C dir] --format=" +
+      format_names("|", "|") + " definition-file...\n";
+  return text;
+}
 
-const char* const HELP =
-    "Lists every error code of the definition files on standard output, read\n"
-    "as tarvex-lint reads them: a file with an error gives its diagnostics on\n"
-    "standard error and no output.\n"
-    "\n"
-    "  --format=pot        a gettext template of the message texts\n"
-    "  --format=json       one JSON document of facilities and their codes\n"
-    "  --format=markdown   a reference page: a table of codes per facility\n"
-    "  --format=xmacro     a C header: a macro per facility listing its codes\n"
-    "  --format=cxx        a C++ header: std::error_code enums over "
-    "errors.hpp\n"
-    "  --format=rust       a Rust source file: an enum per facility\n"
-    "  --format=python     a Python module: an enum.IntEnum per facility\n"
-    "  -o file, -ofile     write the document to file, which it replaces "
-    "whole\n"
-    "  -u                  with -o, a file whose new content is its old is\n"
-    "                      left as it is, its time unchanged\n"
-    "  -q                  diagnostics only when the run fails\n"
-    "  -R dir, -Rdir       the registry directory (default /etc)\n"
-    "  -C dir              taken as tarvex-lint takes it; the catalogue does\n"
-    "                      not judge where tarvex writes its outputs\n"
-    "  --max-facilities N  entries of the run-time library's facility array\n"
-    "  --help              this text\n"
-    "  --version           the version\n"
-    "\n"
-    "Exit status: 0 written, 1 an error in the input or a failed write, 2 a\n"
-    "wrong command line.\n";
+std::string help() {
+  std::string text =
+      "Lists every error code of the definition files on standard output, "
+      "read\n"
+      "as tarvex-lint reads them: a file with an error gives its diagnostics "
+      "on\n"
+      "standard error and no output.\n"
+      "\n";
+  for (const Format& f : FORMATS) {
+    std::string option = std::string("  --format=") + f.name;
+    option.resize(std::max<std::size_t>(option.size() + 1, 22), ' ');
+    text += option + f.help + "\n";
+  }
+  return text +
+         "  -o file, -ofile     write the document to file, which it replaces "
+         "whole\n"
+         "  -u                  with -o, a file whose new content is its old "
+         "is\n"
+         "                      left as it is, its time unchanged\n"
+         "  -q                  diagnostics only when the run fails\n"
+         "  -R dir, -Rdir       the registry directory (default /etc)\n"
+         "  -C dir              taken as tarvex-lint takes it; the catalogue "
+         "does\n"
+         "                      not judge where tarvex writes its outputs\n"
+         "  --max-facilities N  entries of the run-time library's facility "
+         "array\n"
+         "  --help              this text\n"
+         "  --version           the version\n"
+         "\n"
+         "Exit status: 0 written, 1 an error in the input or a failed write, "
+         "2 a\n"
+         "wrong command line.\n";
+}
 
-const char* const FORMAT_TAKES =
-    "--format takes pot, json, markdown, xmacro, cxx, rust or python";
+const std::string& format_takes() {
+  static const std::string text =
+      "--format takes " + format_names(", ", " or ");
+  return text;
+}
 
 const Format* find_format(const std::string& name) {
   auto it = std::find_if(std::begin(FORMATS), std::end(FORMATS),
@@ -83,19 +115,19 @@ const Format* find_format(const std::string& name) {
   return it == std::end(FORMATS) ? nullptr : it;
 }
 
-void print_help() { std::cout << USAGE << "\n" << HELP; }
+void print_help() { std::cout << usage() << "\n" << help(); }
 
 CommandLine command_line(Options& opt) {
   CommandLine line{"tarvex-catalog", "tarvex-catalog " TARVEX_VERSION "\n",
-                   USAGE, print_help, read_options(opt.lint)};
+                   usage().c_str(), print_help, read_options(opt.lint)};
   std::vector<OptionRow> own = {
       // Taken for the command lines the linter takes: the catalogue says
       // nothing of where tarvex writes its outputs.
       {"-C", OptionRow::kValue, "no directory for -C", run_directory_problem},
-      {"--format", OptionRow::kValue, FORMAT_TAKES,
+      {"--format", OptionRow::kValue, format_takes().c_str(),
        [&opt](const char* name) {
          opt.format = find_format(name);
-         return opt.format ? std::string() : FORMAT_TAKES;
+         return opt.format ? std::string() : format_takes();
        }},
       {"-q", OptionRow::kFlag, nullptr,
        [&opt](const char*) {

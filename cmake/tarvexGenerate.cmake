@@ -657,7 +657,8 @@ endfunction()
 # writes what it lists to OUTPUT (relative to the current binary directory,
 # whose directories are made at configure time): a header for C (xmacro) or
 # C++ (cxx), a Rust or Python source, or a JSON, Markdown or gettext
-# document. It runs in the current source directory with the files as given
+# document (tarvex-catalog --help lists the formats, and refuses one it does
+# not know when the step runs). It runs in the current source directory with the files as given
 # relative to it, so that the document names no absolute path of the build
 # machine, and again when a definition or registry file changes. A
 # successful run prints nothing; a failing one, a definition file with an
@@ -675,11 +676,6 @@ set(TARVEX_CATALOG_EXECUTABLE "" CACHE FILEPATH
 
 # The step that writes `output` in `format` from the absolute paths `defs`.
 function(_tarvex_catalog_step output format registry defs depends lint_step)
-  set(formats pot json markdown xmacro cxx rust python)
-  if(NOT format IN_LIST formats)
-    list(JOIN formats ", " known)
-    message(FATAL_ERROR "tarvex_catalog: FORMAT ${format} is none of ${known}")
-  endif()
   _tarvex_program(tool TARVEX_CATALOG_EXECUTABLE tarvex::catalog tarvex-catalog)
   set(tool_file "${tool}")
   if(TARGET "${tool}")

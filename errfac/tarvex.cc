@@ -90,8 +90,8 @@ bool is_unchanged(const KeptRegistry& kept,
 
 // Every lookup opens the file, with its trace line and its failures; only
 // the reading is saved.
-int registry_code(KeptRegistry& kept, const std::string& path,
-                  const std::string& facname) {
+const RegistryEntry* registry_entry(KeptRegistry& kept, const std::string& path,
+                                    const std::string& facname) {
   std::optional<FileStamp> stamp;
   InStream strm = open_istream(path, &stamp);
   if (!is_unchanged(kept, stamp)) {
@@ -100,22 +100,21 @@ int registry_code(KeptRegistry& kept, const std::string& path,
     kept.stamp = stamp;
     kept.names = RegistryNames(kept.text);
   }
-  const RegistryEntry* entry = kept.names.find(facname);
-  return entry ? code_value(entry->code) : NOT_HERE;
+  return kept.names.find(facname);
 }
 
-// Looks the long name up in the main registry and then, only when it is not
-// there, in the local one. A code of -1 counts as not found.
 int facility_code(const std::string& facname) {
-  for (std::size_t i = 0; i < std::size(REGISTRY_FILES); ++i) {
-    int code = registry_code(kept_registries[i], registry_path(i), facname);
-    if (code != NOT_HERE) return code;
-  }
-  fatal("facility: " + facname + " not found\n");
+  const RegistryEntry* e = look_up([&facname](std::size_t i) {
+    return registry_entry(kept_registries[i], registry_path(i), facname);
+  });
+  if (!e) fatal("facility: " + facname + " not found\n");
+  return code_value(e->code);
 }
 
 // Definition reader.
 
+// Reads its words from gettok's place in the line, which split_directive()
+// left after the keyword: it runs only from directive_line().
 void facility_directive() {
   reader.new_facility = true;
   reader.new_severity = false;
@@ -142,6 +141,7 @@ void facility_directive() {
   fac.h_define(cycle.hstrm->stream(), "FIRSTERROR", reader.errorcount);
 }
 
+// As facility_directive(), from the place split_directive() left.
 void severity_directive() {
   if (!reader.new_facility) fatal("tarvex> missing facility definition\n");
   reader.new_severity = true;
@@ -150,6 +150,8 @@ void severity_directive() {
 
 void directive_line(char* buf) {
   trace(std::string(buf) + "\n");
+  // Leaves gettok in the line after the keyword, where the directive's
+  // own words are read from.
   Keyword keyword = split_directive(buf).kind;
   if (keyword == Keyword::kFacility)
     facility_directive();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -232,5 +233,19 @@ class RegistryNames {
   // An ordered map, so that no registry makes its lookups slow.
   std::map<std::string_view, RegistryEntry> first_;
 };
+
+// The registry's lookup, which the generator and tarvex-lint share: the
+// entry of a name in the main file or, only where that has none whose code
+// is other than NOT_HERE, in the local one; null when neither has it.
+// `in_file(i)` gives the entry of the name in REGISTRY_FILES[i], or null,
+// and is asked of the local file only when the main one has none.
+template <class InFile>
+const RegistryEntry* look_up(InFile in_file) {
+  for (std::size_t i = 0; i < std::size(REGISTRY_FILES); ++i) {
+    const RegistryEntry* e = in_file(i);
+    if (e && code_value(e->code) != NOT_HERE) return e;
+  }
+  return nullptr;
+}
 
 #endif  // TARVEX_TARVEX_H

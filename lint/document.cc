@@ -1,14 +1,14 @@
 // What the writers of a whole report as one document share (SARIF, Code
 // Quality): where a file is as code scanning names it, the fingerprint that
 // keeps a finding the same one from run to run, and the writing out.
+#include "document.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
-
-#include "document.h"
 
 namespace fs = std::filesystem;
 
@@ -38,9 +38,9 @@ std::uint64_t fnv1a(std::string_view s,
 }
 
 std::string hex64(std::uint64_t h) {
-  static constexpr char HEX[] = "0123456789abcdef";
-  std::string out(16, '0');
-  for (int i = 15; i >= 0; --i, h >>= 4) out[i] = HEX[h & 0xF];
+  std::string out;
+  for (int shift = 56; shift >= 0; shift -= 8)
+    append_hex(out, static_cast<unsigned char>(h >> shift));
   return out;
 }
 
@@ -60,7 +60,6 @@ SourcePath source_path(const std::string& path) {
 // A ':' of the path is percent-encoded, so that it cannot pass for a
 // scheme, but for a drive letter's.
 std::string path_uri(const SourcePath& path) {
-  static constexpr char HEX[] = "0123456789ABCDEF";
   const std::string& s = path.path;
   bool drive = !path.relative && s.size() >= 2 && s[1] == ':' &&
                std::isalpha(static_cast<unsigned char>(s[0])) != 0;
@@ -73,10 +72,12 @@ std::string path_uri(const SourcePath& path) {
     bool plain = (c < 0x80 && std::isalnum(c) != 0) ||
                  (c != '\0' && std::strchr("/-._~", c) != nullptr) ||
                  (drive && i == 1);
-    if (plain)
+    if (plain) {
       uri += s[i];
-    else
-      uri += {'%', HEX[c >> 4], HEX[c & 0xF]};
+    } else {
+      uri += '%';
+      append_hex(uri, c, true);
+    }
   }
   return uri;
 }

@@ -123,8 +123,9 @@ class JsonReader {
     std::size_t len = std::max<std::size_t>(utf8_sequence(buf_, i_), 1);
     auto c = static_cast<unsigned char>(buf_[i_]);
     if (c < 0x20 || c == 0x7F) {
-      const char* hex = "0123456789abcdef";
-      return std::string("byte 0x") + hex[c >> 4] + hex[c & 0xF];
+      std::string byte = "byte 0x";
+      append_hex(byte, c);
+      return byte;
     }
     return in_quotes(std::string_view(buf_).substr(i_, len));
   }
@@ -333,7 +334,6 @@ class JsonReader {
   LineNo line_ = 1;
   std::string problem_;
 };
-
 
 }  // namespace
 

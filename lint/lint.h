@@ -22,67 +22,151 @@ enum class Kind { error, warning, note };
 // As compilers write it, and as SARIF names the level.
 const char* kind_name(Kind kind);
 
-// Each kind of diagnostic, in the order of the rules table (rules.cc). Its
-// identifier there is published and never given to another kind.
+// Each kind of diagnostic, one row each: its enumerator, its identifier,
+// its readable name, how grave it is and what it is about. The identifiers
+// and names are published (tarvex-lint(1), SARIF): a kind that goes keeps
+// its identifier unused, a new one takes a new one. The order of the rows
+// is SARIF's published ruleIndex, so a new rule goes last.
+#define TARVEX_LINT_RULES(RULE)                                                \
+  RULE(unreadable_file, "TL001", "unreadable-file", error,                     \
+       "A registry or definition file cannot be opened or read.")              \
+  RULE(registry_code_shared, "TL101", "registry-code-shared", error,           \
+       "Two facilities have the same code, so their error codes collide.")     \
+  RULE(registry_name_redefined, "TL102", "registry-name-redefined", error,     \
+       "A registry name is defined again with another code; tarvex reads "     \
+       "only the first.")                                                      \
+  RULE(registry_name_repeated, "TL103", "registry-name-repeated", warning,     \
+       "A registry name is defined again with the same code.")                 \
+  RULE(registry_local_entry_unread, "TL104", "registry-local-entry-unread",    \
+       warning,                                                                \
+       "A local registry entry is never read: the main registry defines "      \
+       "the name.")                                                            \
+  RULE(registry_code_not_a_number, "TL105", "registry-code-not-a-number",      \
+       error, "A registry code is not a decimal number from -32768 to 32767.") \
+  RULE(registry_code_minus_one, "TL106", "registry-code-minus-one", error,     \
+       "A registry code reads as -1, which tarvex takes as not found.")        \
+  RULE(registry_entry_cut_short, "TL107", "registry-entry-cut-short", warning, \
+       "A '.define' entry is cut short by the end of the file.")               \
+  RULE(registry_comment_word, "TL108", "registry-comment-word", note,          \
+       "A registry word looks like a comment, but is read like any other.")    \
+  RULE(no_facility, "TL201", "no-facility", error,                             \
+       "A definition file has no '.facility' directive.")                      \
+  RULE(facility_without_names, "TL202", "facility-without-names", error,       \
+       "A '.facility' directive lacks its long or short name.")                \
+  RULE(severity_before_facility, "TL203", "severity-before-facility", error,   \
+       "A '.severity' directive comes before any '.facility'.")                \
+  RULE(code_line_before_severity, "TL204", "code-line-before-severity", error, \
+       "A code line comes before any '.severity' of its facility.")            \
+  RULE(too_many_codes, "TL205", "too-many-codes", error,                       \
+       "A facility has more error codes than a facility holds.")               \
+  RULE(facility_not_in_registry, "TL206", "facility-not-in-registry", error,   \
+       "A facility's long name is not in the registry.")                       \
+  RULE(empty_table, "TL301", "empty-table", error,                             \
+       "A facility has no code lines, so its table is an empty array.")        \
+  RULE(facility_code_outside_array, "TL302", "facility-code-outside-array",    \
+       error,                                                                  \
+       "A facility code is negative or not below the facility array's "        \
+       "size.")                                                                \
+  RULE(text_not_a_string, "TL303", "text-not-a-string", error,                 \
+       "A message text is neither string literals nor one identifier.")        \
+  RULE(missing_text, "TL304", "missing-text", error,                           \
+       "A code line has no message text.")                                     \
+  RULE(text_trigraph, "TL305", "text-trigraph", error,                         \
+       "A message text holds a trigraph, which -std=c99 replaces.")            \
+  RULE(long_name_breaks_string, "TL306", "long-name-breaks-string", error,     \
+       "A long name holds a double quote, a backslash or a trigraph, which "   \
+       "break the init routine's string literal.")                             \
+  RULE(long_name_closes_comment, "TL307", "long-name-closes-comment", error,   \
+       "A long name holds '*/', which closes the comment that names it.")      \
+  RULE(short_name_not_identifier, "TL308", "short-name-not-identifier", error, \
+       "A short name does not make C identifiers.")                            \
+  RULE(error_name_not_identifier, "TL309", "error-name-not-identifier", error, \
+       "An error name does not make a C identifier with the short name.")      \
+  RULE(error_name_repeated, "TL310", "error-name-repeated", error,             \
+       "An error name is defined twice in one facility.")                      \
+  RULE(facility_in_two_files, "TL311", "facility-in-two-files", error,         \
+       "Two files define the same facility.")                                  \
+  RULE(same_outputs, "TL312", "same-outputs", error,                           \
+       "Two files would write the same outputs.")                              \
+  RULE(base_name_errors, "TL313", "base-name-errors", error,                   \
+       "A base name 'errors' makes a header that hides the run-time "          \
+       "library's errors.h.")                                                  \
+  RULE(overwrites_foreign_file, "TL401", "overwrites-foreign-file", warning,   \
+       "tarvex would overwrite a file that it did not write.")                 \
+  RULE(outputs_elsewhere, "TL402", "outputs-elsewhere", warning,               \
+       "The base name is empty, so the outputs would be the hidden files .h "  \
+       "and .c.")                                                              \
+  RULE(conversions_mismatch, "TL403", "conversions-mismatch", warning,         \
+       "A message text's printf conversions do not match its argument "        \
+       "word.")                                                                \
+  RULE(unknown_severity, "TL404", "unknown-severity", warning,                 \
+       "An unknown severity name is taken as SUCCESS.")                        \
+  RULE(unknown_directive, "TL405", "unknown-directive", warning,               \
+       "An unknown directive is ignored.")                                     \
+  RULE(argument_word_breaks_string, "TL406", "argument-word-breaks-string",    \
+       warning, "An argument word holds a double quote or backslash.")         \
+  RULE(guard_not_identifier, "TL407", "guard-not-identifier", warning,         \
+       "The include guard made from the file name is not a C identifier.")     \
+  RULE(second_facility, "TL408", "second-facility", error,                     \
+       "A second '.facility' directive in a file: the header opens a "         \
+       "second include guard that nothing closes, and the source holds "       \
+       "only the last facility's table.")                                      \
+  RULE(text_carriage_return, "TL314", "text-carriage-return", error,           \
+       "A message text holds a carriage return inside a string literal.")      \
+  RULE(text_universal_name, "TL315", "text-universal-name", error,             \
+       "A message text holds a universal character name that C99 refuses.")    \
+  RULE(baseline_facility_code_changed, "TL501",                                \
+       "baseline-facility-code-changed", error,                                \
+       "A facility's registry code differs from the baseline's, which "        \
+       "changes every error code of it.")                                      \
+  RULE(baseline_prefix_changed, "TL502", "baseline-prefix-changed", error,     \
+       "A facility's short name differs from the baseline's, which changes "   \
+       "every macro name of it.")                                              \
+  RULE(baseline_code_moved, "TL503", "baseline-code-moved", error,             \
+       "A macro name of the baseline has another code: a code line was "       \
+       "inserted or removed above it.")                                        \
+  RULE(baseline_name_gone, "TL504", "baseline-name-gone", error,               \
+       "A macro name of the baseline is defined no more.")                     \
+  RULE(baseline_code_reused, "TL505", "baseline-code-reused", error,           \
+       "A code of the baseline now belongs to a new name.")                    \
+  RULE(baseline_args_changed, "TL506", "baseline-args-changed", error,         \
+       "A code's argument word differs from the baseline's.")                  \
+  RULE(baseline_facility_gone, "TL507", "baseline-facility-gone", error,       \
+       "A facility of the baseline is defined in none of the files given "     \
+       "(with --baseline-all).")                                               \
+  RULE(baseline_severity_changed, "TL508", "baseline-severity-changed",        \
+       warning, "A code's severity differs from the baseline's.")              \
+  RULE(baseline_conversions_changed, "TL509", "baseline-conversions-changed",  \
+       warning,                                                                \
+       "A code's text has other printf conversions than the baseline's.")      \
+  RULE(baseline_unrelated, "TL510", "baseline-unrelated", error,               \
+       "None of the baseline's facilities is defined in the files given "      \
+       "(unless --baseline-partial).")                                         \
+  RULE(code_reads_as_success, "TL409", "code-reads-as-success", warning,       \
+       "An error's code is 0, which reads as success, and its severity is "    \
+       "not SUCCESS.")                                                         \
+  RULE(text_escape_refused, "TL316", "text-escape-refused", error,             \
+       "A message text holds a hex escape without digits, or a hex or "        \
+       "octal escape whose value does not fit a char, which compilers "        \
+       "refuse.")                                                              \
+  RULE(text_escape_unknown, "TL410", "text-escape-unknown", warning,           \
+       "A message text holds an escape that C does not know.")                 \
+  RULE(text_not_utf8, "TL411", "text-not-utf8", warning,                       \
+       "A message text holds bytes that are not UTF-8.")                       \
+  RULE(name_defined_twice, "TL317", "name-defined-twice", error,               \
+       "A name that the outputs of the files define is defined twice: a "      \
+       "macro with another value, or a macro that replaces a function or "     \
+       "table.")                                                               \
+  RULE(name_defined_again_alike, "TL412", "name-defined-again-alike", warning, \
+       "A macro that the outputs define twice, with the same value.")
+
 enum class Rule {
-  unreadable_file,
-  registry_code_shared,
-  registry_name_redefined,
-  registry_name_repeated,
-  registry_local_entry_unread,
-  registry_code_not_a_number,
-  registry_code_minus_one,
-  registry_entry_cut_short,
-  registry_comment_word,
-  no_facility,
-  facility_without_names,
-  severity_before_facility,
-  code_line_before_severity,
-  too_many_codes,
-  facility_not_in_registry,
-  empty_table,
-  facility_code_outside_array,
-  text_not_a_string,
-  missing_text,
-  text_trigraph,
-  long_name_breaks_string,
-  long_name_closes_comment,
-  short_name_not_identifier,
-  error_name_not_identifier,
-  error_name_repeated,
-  facility_in_two_files,
-  same_outputs,
-  base_name_errors,
-  overwrites_foreign_file,
-  outputs_elsewhere,
-  conversions_mismatch,
-  unknown_severity,
-  unknown_directive,
-  argument_word_breaks_string,
-  guard_not_identifier,
-  second_facility,
-  text_carriage_return,
-  text_universal_name,
-  baseline_facility_code_changed,
-  baseline_prefix_changed,
-  baseline_code_moved,
-  baseline_name_gone,
-  baseline_code_reused,
-  baseline_args_changed,
-  baseline_facility_gone,
-  baseline_severity_changed,
-  baseline_conversions_changed,
-  baseline_unrelated,
-  code_reads_as_success,
-  text_escape_refused,
-  text_escape_unknown,
-  text_not_utf8,
-  name_defined_twice,
-  name_defined_again_alike,
+#define TARVEX_LINT_RULE_ENUMERATOR(rule, id, name, kind, summary) rule,
+  TARVEX_LINT_RULES(TARVEX_LINT_RULE_ENUMERATOR)
+#undef TARVEX_LINT_RULE_ENUMERATOR
 };
 
 struct RuleInfo {
-  Rule rule;
   const char* id;    // stable: what CI tools key their results by
   const char* name;  // readable, also stable
   Kind kind;
@@ -206,6 +290,10 @@ class Subject {
 std::unique_ptr<DiagnosticWriter> gnu_writer(std::FILE* strm);
 
 std::string in_quotes(std::string_view s);
+// The two hex digits of a byte, in lower case or, `upper`, in upper case.
+void append_hex(std::string& out, unsigned char byte, bool upper = false);
+// The value of a hex digit; -1 for a character that is none.
+int hex_digit(char c);
 // The length of the valid UTF-8 sequence that starts at s[i], or 0 where
 // none does.
 std::size_t utf8_sequence(std::string_view s, std::size_t i);

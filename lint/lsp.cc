@@ -672,15 +672,15 @@ const FacilityInfo* Server::facility_named(const std::string& path,
 }
 
 std::string hex(long value) {
-  static constexpr char DIGITS[] = "0123456789ABCDEF";
   unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value)
                                       : static_cast<unsigned long>(value);
   std::string digits;
-  do {
-    digits.insert(digits.begin(), DIGITS[magnitude & 0xF]);
-    magnitude >>= 4;
-  } while (magnitude != 0);
-  return (value < 0 ? "-0x" : "0x") + digits;
+  for (int shift = static_cast<int>(sizeof magnitude * 8) - 8; shift >= 0;
+       shift -= 8)
+    append_hex(digits, static_cast<unsigned char>(magnitude >> shift), true);
+  std::size_t first =
+      std::min(digits.find_first_not_of('0'), digits.size() - 1);
+  return (value < 0 ? "-0x" : "0x") + digits.substr(first);
 }
 
 std::string registry_text(const FacilityInfo& f) {

@@ -66,13 +66,6 @@ bool skip_bytes(std::FILE* in, std::size_t size) {
   return true;
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The UTF-16 units of the sequence at s[i], and its length in bytes.
 std::pair<std::uint32_t, std::size_t> char_at(std::string_view s,
                                               std::size_t i) {

@@ -167,11 +167,13 @@ std::optional<Entry> RegistryFile::find(std::string_view name) const {
 }
 
 std::optional<Entry> Registry::find(std::string_view longname) const {
-  std::optional<Entry> e = main.find(longname);
-  if (e && e->code != NOT_HERE) return e;
-  e = local.find(longname);
-  if (e && e->code != NOT_HERE) return e;
-  return std::nullopt;
+  const RegistryFile* in = nullptr;  // the file asked last
+  const RegistryEntry* e = look_up([&](std::size_t i) {
+    in = i == 0 ? &main : &local;
+    return in->names.find(longname);
+  });
+  if (!e) return std::nullopt;
+  return in->entry(*e);
 }
 
 std::map<int, std::vector<Entry>> Registry::with_codes(

@@ -145,6 +145,20 @@ void Report::print(DiagnosticWriter& out) {
 
 std::string in_quotes(std::string_view s) { return "'" + std::string(s) + "'"; }
 
+void append_hex(std::string& out, unsigned char byte, bool upper) {
+  static constexpr char DIGITS[] = "0123456789abcdef0123456789ABCDEF";
+  const char* digits = upper ? DIGITS + 16 : DIGITS;
+  out += digits[byte >> 4];
+  out += digits[byte & 0xF];
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 // The ranges of the second byte are narrower after E0, ED, F0 and F4, which
 // keeps out overlong forms, surrogates and code points past U+10FFFF.
 std::size_t utf8_sequence(std::string_view s, std::size_t i) {
@@ -169,7 +183,6 @@ std::size_t utf8_sequence(std::string_view s, std::size_t i) {
 // JSON wants UTF-8: a byte that is not part of it becomes U+FFFD, as a
 // reader of the file would show it, written as its escape.
 void append_json_string(std::string& out, std::string_view s) {
-  static constexpr char HEX[] = "0123456789abcdef";
   out += '"';
   std::size_t plain = 0;  // where the bytes not yet appended start
   for (std::size_t i = 0; i < s.size();) {
@@ -193,8 +206,7 @@ void append_json_string(std::string& out, std::string_view s) {
       out += "\\r";
     } else {
       out += "\\u00";
-      out += HEX[c >> 4];
-      out += HEX[c & 0xF];
+      append_hex(out, c);
     }
     plain = ++i;
   }

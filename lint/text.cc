@@ -9,13 +9,6 @@
 
 namespace {
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool is_octal(char c) { return c >= '0' && c <= '7'; }
 
 }  // namespace
@@ -187,14 +180,14 @@ std::optional<LiteralProblem> escape_problem(const Escape& e,
 }
 
 LiteralProblem not_utf8(unsigned char byte) {
-  static constexpr char HEX[] = "0123456789ABCDEF";
   std::string octal = "\\";
   octal += static_cast<char>('0' + (byte >> 6));
   octal += static_cast<char>('0' + ((byte >> 3) & 7));
   octal += static_cast<char>('0' + (byte & 7));
+  std::string hex;
+  append_hex(hex, byte, true);
   return {Rule::text_not_utf8,
-          std::string("message text holds the byte 0x") + HEX[byte >> 4] +
-              HEX[byte & 0xF] +
+          "message text holds the byte 0x" + hex +
               ", which begins no UTF-8 sequence: clang warns of it; write "
               "the text in UTF-8, or the byte as " +
               in_quotes(octal)};

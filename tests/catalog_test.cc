@@ -103,9 +103,20 @@ TEST(CEscapeLetter, IsTheInverseOfTheDecoding) {
   EXPECT_EQ(c_escape_letter('a'), '\0');
 }
 
+// What the report was handed, one "path:line: text" per diagnostic.
+class Collected : public DiagnosticWriter {
+ public:
+  void diagnostic(const std::string& path, const Diagnostic& d) override {
+    lines += path + ":" + std::to_string(d.at.line) + ": " + d.text + "\n";
+  }
+  void dropped(const std::string&, std::size_t) override {}
+  void finish() override {}
+  std::string lines;
+};
+
 // A '#:' line ends at a newline, so a file whose name holds one cannot be
-// named in a template: the run ends before any of it is written. JSON and
-// Markdown escape the newline.
+// named in a template: the format's check reports it as an error, before
+// anything is written. JSON and Markdown escape the newline.
 TEST(Pot, RefusesAFileNameWithANewline) {
   Catalog catalog;
   CatalogFacility& f = catalog.facilities.emplace_back();
@@ -114,15 +125,15 @@ TEST(Pot, RefusesAFileNameWithANewline) {
   f.file = "a\nb.err";
   f.errors.push_back(
       {"DOWN", 0, -2, "ERROR", true, "", "\"down\"", std::string("down"), 3});
-  EXPECT_EXIT(
-      {
-        std::string out;
-        write_pot(out, catalog);
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1),
-      "'a\\\\nb.err': a template cannot name a file whose name holds a "
-      "newline");
+  std::size_t errors = report.errors();
+  check_pot(catalog);
+  EXPECT_EQ(report.errors(), errors + 1);
+  Collected seen;
+  report.print(seen);
+  EXPECT_EQ(seen.lines,
+            "a\nb.err:0: the file name 'a\\nb.err' cannot be written in a "
+            "gettext template: the line naming a use's place would end at its "
+            "newline\n");
   std::string json;
   write_json(json, catalog);
   EXPECT_NE(json.find("\"file\": \"a\\nb.err\""), std::string::npos) << json;

@@ -71,10 +71,19 @@ while IFS='|' read -r call want; do
     { cat "$work/log"; fail "no message '$want' for tarvex_catalog($call)"; }
   rm -rf "$work/bad/build"
 done <<LIST
-OUTPUT x.h FORMAT c FILES a.err|FORMAT c is none of pot, json, markdown, xmacro, cxx, rust, python
 FORMAT cxx FILES a.err|OUTPUT is required
 OUTPUT x.h FORMAT cxx|FILES is required
 OUTPUT x.h FORMAT cxx FILES b.err|no definition file $work/bad/b.err
 OUTPUT x.h FORMAT cxx FILES a.err BOGUS|no definition file $work/bad/BOGUS
 LIST
+# A format tarvex-catalog does not know is refused when the step runs, in
+# its own words, as it keeps the one list of formats.
+printf 'cmake_minimum_required(VERSION 3.20)\nproject(bad NONE)\nfind_package(tarvex CONFIG REQUIRED)\ntarvex_catalog(OUTPUT x.h FORMAT c FILES a.err REGISTRY .)\nadd_custom_target(all_x ALL DEPENDS x.h)\n' \
+  > "$work/bad/CMakeLists.txt"
+touch "$work/bad/tarvex_t"
+cmake -S "$work/bad" -B "$work/bad/build" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" >"$work/log" 2>&1 ||
+  { cat "$work/log"; fail "configure with an unknown FORMAT"; }
+if cmake --build "$work/bad/build" >"$work/log" 2>&1; then fail "FORMAT c was built"; fi
+grep -qF "tarvex-catalog: --format takes pot, json, markdown" "$work/log" ||
+  { cat "$work/log"; fail "no refusal of FORMAT c from tarvex-catalog"; }
 echo "tarvex_catalog builds a C++ program on its error code enums"
