@@ -16,6 +16,7 @@
 #include "lint.h"
 
 class OutBuf;
+struct Baseline;
 
 // One code line, as the generated header and table hold it. The views point
 // into the text of its definition file, which the catalogue keeps.
@@ -93,6 +94,11 @@ void write_pot(std::string& out, const Catalog& catalog);
 void check_pot(const Catalog& catalog);
 void write_json(std::string& out, const Catalog& catalog);
 void write_markdown(std::string& out, const Catalog& catalog);
+// Release notes: what changed from `base`, the catalogue of the last
+// release, to `catalog`, facility by facility, in Markdown or JSON. It runs
+// the baseline comparison, whose diagnostics it takes from `report`.
+void write_changes(std::string& out, const Baseline& base,
+                   const Catalog& catalog, bool json);
 
 // Source code for other languages: the X-macro lists of C, the error code
 // enums of C++ and Rust, a Python module. A name that a language cannot

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "baseline.h"
 #include "catalog.h"
 #include "platform.h"
 
@@ -59,6 +60,7 @@ struct Options {
   std::string output;  // standard output when empty
   bool quiet = false;
   bool keep_unchanged = false;  // -u
+  std::optional<std::string> diff;  // the catalogue of the last release
   std::vector<std::string> files;
 };
 
@@ -83,6 +85,12 @@ std::string help() {
     text += option + f.help + "\n";
   }
   return text +
+         "  --diff OLD.json     release notes since OLD.json, the JSON "
+         "catalogue of\n"
+         "                      the last release: what was added, reworded,\n"
+         "                      deprecated, changed and what breaks, as "
+         "markdown\n"
+         "                      (the default) or json\n"
          "  -o file, -ofile     write the document to file, which it replaces "
          "whole\n"
          "  -u                  with -o, a file whose new content is its old "
@@ -100,7 +108,7 @@ std::string help() {
          "\n"
          "Exit status: 0 written, 1 an error in the input or a failed write, "
          "2 a\n"
-         "wrong command line.\n";
+         "wrong command line or an unreadable catalogue for --diff.\n";
 }
 
 const std::string& format_takes() {
@@ -139,6 +147,11 @@ CommandLine command_line(Options& opt) {
          opt.keep_unchanged = true;
          return std::string();
        }},
+      {"--diff", OptionRow::kValue, "--diff takes a file name",
+       [&opt](const char* file) {
+         opt.diff = file;
+         return std::string(*file ? "" : "--diff takes a file name");
+       }},
       {"-o", OptionRow::kValue, "-o takes a file name",
        [&opt](const char* file) {
          opt.output = file;
@@ -155,6 +168,10 @@ std::optional<int> parse_options(const CommandLine& line, int argc, char** argv,
   if (std::optional<int> status =
           parse_command_line(line, argc, argv, opt.files))
     return status;
+  if (opt.diff && !opt.format) opt.format = find_format("markdown");
+  if (opt.diff && opt.format->write != write_markdown &&
+      opt.format->write != write_json)
+    return usage_error(line, "--diff writes markdown or json");
   if (!opt.format) return usage_error(line, "--format is required");
   if (opt.files.empty()) return usage_error(line, "no definition files");
   if (opt.keep_unchanged && opt.output.empty())
@@ -181,6 +198,17 @@ void hold_report() {
   trace(text);
 }
 
+std::optional<Baseline> last_release;  // for --diff
+
+void write_document(std::string& out, const Options& opt,
+                    const Catalog& catalog) {
+  if (last_release)
+    write_changes(out, *last_release, catalog,
+                  opt.format->write == write_json);
+  else
+    opt.format->write(out, catalog);
+}
+
 // The document replaces the file only once it is complete, so that a run
 // that fails leaves the old one as it was.
 void write_file(const Options& opt, const Catalog& catalog) {
@@ -190,7 +218,7 @@ void write_file(const Options& opt, const Catalog& catalog) {
   if (opt.keep_unchanged) file->keep_if_unchanged();
   spill_into(file->stream());
   std::string out;
-  opt.format->write(out, catalog);
+  write_document(out, opt, catalog);
   spill_all(out);
   if (!file->close(failed) || !file->prepare(false, failed) ||
       !file->commit(failed))
@@ -206,6 +234,9 @@ int main(int argc, char** argv) {
   const CommandLine line = command_line(opt);
   if (std::optional<int> status = parse_options(line, argc, argv, opt))
     return *status;
+  if (std::string problem;
+      opt.diff && !(last_release = read_baseline(*opt.diff, problem)))
+    return usage_error(line, problem);
   Catalog catalog = read_catalog(opt.lint, opt.files);
   if (opt.format->check && report.errors() == 0) opt.format->check(catalog);
   if (opt.quiet && report.errors() == 0)
@@ -213,6 +244,8 @@ int main(int argc, char** argv) {
   else
     report.print(*gnu_writer(stderr));
   if (report.errors() > 0) return 1;
+  // The comparison's findings go into the notes, not to standard error.
+  if (last_release) report = Report();
   // Nothing is written before the definitions are known to hold no error.
   if (!opt.output.empty()) {
     write_file(opt, catalog);
@@ -221,7 +254,7 @@ int main(int argc, char** argv) {
   if (!standard_output_open())
     fatal("tarvex-catalog: cannot write standard output\n");
   std::string out;
-  opt.format->write(out, catalog);
+  write_document(out, opt, catalog);
   spill_all(out);
   return 0;
 }

@@ -4,6 +4,7 @@
 // compiled against the release, to a binding or to a log.
 #include "baseline.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -98,6 +99,7 @@ class CatalogueReader {
                        reg_line))
       return false;
     fac.registry_line = static_cast<LineNo>(reg_line);
+    if (!extras(f, what, fac.doc, fac.url, nullptr)) return false;
     if (!facilities_.insert(fac.name).second)
       return fail(f, what + " is listed twice");
     const Json* errors =
@@ -128,6 +130,7 @@ class CatalogueReader {
       return false;
     c.number = code - first;
     c.line = static_cast<LineNo>(line);
+    if (!extras(e, what, c.doc, c.url, &c.deprecated)) return false;
     if (c.name.size() <= fac.prefix.size() ||
         c.name.compare(0, fac.prefix.size(), fac.prefix) != 0)
       return fail(e, what + " does not start with the facility's prefix " +
@@ -171,6 +174,29 @@ class CatalogueReader {
     return true;
   }
 
+  // The fields a catalogue may lack: "doc" and "url" strings, and
+  // "deprecated", true or the name of the replacement.
+  bool extras(const Json& o, const std::string& what,
+              std::optional<std::string>& doc, std::optional<std::string>& url,
+              std::optional<std::string>* deprecated) {
+    for (auto [key, out] : {std::pair{"doc", &doc}, std::pair{"url", &url}}) {
+      const Json* v = o.member(key);
+      if (v && v->type != Json::Type::string)
+        return fail(*v, what + ": " + in_quotes(key) + " is not a string");
+      if (v) *out = v->text;
+    }
+    const Json* v = deprecated ? o.member("deprecated") : nullptr;
+    if (!v) return true;
+    if (v->type == Json::Type::string)
+      *deprecated = v->text;
+    else if (v->type == Json::Type::boolean && v->text == "true")
+      *deprecated = "";
+    else if (v->type != Json::Type::boolean && v->type != Json::Type::null)
+      return fail(*v, what + ": 'deprecated' is neither true, false nor a "
+                             "replacement's name");
+    return true;
+  }
+
   std::string_view text_;
   Baseline& out_;
   std::set<std::string> facilities_;
@@ -203,39 +229,14 @@ std::optional<Baseline> read_baseline(const std::string& path,
 
 namespace {
 
-// What the printf conversions of a text take, in order: each with its
-// position, a '*' for a width or precision read from an argument, its length
-// modifiers and its letter; flags and the digits of widths and precisions
-// are left out, as they change the look and not the arguments. "%%" is none.
+// What the printf conversions of a text take, in order.
 std::vector<std::string> conversions_of(std::string_view text) {
-  std::vector<std::string> taken;
-  auto skip = [&text](std::size_t i, const char* set) {
-    return std::min(text.find_first_not_of(set, i), text.size());
-  };
-  for (std::size_t i = text.find('%'); i != std::string_view::npos;
-       i = text.find('%', i)) {
-    if (text.substr(i + 1, 1) == "%") {
-      i += 2;
-      continue;
-    }
-    std::string c = "%";
-    std::size_t digits = skip(++i, "0123456789");
-    if (text.substr(digits, 1) == "$") {
-      c += text.substr(i, digits + 1 - i);
-      i = digits + 1;
-    }
-    i = skip(i, "-+ #0");
-    if (text.substr(i, 1) == "*") c += '*';
-    i = skip(i, "*$0123456789");
-    if (text.substr(i, 1) == ".") {
-      if (text.substr(i + 1, 1) == "*") c += ".*";
-      i = skip(i + 1, "*$0123456789");
-    }
-    std::size_t letter = skip(i, "hlLqjzt");
-    c += text.substr(i, std::min(letter + 1, text.size()) - i);
-    i = std::min(letter + 1, text.size());
-    taken.push_back(std::move(c));
-  }
+  std::vector<Conversion> found = printf_conversions(text, false);
+  std::vector<std::string> taken(found.size());
+  std::transform(found.begin(), found.end(), taken.begin(),
+                 [](const Conversion& c) {
+                   return conversion_arguments(c.spelled);
+                 });
   return taken;
 }
 
@@ -558,6 +559,10 @@ RecordSinks BaselineCheck::sinks(const Registry& reg) {
     c.line = r.at.line;
   };
   return sinks;
+}
+
+std::vector<std::string> text_conversions(std::string_view text) {
+  return conversions_of(text);
 }
 
 void BaselineCheck::finish() const { compare_baseline(base_, now_, scope_); }

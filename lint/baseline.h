@@ -20,6 +20,11 @@ struct StableCode {
   std::optional<std::string> text;  // decoded; none for a macro
   LineNo line = 0;                  // in the definition file
   LineNo entry_line = 0;            // of its entry, in the baseline
+  // Where the catalogue has them: its explanation, its link, and, when it
+  // is deprecated, the name of its replacement ("" for none).
+  std::optional<std::string> doc;
+  std::optional<std::string> url;
+  std::optional<std::string> deprecated;
 };
 
 struct StableFacility {
@@ -32,6 +37,8 @@ struct StableFacility {
   LineNo line = 0;   // of the '.facility' directive; 0 in the baseline
   LineNo entry_line = 0;
   std::vector<StableCode> codes;  // in code order
+  std::optional<std::string> doc;  // where the catalogue has one
+  std::optional<std::string> url;
 };
 
 struct Baseline {
@@ -43,6 +50,10 @@ struct Baseline {
 // and, where there is one, the place, as "path:line:column: what".
 std::optional<Baseline> read_baseline(const std::string& path,
                                       std::string& problem);
+
+// What the printf conversions of a text take, in order, as the comparison
+// tells them apart: a text may change its words, but not these.
+std::vector<std::string> text_conversions(std::string_view text);
 
 // How much of the baseline's project the files given are.
 enum class BaselineScope {
@@ -62,6 +73,8 @@ class BaselineCheck {
   RecordSinks sinks(const Registry& reg);
   // Reports every difference that changes what a code means.
   void finish() const;
+  // The definitions of the files read so far.
+  const std::vector<StableFacility>& definitions() const { return now_; }
 
  private:
   const Baseline& base_;

@@ -14,34 +14,13 @@
 
 namespace {
 
-// Reads one conversion that starts at content[i] == '%' and moves i past it:
-// position, flags, width, precision, length modifiers and the conversion
-// character. "%%" is no conversion.
-void read_conversion(std::string_view content, std::size_t& i,
-                     std::vector<std::string>& spelled) {
-  std::size_t start = i++;
-  if (i < content.size() && content[i] == '%') {
-    ++i;
-    return;
-  }
-  std::size_t letter = std::min(
-      content.find_first_not_of("$-+ #0123456789.*hlLqjzt", i), content.size());
-  i = std::min(letter + 1, content.size());
-  spelled.emplace_back(content.substr(start, i - start));
-}
-
 // The text's conversions as written, for messages; the run-time library's
-// errfac_fits decides whether they match a word. A backslash escapes the
-// next character, except a '%', which C keeps as it is after an unknown
-// escape.
+// errfac_fits decides whether they match a word.
 std::vector<std::string> conversions(std::string_view content) {
-  std::vector<std::string> spelled;
-  for (std::size_t i = 0; i < content.size();) {
-    if (content[i] == '%')
-      read_conversion(content, i, spelled);
-    else
-      i += content[i] == '\\' && content.substr(i + 1, 1) != "%" ? 2 : 1;
-  }
+  std::vector<Conversion> found = printf_conversions(content, true);
+  std::vector<std::string> spelled(found.size());
+  std::transform(found.begin(), found.end(), spelled.begin(),
+                 [](const Conversion& c) { return std::string(c.spelled); });
   return spelled;
 }
 
@@ -155,14 +134,17 @@ std::string conversion_advice(const std::vector<std::string>& convs,
 // C99 replaces trigraphs before anything else, inside string literals too,
 // so "??/" becomes a backslash that escapes the closing quote. Says which
 // is the first trigraph in `s`, what C99 reads and, for the text of string
-// literals, how to keep it; empty when there is none.
-std::string trigraph_problem(std::string_view s, bool in_literal) {
+// literals, how to keep it; empty when there is none. `at` is given where
+// it starts.
+std::string trigraph_problem(std::string_view s, bool in_literal,
+                             std::size_t& at) {
   static constexpr std::string_view TRIGRAPH_THIRDS = "=(/)'<!>-";
   static constexpr std::string_view TRIGRAPH_MEANINGS = "#[\\]^{|}~";
   for (std::size_t i = s.find("??"); i != std::string_view::npos;
        i = s.find("??", i + 1)) {
     std::size_t k = i + 2 < s.size() ? TRIGRAPH_THIRDS.find(s[i + 2])
                                      : TRIGRAPH_THIRDS.npos;
+    at = i;
     if (k != TRIGRAPH_THIRDS.npos)
       return "the trigraph " + in_quotes(s.substr(i, 3)) +
              ", which -std=c99 reads as " +
@@ -192,9 +174,8 @@ std::string upper(std::string s) {
   return s;
 }
 
-// Whether `a` becomes `b` in at most two edits (a byte inserted, removed,
-// changed, or two next to each other swapped), bytes compared regardless of
-// case.
+}  // namespace
+
 bool near_miss(std::string_view a, std::string_view b) {
   constexpr std::size_t MAX_EDITS = 2;
   if (a.size() > b.size() + MAX_EDITS || b.size() > a.size() + MAX_EDITS)
@@ -218,6 +199,8 @@ bool near_miss(std::string_view a, std::string_view b) {
   }
   return d[a.size() % 3][b.size()] <= MAX_EDITS;
 }
+
+namespace {
 
 // The directive that an unknown keyword was most likely meant to be.
 std::optional<Keyword> meant_directive(std::string_view keyword) {
@@ -256,18 +239,55 @@ FileNames output_names(const std::string& arg, const LintSettings& s) {
   return file_names(arg, dir_part(arg).c_str());
 }
 
+// Why a text that starts as a string literal is not string literals: one
+// left open, or one closed early by a quote meant to be inside it, after
+// which more of the text and another quote follow. Where that is, and the
+// message; nothing when the text is something else.
+std::optional<std::pair<std::size_t, std::string>> literal_fault(
+    std::string_view text) {
+  std::size_t i = 0;
+  std::size_t closed = std::string_view::npos;  // the last closing quote
+  for (;;) {
+    while (i < text.size() && is_blank(text[i])) ++i;
+    if (i == text.size()) return std::nullopt;
+    if (text[i] != '"') break;
+    std::size_t open = i++;
+    for (; i < text.size() && text[i] != '"'; ++i)
+      if (text[i] == '\\') ++i;
+    if (i >= text.size())
+      return std::pair{open,
+                       std::string("message text's string literal has no "
+                                   "closing quote: the generated table would "
+                                   "not compile")};
+    closed = i++;
+  }
+  if (closed == std::string_view::npos ||
+      text.find('"', i) == std::string_view::npos)
+    return std::nullopt;
+  return std::pair{closed,
+                   std::string("message text holds an unescaped quote, which "
+                               "ends its string literal: write '\\\"' for a "
+                               "quote inside it; the generated table would "
+                               "not compile")};
+}
+
 }  // namespace
 
 class DefinitionChecker {
  public:
   DefinitionChecker(DefinitionRun& run, int file, std::string basename,
-                    const RecordSinks& sinks)
-      : run_(run), file_(file), basename_(std::move(basename)), sinks_(sinks) {}
+                    const RecordSinks& sinks, std::uint32_t first_line_shift)
+      : run_(run),
+        file_(file),
+        first_line_shift_(first_line_shift),
+        basename_(std::move(basename)),
+        sinks_(sinks) {}
 
   void check(LineReader& lines) {
     while (!lines.eof()) {
       char* buf = lines.next();
       line_ = lines.lineno();
+      line_start_ = start_of_line(buf);
       LineKind kind = line_kind(buf);
       Subject subject(line_subject(buf, kind));
       if (kind == LineKind::kDirective)
@@ -281,6 +301,21 @@ class DefinitionChecker {
 
  private:
   Place here() const { return {file_, line_}; }
+  // The place of a word of the line, a view into its buffer.
+  Place at(std::string_view word) const {
+    if (word.empty()) return here();
+    auto column = static_cast<std::uint32_t>(word.data() - line_start_ + 1) +
+                  (line_ == 1 ? first_line_shift_ : 0);
+    return {file_, line_, column,
+            column + static_cast<std::uint32_t>(word.size())};
+  }
+  // The reader skips the blanks that start a line after the first, and
+  // cuts the line before it at its end with a NUL.
+  const char* start_of_line(const char* buf) {
+    if (origin_ == nullptr) origin_ = buf;
+    while (buf > origin_ && buf[-1] != '\n' && buf[-1] != '\0') --buf;
+    return buf;
+  }
 
   // What the line's diagnostics are about, read before the line is cut
   // into words: a '.facility' line's long name, a code line's name within
@@ -301,7 +336,7 @@ class DefinitionChecker {
     if (defines_)
       define(*shortname_ + "LAST_ERROR", "the last code",
              std::to_string(first_code_ + static_cast<long>(count_) - 1), false,
-             last_code_line_ ? last_code_line_ : facility_at_.line);
+             last_code_line_ ? last_code_at_ : facility_at_);
     if (!saw_facility_)
       report.add({file_, 1}, Rule::no_facility,
                  "no '.facility' directive: tarvex refuses the file");
@@ -314,6 +349,7 @@ class DefinitionChecker {
 
   void directive(char* buf) {
     DirectiveLine d = split_directive(buf);
+    keyword_ = d.keyword;
     if (d.kind == Keyword::kFacility)
       facility();
     else if (d.kind == Keyword::kSeverity)
@@ -336,7 +372,8 @@ class DefinitionChecker {
         (meant == Keyword::kSeverity && saw_facility_ && !in_severity_) ||
         (meant == Keyword::kFacility && !saw_facility_);
     if (stands_in) text += " The lines after it are checked as if it were.";
-    report.add(here(), Rule::unknown_directive, text);
+    Diagnostic& diag = report.add(at(keyword), Rule::unknown_directive, text);
+    if (meant) diag.fix = Fix{at(keyword), name};
     if (!stands_in) return;
     stand_in_ = {line_, std::string(keyword), *meant, false};
     if (*meant == Keyword::kSeverity)
@@ -373,10 +410,12 @@ class DefinitionChecker {
     count_ = 0;
     code_lines_ = 0;
     facility_at_ = here();
-    std::string longname = gettok(nullptr, WORD_DELIMS);
-    std::string shortname = gettok(nullptr, WORD_DELIMS);
+    std::string_view longword = gettok(nullptr, WORD_DELIMS);
+    std::string_view shortword = gettok(nullptr, WORD_DELIMS);
+    std::string longname(longword);
+    std::string shortname(shortword);
     if (longname.empty() || shortname.empty()) {
-      report.add(here(), Rule::facility_without_names,
+      report.add(at(keyword_), Rule::facility_without_names,
                  std::string("'.facility' without a ") +
                      (longname.empty() ? "long name" : "short name"));
       shortname_.reset();
@@ -384,20 +423,22 @@ class DefinitionChecker {
     }
     longname_ = longname;
     shortname_ = shortname;
+    facility_at_ = at(longword);
+    shortname_at_ = at(shortword);
     makes_identifiers_ = is_identifier(shortname + "FACILITY");
     check_second_facility();
     check_shared_facility();
     check_facility_code();
     check_longname();
     if (!makes_identifiers_)
-      report.add(here(), Rule::short_name_not_identifier,
+      report.add(shortname_at_, Rule::short_name_not_identifier,
                  "short name " + in_quotes(shortname) +
                      " does not make C identifiers: the header's "
                      "declaration of " +
                      in_quotes(shortname + "errinit") + " would not compile");
     define_facility_names();
     if (sinks_.facility)
-      sinks_.facility(FacilityRecord{longname_, *shortname_, here()});
+      sinks_.facility(FacilityRecord{longname_, *shortname_, facility_at_});
     passes_on_ = static_cast<bool>(sinks_.code);
   }
 
@@ -407,7 +448,8 @@ class DefinitionChecker {
   void define_facility_names() {
     defines_ = registry_entry_ && makes_identifiers_;
     if (!defines_) return;
-    facility_number_ = run_.new_facility(*shortname_, longname_, here());
+    facility_number_ =
+        run_.new_facility(*shortname_, longname_, shortname_at_);
     first_code_ = static_cast<long>(registry_entry_->code) * (1L << FAC_SHIFT);
     if (first_facility_->line == line_)
       run_.define(
@@ -432,17 +474,18 @@ class DefinitionChecker {
         !std::all_of(name.begin(), name.end(), is_identifier_char))
       return;
     run_.define(*shortname_ + std::string(name),
-                {here(), facility_number_, "a code line's code",
+                {name_at_, facility_number_, "a code line's code",
                  std::to_string(first_code_ + static_cast<long>(count_) - 1),
                  DefinitionRun::Definition::Made::kCodeLine, false});
     last_code_line_ = line_;
+    last_code_at_ = name_at_;
   }
 
   // A macro with its replacement text, or else a function or table.
   void define(const std::string& name, std::string what,
               std::optional<std::string> macro, bool source_only = false,
-              LineNo line = 0) {
-    run_.define(name, {{file_, line ? line : line_},
+              std::optional<Place> where = std::nullopt) {
+    run_.define(name, {where.value_or(shortname_at_),
                        facility_number_,
                        std::move(what),
                        std::move(macro),
@@ -455,29 +498,31 @@ class DefinitionChecker {
   void check_longname() {
     if (longname_.find('"') != std::string::npos ||
         longname_.find('\\') != std::string::npos)
-      report.add(here(), Rule::long_name_breaks_string,
+      report.add(facility_at_, Rule::long_name_breaks_string,
                  "long name " + in_quotes(longname_) +
                      " holds a double quote or backslash, which breaks the "
                      "init routine's string literal");
     if (longname_.find("*/") != std::string::npos)
-      report.add(here(), Rule::long_name_closes_comment,
+      report.add(facility_at_, Rule::long_name_closes_comment,
                  "long name " + in_quotes(longname_) +
                      " holds '*/', which closes the comment that names it in "
                      "both outputs: the rest does not compile");
-    if (std::string tri = trigraph_problem(longname_, false); !tri.empty())
-      report.add(here(), Rule::long_name_breaks_string,
+    std::size_t where = 0;
+    if (std::string tri = trigraph_problem(longname_, false, where);
+        !tri.empty())
+      report.add(facility_at_, Rule::long_name_breaks_string,
                  "long name " + in_quotes(longname_) + " holds " + tri +
                      " in the init routine's string literal");
   }
 
   void check_second_facility() {
     if (!first_facility_) {
-      first_facility_ = here();
+      first_facility_ = at(keyword_);
       check_guard();
       return;
     }
     report
-        .add(here(), Rule::second_facility,
+        .add(at(keyword_), Rule::second_facility,
              "second '.facility' directive: the header would open a second "
              "include guard that nothing closes, which no compiler takes, "
              "and the source would hold only the last facility's table")
@@ -487,10 +532,10 @@ class DefinitionChecker {
   // Two files of one facility would both fill its entry of the facility
   // array. Each later file's note names the first.
   void check_shared_facility() {
-    auto [it, fresh] = run_.facilities_.emplace(longname_, here());
+    auto [it, fresh] = run_.facilities_.emplace(longname_, facility_at_);
     if (fresh || it->second.file == file_) return;
     report
-        .add(here(), Rule::facility_in_two_files,
+        .add(facility_at_, Rule::facility_in_two_files,
              "facility " + in_quotes(longname_) +
                  " is defined in another file too: both init routines fill "
                  "its entry of the facility array")
@@ -501,7 +546,7 @@ class DefinitionChecker {
     std::optional<Entry> entry = run_.reg_.find(longname_);
     registry_entry_ = entry;
     if (!entry) {
-      report.add(here(), Rule::facility_not_in_registry,
+      report.add(facility_at_, Rule::facility_not_in_registry,
                  "facility " + in_quotes(longname_) +
                      " is not in the registry (" + run_.reg_.describe() + ")");
       return;
@@ -509,7 +554,7 @@ class DefinitionChecker {
     long max = run_.settings_.max_facilities;
     if (entry->code >= 0 && entry->code < max) return;
     report
-        .add(here(), Rule::facility_code_outside_array,
+        .add(facility_at_, Rule::facility_code_outside_array,
              "facility code " + std::to_string(entry->code) + " of " +
                  in_quotes(longname_) + " is not from 0 to " +
                  std::to_string(max - 1) +
@@ -533,7 +578,7 @@ class DefinitionChecker {
     if (stand_in_.kind == Keyword::kSeverity && stand_in_.line != line_)
       stand_in_ = {};
     if (!saw_facility_) {
-      report.add(here(), Rule::severity_before_facility,
+      report.add(at(keyword_), Rule::severity_before_facility,
                  "'.severity' before any '.facility'");
       return;
     }
@@ -543,9 +588,10 @@ class DefinitionChecker {
     if (is_severity_name(severity_)) return;
     std::string text =
         "unknown severity " + in_quotes(severity_) + " is taken as SUCCESS (0)";
-    if (is_severity_name(upper(severity_)))
-      text += "; did you mean " + in_quotes(upper(severity_)) + "?";
-    report.add(here(), Rule::unknown_severity, text);
+    bool near = is_severity_name(upper(severity_));
+    if (near) text += "; did you mean " + in_quotes(upper(severity_)) + "?";
+    Diagnostic& d = report.add(at(severity_word_), Rule::unknown_severity, text);
+    if (near) d.fix = Fix{at(severity_word_), upper(severity_)};
   }
 
   void code_line(char* buf) {
@@ -565,6 +611,7 @@ class DefinitionChecker {
                  "facility " + in_quotes(longname_) + " has more than " +
                      std::to_string(MAX_CODES) + " errors");
     const CodeLine cl = split_code_line(buf);
+    name_at_ = at(std::string_view(cl.name, cl.name_size));
     if (count_ == 1) check_zero_code(std::string_view(cl.name, cl.name_size));
     check_name(std::string_view(cl.name, cl.name_size));
     define_code(std::string_view(cl.name, cl.name_size));
@@ -577,7 +624,7 @@ class DefinitionChecker {
                            std::string_view(cl.name, cl.name_size),
                            std::string_view(cl.args, cl.args_size),
                            std::string_view(cl.text, cl.text_size),
-                           severity_word_, here()});
+                           severity_word_, name_at_});
   }
 
   // Facility code 0 gives its first code the value 0, which C's `if (code)`,
@@ -587,7 +634,7 @@ class DefinitionChecker {
         severity_code(severity_) == 0)
       return;
     report
-        .add(here(), Rule::code_reads_as_success,
+        .add(name_at_, Rule::code_reads_as_success,
              in_quotes(*shortname_ + std::string(name)) +
                  " has the value 0, which C, C++ and Python read as success, "
                  "but severity " +
@@ -601,21 +648,20 @@ class DefinitionChecker {
   // The short name makes identifiers, so the macro is one when the name
   // is made of identifier characters alone.
   void check_name(std::string_view name) {
-    auto [first, fresh] = names_.emplace(name, line_);
+    auto [first, fresh] = names_.emplace(name, name_at_);
     if (!fresh) {
       bool keep = report.keeps(here());
       Diagnostic& d = report.add(
-          here(), Rule::error_name_repeated,
+          name_at_, Rule::error_name_repeated,
           keep ? "error name " + in_quotes(name) + " is defined again"
                : std::string());
       if (keep)
-        d.notes.push_back(
-            {{file_, first->second}, "the first definition is here"});
+        d.notes.push_back({first->second, "the first definition is here"});
     }
     if (shortname_ && makes_identifiers_ &&
         !std::all_of(name.begin(), name.end(), is_identifier_char)) {
       std::string macro = *shortname_ + std::string(name);
-      report.add(here(), Rule::error_name_not_identifier,
+      report.add(name_at_, Rule::error_name_not_identifier,
                  "macro " + in_quotes(macro) +
                      " is not a C identifier: its '#define' defines " +
                      in_quotes(identifier_prefix(macro)) + " instead");
@@ -625,7 +671,7 @@ class DefinitionChecker {
   // False when the argument word is broken already.
   bool check_args(std::string_view args) {
     if (args.find_first_of("\"\\") == std::string_view::npos) return true;
-    report.add(here(), Rule::argument_word_breaks_string,
+    report.add(at(args), Rule::argument_word_breaks_string,
                "argument word " + in_quotes(args) +
                    " holds a double quote or backslash, which breaks its "
                    "C string");
@@ -638,11 +684,16 @@ class DefinitionChecker {
     std::string_view text = trim_right(cl.text);
     std::string& content = content_;
     content.clear();
+    pieces_.clear();
     std::vector<LiteralProblem> problems;  // one a literal at most
-    auto join = [&content, &problems](std::string_view literal) {
+    auto join = [this, &content, &problems](std::string_view literal) {
+      pieces_.push_back({content.size(), literal.data()});
       content += literal;
-      if (std::optional<LiteralProblem> p = literal_problem(literal))
+      if (std::optional<LiteralProblem> p = literal_problem(literal)) {
+        p->start = static_cast<std::size_t>(literal.data() - line_start_) +
+                   p->start;
         problems.push_back(std::move(*p));
+      }
     };
     if (text.empty()) {
       std::string args = cl.args[0] ? "; " + in_quotes(cl.args) +
@@ -653,26 +704,50 @@ class DefinitionChecker {
                  "leave the text a null pointer" +
                      args);
     } else if (string_literals(text, join)) {
-      if (std::string tri = trigraph_problem(text, true); !tri.empty())
-        report.add(here(), Rule::text_trigraph, "message text holds " + tri);
+      std::size_t where = 0;
+      if (std::string tri = trigraph_problem(text, true, where); !tri.empty())
+        report.add(at(text.substr(where, 3)), Rule::text_trigraph,
+                   "message text holds " + tri);
       for (LiteralProblem& p : problems)
-        report.add(here(), p.rule, std::move(p.text));
-      if (args_fine) check_conversions(cl.args, content);
+        report.add(at({line_start_ + p.start, p.size}), p.rule,
+                   std::move(p.text));
+      if (args_fine) check_conversions(cl, content);
+    } else if (auto fault = literal_fault(text)) {
+      report.add(at(text.substr(fault->first, 1)), Rule::text_not_a_string,
+                 std::move(fault->second));
     } else if (!is_identifier(text)) {
-      report.add(here(), Rule::text_not_a_string,
+      report.add(at(text), Rule::text_not_a_string,
                  "message text is neither one C string literal nor one "
                  "identifier: the generated table would not compile");
     }
   }
 
-  void check_conversions(const char* args_cstr, const std::string& content) {
-    if (errfac_fits(content.c_str(), args_cstr)) return;
-    std::string_view args = args_cstr;
+  // Where a conversion of the joined text stands in the line.
+  Place conversion_at(const Conversion& c) const {
+    auto piece = std::prev(std::upper_bound(
+        pieces_.begin(), pieces_.end(), c.start,
+        [](std::size_t start, const auto& p) { return start < p.first; }));
+    return at({piece->second + (c.start - piece->first), c.spelled.size()});
+  }
+
+  // At the first conversion the library does not format, or else the
+  // argument word, or the first conversion where it has none.
+  void check_conversions(const CodeLine& cl, const std::string& content) {
+    if (errfac_fits(content.c_str(), cl.args)) return;
+    std::string_view args(cl.args, cl.args_size);
     if (!report.keeps(here())) {
       report.add(here(), Rule::conversions_mismatch, {});
       return;
     }
+    std::vector<Conversion> found = printf_conversions(content, true);
     std::vector<std::string> convs = conversions(content);
+    Place where = args.empty() && !found.empty() ? conversion_at(found[0])
+                                                 : at(args);
+    for (std::size_t i = 0; i < found.size(); ++i)
+      if (letter_for(convs[i]) == 0) {
+        where = conversion_at(found[i]);
+        break;
+      }
     std::string spelled = in_quotes(joined(convs));
     std::string text =
         args.empty()
@@ -682,15 +757,29 @@ class DefinitionChecker {
                   " does not match the text, which has no conversions"
             : "argument word " + in_quotes(args) +
                   " does not match the text's conversions " + spelled;
-    report.add(here(), Rule::conversions_mismatch,
-               text + conversion_advice(convs, args, explained_, line_));
+    Diagnostic& d =
+        report.add(where, Rule::conversions_mismatch,
+                   text + conversion_advice(convs, args, explained_, line_));
+    if (std::optional<std::string> word = wanted_word(convs)) {
+      Place insert = at(std::string_view(cl.text, cl.text_size).substr(0, 1));
+      insert.end_column = insert.column;
+      d.fix = args.empty() ? Fix{insert, *word + " "} : Fix{at(args), *word};
+    }
   }
 
   DefinitionRun& run_;
   int file_;
+  std::uint32_t first_line_shift_;  // the bytes taken off line 1's start
   std::string basename_;
   const RecordSinks& sinks_;
   LineNo line_ = 0;
+  // Where the line starts in the buffer, and where the buffer does.
+  const char* line_start_ = nullptr;
+  const char* origin_ = nullptr;
+  std::string_view keyword_;  // of the directive line
+  Place shortname_at_{};
+  Place name_at_{};  // of the code line
+  Place last_code_at_{};
   bool saw_facility_ = false;
   bool in_severity_ = false;
   std::size_t count_ = 0;       // the code lines that number codes
@@ -719,8 +808,10 @@ class DefinitionChecker {
   long first_code_ = 0;
   LineNo last_code_line_ = 0;
   bool makes_identifiers_ = false;  // the short name, as a macro's start
-  NameMap<LineNo> names_;           // the facility's, with their lines
+  NameMap<Place> names_;            // the facility's, with their places
   std::string content_;  // a text's literals joined, kept for its room
+  // Where each literal of it starts in the joined text and in the line.
+  std::vector<std::pair<std::size_t, const char*>> pieces_;
   Explained explained_;
 };
 
@@ -822,6 +913,26 @@ void DefinitionRun::check_outputs(const FileNames& out, int file) {
           "tarvex would overwrite " + *output + ", which it did not write");
 }
 
+// Windows editors write the mark; tarvex takes its bytes for the start of
+// the first line, which is then a code line before any '.severity'. The
+// rest is checked as if the mark were not there, so that the one cause is
+// said once; the length of the mark taken off, which line 1's columns
+// count.
+std::uint32_t DefinitionRun::check_byte_order_mark(std::string& text,
+                                                   int file) {
+  constexpr std::string_view MARK = "\xEF\xBB\xBF";
+  if (text.compare(0, MARK.size(), MARK) != 0) return 0;
+  text.erase(0, MARK.size());
+  report.add({file, 1, 1, static_cast<std::uint32_t>(MARK.size()) + 1},
+             Rule::byte_order_mark,
+             "the file begins with a UTF-8 byte-order mark (EF BB BF), which "
+             "tarvex reads as the first bytes of line 1: that line is then a "
+             "code line before any '.severity', and tarvex refuses the file; "
+             "save it as UTF-8 without the mark. The lines are checked as if "
+             "it were not there.");
+  return static_cast<std::uint32_t>(MARK.size());
+}
+
 // A file named twice, however it is spelled, is read once when it is to
 // write the same outputs again: that run changes nothing. A file is known by
 // its identity, links followed, as tarvex knows its inputs; one that cannot
@@ -841,8 +952,9 @@ std::unique_ptr<LineReader> DefinitionRun::lint(const std::string& arg,
   }
   std::optional<std::string> text = read_file(path);
   if (!text) return nullptr;
-  auto lines = std::make_unique<LineReader>(std::move(*text));
   Muted muted(settings_.quiet);
-  DefinitionChecker(*this, file, names.basename, sinks).check(*lines);
+  std::uint32_t shift = check_byte_order_mark(*text, file);
+  auto lines = std::make_unique<LineReader>(std::move(*text));
+  DefinitionChecker(*this, file, names.basename, sinks, shift).check(*lines);
   return lines;
 }

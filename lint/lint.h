@@ -158,7 +158,13 @@ const char* kind_name(Kind kind);
        "macro with another value, or a macro that replaces a function or "     \
        "table.")                                                               \
   RULE(name_defined_again_alike, "TL412", "name-defined-again-alike", warning, \
-       "A macro that the outputs define twice, with the same value.")
+       "A macro that the outputs define twice, with the same value.")          \
+  RULE(registry_define_misspelt, "TL109", "registry-define-misspelt", warning, \
+       "A registry word is close to '.define' but is not it, so the entry it " \
+       "seems to start is not read.")                                          \
+  RULE(byte_order_mark, "TL318", "byte-order-mark", error,                     \
+       "A definition file begins with a UTF-8 byte-order mark, which tarvex "  \
+       "reads as part of its first line and refuses.")
 
 enum class Rule {
 #define TARVEX_LINT_RULE_ENUMERATOR(rule, id, name, kind, summary) rule,
@@ -178,11 +184,27 @@ std::size_t rule_count();
 
 // A file is named by its index in the report, so a diagnostic costs the same
 // whatever the length of its path.
+// Columns are 1-based bytes of the line: `column` the first byte of what
+// the diagnostic is about, `end_column` one past its last; both 0 where it
+// is about the line as a whole.
 struct Place {
   int file;
   LineNo line;
   std::uint32_t column = 0;
   std::uint32_t end_column = 0;
+};
+
+// The place of `word`, a view into `text`, which is on `line` of the file:
+// its columns from the start of that line; an empty word has none.
+Place place_in(std::string_view text, int file, LineNo line,
+               std::string_view word);
+
+// What the linter suggests in place of what stands at `at`: `replacement`
+// for the bytes from its column to its end column, which may be the same
+// column, where the replacement is inserted.
+struct Fix {
+  Place at;
+  std::string replacement;
 };
 
 struct Note {
@@ -200,6 +222,7 @@ struct Diagnostic {
   // facility's long name, "facility/NAME" for a code line, a registry name;
   // empty for the file as a whole.
   std::string subject;
+  std::optional<Fix> fix;
 };
 
 // Where a report goes, in one of the formats below.
@@ -298,6 +321,10 @@ int hex_digit(char c);
 // none does.
 std::size_t utf8_sequence(std::string_view s, std::size_t i);
 bool is_identifier(std::string_view s);
+// Whether `a` becomes `b` in at most two edits (a byte inserted, removed,
+// changed, or two next to each other swapped), bytes compared regardless of
+// case.
+bool near_miss(std::string_view a, std::string_view b);
 // As the catalogue writes a string: UTF-8, a byte that begins no valid
 // sequence taken as U+FFFD.
 std::string as_catalogued(std::string_view s);
@@ -359,6 +386,9 @@ bool string_literals(std::string_view text, Literal literal) {
 struct LiteralProblem {
   Rule rule;
   std::string text;
+  // The bytes of the contents it is about.
+  std::size_t start = 0;
+  std::size_t size = 0;
 };
 std::optional<LiteralProblem> literal_problem(std::string_view contents);
 
@@ -392,7 +422,8 @@ struct RegistryFile {
   std::unique_ptr<const std::string> text;
   RegistryNames names;
   Entry entry(const RegistryEntry& e) const {
-    return {as_c_string(e.name), code_value(e.code), {file, e.line}};
+    return {as_c_string(e.name), code_value(e.code),
+            place_in(*text, file, e.line, as_c_string(e.name))};
   }
   // The first entry of the name, whatever its code.
   std::optional<Entry> find(std::string_view name) const;
@@ -525,6 +556,9 @@ class DefinitionRun {
   friend class DefinitionChecker;
   // The checks of what tarvex would write for the argument, at its line 1.
   void check_outputs(const FileNames& out, int file);
+  // Reports a byte-order mark that starts the text and takes it off; how
+  // many bytes it took.
+  std::uint32_t check_byte_order_mark(std::string& text, int file);
 
   // A name that the outputs define: a macro, with its replacement text, or
   // a function or table. The sources' tables of names are static, seen by
@@ -566,8 +600,15 @@ std::optional<long> parse_code(const std::string& word);
 // Whether --explain takes the word: a code, or a macro name that names no
 // definition file (fileio for fileio.err stays a file).
 bool is_question(const std::string& word);
-// Answers --explain for each code or macro name; the exit status.
-int explain(const LintSettings& settings,
+// What --explain reads besides the registry and the definition files, and
+// how it answers.
+struct ExplainSettings {
+  std::vector<std::string> catalogues;  // JSON catalogues given by name
+  bool json = false;                    // one JSON document for tools
+};
+// Answers --explain for each code or macro name, or for the words of each
+// line of standard input when the one question is "-"; the exit status.
+int explain(const LintSettings& settings, const ExplainSettings& how,
             const std::vector<std::string>& questions,
             const std::vector<std::string>& files);
 
@@ -580,5 +621,23 @@ std::optional<std::string> literal_text(std::string_view written);
 char c_escape_letter(char c);
 // The UTF-8 bytes of the code point cp.
 void put_utf8(std::string& out, std::uint32_t cp);
+
+// One printf conversion of a text: from its '%' to past its conversion
+// character (or the end of the text), position, flags, width, precision and
+// length modifiers between. "%%" is none.
+struct Conversion {
+  std::size_t start;
+  std::string_view spelled;
+};
+// The conversions of `text` in order. With `escaped`, `text` is the
+// contents of string literals as written, where a backslash takes the next
+// character with it, but for a '%', which C keeps after an unknown escape.
+std::vector<Conversion> printf_conversions(std::string_view text,
+                                           bool escaped);
+// What a conversion takes of the arguments: its position, a '*' for a width
+// or precision read from one, its length modifiers and its letter; flags
+// and the digits of widths and precisions change the look, not the
+// arguments, and are left out.
+std::string conversion_arguments(std::string_view spelled);
 
 #endif  // TARVEX_LINT_LINT_H

@@ -11,7 +11,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #ifdef _WIN32
@@ -898,57 +897,22 @@ std::string Server::completion(const Json* params) {
   return "[" + out + "]";
 }
 
-// The quoted word after `lead` in a diagnostic's text, up to `close`.
-std::optional<std::string> quoted_after(const std::string& text,
-                                        std::string_view lead,
-                                        std::string_view close) {
-  std::size_t at = text.find(lead);
-  if (at == std::string::npos) return std::nullopt;
-  std::size_t start = at + lead.size();
-  std::size_t end = text.find(close, start);
-  if (end == std::string::npos) return std::nullopt;
-  return text.substr(start, end - start);
-}
-
-// The bytes of the word of `line` that starts at or after `from`.
-std::pair<std::size_t, std::size_t> word_from(std::string_view line,
-                                              std::size_t from) {
-  std::size_t start =
-      std::min(line.find_first_not_of(" \t", from), line.size());
-  return {start, std::min(line.find_first_of(" \t", start), line.size())};
-}
-
-// What a diagnostic suggests, from its text: "did you mean 'X'?" in place
-// of the first word of a directive line or of the severity word after it;
-// "they want 'W'" as the argument word of a code line, W empty for none.
+// The linter's suggestion for a diagnostic, titled as a client lists it.
 std::optional<Suggestion> Server::suggestion(const std::string& path,
                                              const Found& f) {
-  std::string_view line = line_of(text_of(path), f.d.at.line - 1);
-  auto [word, word_end] = word_from(line, 0);
-  std::optional<std::string> meant;
-  std::string title;
-  if (f.d.rule == Rule::unknown_directive ||
-      f.d.rule == Rule::unknown_severity) {
-    meant = quoted_after(f.d.text, "did you mean '", "'?");
-    if (f.d.rule == Rule::unknown_severity)
-      std::tie(word, word_end) = word_from(line, word_end);
-    if (meant) title = "Change to '" + *meant + "'";
-  } else if (f.d.rule == Rule::conversions_mismatch) {
-    meant = quoted_after(f.d.text, "they want '", "'");
-    std::tie(word, word_end) = word_from(line, word_end);
-    bool none = word < line.size() && line[word] == '"';
-    if (none) word_end = word;  // no argument word: insert one
-    if (meant && none) *meant += ' ';
-    if (meant && meant->empty()) word_end = word_from(line, word_end).first;
-    if (meant)
-      title = meant->empty() ? "Remove the argument word"
-                             : "Set the argument word to '" +
-                                   std::string(trim_right(*meant)) + "'";
-  }
-  if (!meant) return std::nullopt;
+  if (!f.d.fix) return std::nullopt;
+  const Fix& fix = *f.d.fix;
+  std::string word(trim_right(fix.replacement));
+  std::string title =
+      f.d.rule != Rule::conversions_mismatch ? "Change to '" + word + "'"
+      : word.empty()                         ? "Remove the argument word"
+                     : "Set the argument word to '" + word + "'";
+  std::uint32_t start = fix.at.column > 0 ? fix.at.column - 1 : 0;
+  std::uint32_t end =
+      fix.at.end_column > fix.at.column ? fix.at.end_column - 1 : start;
   return Suggestion{title,
-                    "{\"range\":" + range(path, f.d.at.line, word, word_end) +
-                        ",\"newText\":" + json_string(*meant) + "}"};
+                    "{\"range\":" + range(path, fix.at.line, start, end) +
+                        ",\"newText\":" + json_string(fix.replacement) + "}"};
 }
 
 std::string Server::code_actions(const Json* params) {

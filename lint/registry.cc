@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "lint.h"
 #include "tarvex.h"
@@ -12,13 +13,13 @@ namespace {
 
 // A code word is fine as a plain decimal number that fits in 16 bits and is
 // not -1, which the lookup takes for "not here".
-void check_code(const RegistryEntry& e, int file) {
+void check_code(const RegistryEntry& e, const RegistryFile& f) {
   std::string_view w = e.code;
   std::string_view digits = w.substr(w.substr(0, 1) == "-" ? 1 : 0);
   bool plain = !digits.empty() && digits.size() <= 5 &&
                digits.find_first_not_of("0123456789") == std::string_view::npos;
   long value = plain ? std::stol(std::string(w)) : 0;
-  Place at{file, e.code_line};
+  Place at = place_in(*f.text, f.file, e.code_line, e.code);
   bool fine = plain && value >= -32768 && value <= 32767 && value != -1;
   if (!fine && !report.keeps(at))
     report.add(at, Rule::registry_code_not_a_number, {});
@@ -57,9 +58,30 @@ void check_again(const Entry& earlier, const Entry& again) {
       .notes.push_back({earlier.at, "the first definition is here"});
 }
 
+// A word close to ".define" that is none starts no entry: the name and
+// code after it are skipped like any other word. Words read as an entry's
+// name or code are left alone, as are those that look like comments, which
+// have their own note.
+void check_misspelt_define(std::string_view text, int file, LineNo line,
+                           std::string_view word,
+                           const std::set<const char*>& read) {
+  constexpr std::string_view DEFINE = ".define";
+  if (word == DEFINE || word[0] == ';' || word[0] == '#' ||
+      read.count(word.data()) != 0 || !near_miss(word, DEFINE))
+    return;
+  Place at = place_in(text, file, line, word);
+  report
+      .add(at, Rule::registry_define_misspelt,
+           in_quotes(word) +
+               " starts no entry, so the words after it are not read as "
+               "one; did you mean '.define'?")
+      .fix = Fix{at, std::string(DEFINE)};
+}
+
 // Registry files have no comments: a word that looks like one starts
 // nothing, and the words after it are read as usual. One note per line.
-void check_comment_words(std::string_view text, int file) {
+void check_comment_words(std::string_view text, int file,
+                         const std::set<const char*>& read) {
   LineNo line = 1;
   LineNo noted = 0;
   for (std::size_t pos = 0; pos < text.size();) {
@@ -70,9 +92,11 @@ void check_comment_words(std::string_view text, int file) {
     }
     std::size_t end = pos;
     while (end < text.size() && !is_space(text[end])) ++end;
+    check_misspelt_define(text, file, line, text.substr(pos, end - pos), read);
     if ((text[pos] == ';' || text[pos] == '#') && noted != line) {
       noted = line;
-      report.add({file, line}, Rule::registry_comment_word,
+      report.add(place_in(text, file, line, text.substr(pos, end - pos)),
+                 Rule::registry_comment_word,
                  "registry files have no comments: the words from " +
                      in_quotes(text.substr(pos, end - pos)) +
                      " on are read like any other");
@@ -112,21 +136,24 @@ template <class OnFirst>
 void scan_registry(RegistryFile& f, OnFirst on_first) {
   RegistryScanner scan(*f.text);
   RegistryEntry e;
+  std::set<const char*> read;  // the words of the entries
   while (scan.next(e)) {
+    read.insert({e.name.data(), e.code.data()});
     Subject subject{std::string(as_c_string(e.name))};
     if (!e.complete) {
-      report.add({f.file, e.line}, Rule::registry_entry_cut_short,
+      report.add(place_in(*f.text, f.file, e.line, e.name),
+                 Rule::registry_entry_cut_short,
                  "'.define' entry cut short by the end of the file");
       if (e.name.empty()) continue;
     } else {
-      check_code(e, f.file);
+      check_code(e, f);
     }
     if (const RegistryEntry* first = f.names.add(e))
       check_again(f.entry(*first), f.entry(e));
     else
       on_first(f.entry(e));
   }
-  check_comment_words(*f.text, f.file);
+  check_comment_words(*f.text, f.file, read);
 }
 
 // What the lookup finds: the main file's entries, and the local file's for

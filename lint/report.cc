@@ -36,9 +36,9 @@ class GnuWriter : public DiagnosticWriter {
   explicit GnuWriter(std::FILE* strm) : strm_(strm) {}
 
   void diagnostic(const std::string& path, const Diagnostic& d) override {
-    append_line(path, d.at.line, rule_info(d.rule).kind, d.text);
+    append_line(path, d.at, rule_info(d.rule).kind, d.text);
     for (const Note& n : d.notes)
-      append_line(report.path(n.at.file), n.at.line, Kind::note, n.text);
+      append_line(report.path(n.at.file), n.at, Kind::note, n.text);
     if (out_.size() >= FLUSH_SIZE) flush();
   }
 
@@ -50,11 +50,12 @@ class GnuWriter : public DiagnosticWriter {
   void finish() override { flush(); }
 
  private:
-  void append_line(const std::string& path, LineNo line, Kind kind,
+  void append_line(const std::string& path, const Place& at, Kind kind,
                    const std::string& text) {
     out_ += path;
     out_ += ':';
-    out_ += std::to_string(line);
+    out_ += std::to_string(at.line);
+    if (at.column != 0) out_ += ':' + std::to_string(at.column);
     out_ += ": ";
     out_ += kind_name(kind);
     out_ += ": ";
@@ -118,11 +119,11 @@ Diagnostic& Report::add(Place at, Rule rule, std::string text) {
   if (!keeps(at)) {
     if (!muted_) ++d.dropped;
     ++added_;
-    scratch_ = Diagnostic{at, rule, {}, {}, 0, {}};
+    scratch_ = Diagnostic{at, rule, {}, {}, 0, {}, {}};
     return scratch_;
   }
   if (limit_ > 0 && d.kept.size() >= 2 * limit_) trim(d);
-  d.kept.push_back({at, rule, std::move(text), {}, added_++, subject_});
+  d.kept.push_back({at, rule, std::move(text), {}, added_++, subject_, {}});
   return d.kept.back();
 }
 
@@ -141,6 +142,17 @@ void Report::print(DiagnosticWriter& out) {
             [this](int a, int b) { return paths_[a] < paths_[b]; });
   for (int index : order) print_file(index, out);
   out.finish();
+}
+
+Place place_in(std::string_view text, int file, LineNo line,
+               std::string_view word) {
+  if (word.empty()) return {file, line};
+  auto offset = static_cast<std::size_t>(word.data() - text.data());
+  std::size_t newline = text.rfind('\n', offset == 0 ? 0 : offset - 1);
+  std::size_t start =
+      newline == std::string_view::npos || newline >= offset ? 0 : newline + 1;
+  auto column = static_cast<std::uint32_t>(offset - start + 1);
+  return {file, line, column, column + static_cast<std::uint32_t>(word.size())};
 }
 
 std::string in_quotes(std::string_view s) { return "'" + std::string(s) + "'"; }

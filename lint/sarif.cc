@@ -2,7 +2,10 @@
 // scanning results: every rule, then one result per diagnostic with its
 // notes as related locations and a fingerprint that follows it from run to
 // run.
+#include <map>
+
 #include "document.h"
+#include "tarvex.h"
 
 namespace {
 
@@ -13,6 +16,43 @@ constexpr char MANUAL_URI[] = "man:tarvex-lint(1)";
 constexpr char AUTOMATION_ID[] = "tarvex-lint/";
 constexpr char FINGERPRINT_KEY[] = "tarvexSubject/v1";
 constexpr char ROOT[] = "%SRCROOT%";
+
+// SARIF counts columns in characters, the linter in bytes: each line is
+// read again from its file to count them, each valid UTF-8 sequence as
+// one, and every other byte as one, as a reader shows it as U+FFFD.
+class CodePointColumns {
+ public:
+  std::uint32_t of(int file, LineNo line, std::uint32_t column) {
+    const Lines& lines = lines_of(file);
+    if (column == 0 || line == 0 || line > lines.starts.size()) return column;
+    std::string_view text = lines.text;
+    std::size_t start = lines.starts[line - 1];
+    std::size_t end = std::min(text.size(), start + column - 1);
+    std::uint32_t counted = 1;
+    for (std::size_t i = start; i < end; ++counted)
+      i += std::max<std::size_t>(utf8_sequence(text, i), 1);
+    return counted;
+  }
+
+ private:
+  struct Lines {
+    std::string text;
+    std::vector<std::size_t> starts;
+  };
+  const Lines& lines_of(int file) {
+    auto [it, fresh] = files_.try_emplace(file);
+    if (!fresh) return it->second;
+    int err = 0;
+    InStream in = open_readable(report.path(file), err);
+    Lines& lines = it->second;
+    if (!in || !read_whole(in.get(), lines.text)) lines.text.clear();
+    lines.starts.push_back(0);
+    for (std::size_t i = 0; i < lines.text.size(); ++i)
+      if (lines.text[i] == '\n') lines.starts.push_back(i + 1);
+    return lines;
+  }
+  std::map<int, Lines> files_;
+};
 
 class SarifWriter : public DiagnosticWriter {
  public:
@@ -34,9 +74,10 @@ class SarifWriter : public DiagnosticWriter {
     out_ += "\", \"message\": ";
     append_message(d.text);
     out_ += ", \"locations\": [{";
-    append_location(source, d.at.line);
+    append_location(source, d.at);
     out_ += "}]";
     if (!d.notes.empty()) append_related(d.notes);
+    if (d.fix) append_fix(source, *d.fix);
     out_ += ", \"partialFingerprints\": {\"";
     out_ += FINGERPRINT_KEY;
     out_ += "\": \"" + fingerprints_.next(source, d) + "\"}}";
@@ -99,8 +140,6 @@ class SarifWriter : public DiagnosticWriter {
     out_ += "      \"automationDetails\": {\"id\": \"";
     out_ += AUTOMATION_ID;
     out_ += "\"},\n";
-    // Regions are whole lines so far; columns, once given, count
-    // characters.
     out_ += "      \"columnKind\": \"unicodeCodePoints\",\n";
     out_ += "      \"results\": [";
   }
@@ -153,10 +192,35 @@ class SarifWriter : public DiagnosticWriter {
   }
 
   // A region of a line alone is the whole line.
-  void append_location(const SourcePath& source, LineNo line) {
+  void append_region(const Place& at) {
+    out_ += "{\"startLine\": " + std::to_string(at.line);
+    if (at.column != 0) {
+      out_ += ", \"startColumn\": " +
+              std::to_string(columns_.of(at.file, at.line, at.column));
+      out_ += ", \"endColumn\": " +
+              std::to_string(columns_.of(at.file, at.line, at.end_column));
+    }
+    out_ += '}';
+  }
+
+  void append_location(const SourcePath& source, const Place& at) {
     out_ += "\"physicalLocation\": {";
     append_artifact(source);
-    out_ += ", \"region\": {\"startLine\": " + std::to_string(line) + "}}";
+    out_ += ", \"region\": ";
+    append_region(at);
+    out_ += '}';
+  }
+
+  void append_fix(const SourcePath& source, const Fix& fix) {
+    out_ += ", \"fixes\": [{\"description\": ";
+    append_message("write " + in_quotes(fix.replacement));
+    out_ += ", \"artifactChanges\": [{";
+    append_artifact(source);
+    out_ += ", \"replacements\": [{\"deletedRegion\": ";
+    append_region(fix.at);
+    out_ += ", \"insertedContent\": {\"text\": ";
+    append_json_string(out_, fix.replacement);
+    out_ += "}}]}]}]";
   }
 
   void append_related(const std::vector<Note>& notes) {
@@ -165,7 +229,7 @@ class SarifWriter : public DiagnosticWriter {
       out_ += i == 0 ? "{" : ", {";
       out_ += "\"id\": " + std::to_string(i) + ", ";
       append_location(source_path(report.path(notes[i].at.file)),
-                      notes[i].at.line);
+                      notes[i].at);
       out_ += ", \"message\": ";
       append_message(notes[i].text);
       out_ += '}';
@@ -177,6 +241,7 @@ class SarifWriter : public DiagnosticWriter {
   std::string& out_;
   RunOutcome run_;
   Fingerprints fingerprints_;
+  CodePointColumns columns_;
   std::string notifications_;
   std::size_t results_ = 0;
 };

@@ -24,14 +24,15 @@ namespace {
 constexpr std::size_t DIAGNOSTICS_PER_FILE = 1000;
 
 // How the report is written, and its name on the command line.
-enum class Format { kGnu, kSarif, kCodeQuality };
+enum class Format { kGnu, kSarif, kCodeQuality, kJson };
 struct FormatName {
   Format format;
   const char* name;
 };
 constexpr FormatName FORMATS[] = {{Format::kGnu, "gnu"},
                                   {Format::kSarif, "sarif"},
-                                  {Format::kCodeQuality, "codequality"}};
+                                  {Format::kCodeQuality, "codequality"},
+                                  {Format::kJson, "json"}};
 
 const FormatName* find_format(const std::string& name) {
   auto it =
@@ -57,6 +58,7 @@ struct Options {
   bool baseline_all = false;
   bool baseline_partial = false;
   std::vector<std::string> questions;  // codes and macro names
+  ExplainSettings how;
   std::vector<std::string> files;
 };
 
@@ -101,6 +103,13 @@ const char* const OPTIONS =
     "                      the facility and definition of each error code\n"
     "                      (decimal, or hexadecimal after 0x) or macro name\n"
     "                      (FIO_NOTFOUND) from the definition files given\n"
+    "                      and the JSON catalogues; a negative code also as\n"
+    "                      its negation\n"
+    "  --explain -         copy standard input, each word that stands for a\n"
+    "                      code followed by its name and text in brackets\n"
+    "  --catalog FILE      with --explain: also the JSON catalogue FILE, before\n"
+    "                      those of $TARVEX_CATALOG_PATH and those installed\n"
+    "  --format=json       with --explain: the answers as one JSON document\n"
     "  --lsp               serve the Language Server Protocol on standard\n"
     "                      input and output, alone on the command line\n"
     "  --help              this text\n"
@@ -115,7 +124,8 @@ void print_help() {
   std::cout << USAGE << "\n" << options;
 }
 
-const char* const FORMAT_TAKES = "--format takes gnu, sarif or codequality";
+const char* const FORMAT_TAKES =
+    "--format takes gnu, sarif, codequality or json";
 
 // -C and --beside each say where tarvex writes the outputs.
 std::string place(Options& opt, Placement how, const char* dir) {
@@ -170,7 +180,12 @@ CommandLine command_line(Options& opt) {
          opt.questions.push_back(word);
          return std::string();
        },
-       is_question},
+       [](const std::string& word) { return word == "-" || is_question(word); }},
+      {"--catalog", OptionRow::kValue, "--catalog takes a file",
+       [&opt](const char* file) {
+         opt.how.catalogues.emplace_back(file);
+         return std::string(*file ? "" : "--catalog takes a file");
+       }},
   };
   line.options.insert(line.options.end(), own.begin(), own.end());
   return line;
@@ -185,7 +200,18 @@ std::optional<int> parse_options(const CommandLine& line, int argc, char** argv,
   auto refuse = [&line](const std::string& problem) {
     return usage_error(line, problem);
   };
-  if (opt.explain && opt.format != Format::kGnu)
+  opt.how.json = opt.format == Format::kJson;
+  if (opt.how.json && !opt.explain)
+    return refuse("--format=json goes with --explain");
+  if (!opt.how.catalogues.empty() && !opt.explain)
+    return refuse("--catalog goes with --explain");
+  if (opt.questions.size() > 1 &&
+      std::find(opt.questions.begin(), opt.questions.end(), "-") !=
+          opt.questions.end())
+    return refuse("--explain - takes no codes or names besides");
+  if (opt.how.json && opt.questions == std::vector<std::string>{"-"})
+    return refuse("--format=json does not go with --explain -");
+  if (opt.explain && opt.format != Format::kGnu && !opt.how.json)
     return refuse(std::string("--format=") + format_name(opt.format) +
                   " does not go with --explain");
   if (opt.explain && opt.baseline)
@@ -309,6 +335,6 @@ int main(int argc, char** argv) {
   if (std::optional<int> status = take_settings_file(line, argc, argv, opt))
     return *status;
   if (!opt.explain) return lint(line, opt);
-  int status = explain(opt.lint, opt.questions, opt.files);
+  int status = explain(opt.lint, opt.how, opt.questions, opt.files);
   return output_status(line) == 0 ? status : 1;
 }

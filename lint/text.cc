@@ -202,11 +202,13 @@ std::optional<LiteralProblem> literal_problem(std::string_view contents) {
   for (std::size_t i = 0; i < contents.size();) {
     auto c = static_cast<unsigned char>(contents[i]);
     std::optional<LiteralProblem> p;
+    std::size_t start = i;
     if (c == '\r')
       return LiteralProblem{Rule::text_carriage_return,
                             "message text holds a carriage return inside a "
                             "string literal, which C99 does not allow: write "
-                            "'\\r' for it"};
+                            "'\\r' for it",
+                            i, 1};
     if (c == '\\') {
       Escape e = read_escape(contents, i);
       p = escape_problem(e, contents.substr(i, e.end - i));
@@ -216,6 +218,10 @@ std::optional<LiteralProblem> literal_problem(std::string_view contents) {
     } else {
       p = not_utf8(c);
       ++i;
+    }
+    if (p) {
+      p->start = start;
+      p->size = i - start;
     }
     if (p && rule_info(p->rule).kind == Kind::error) return p;
     if (p && !warning) warning = std::move(p);
@@ -252,6 +258,55 @@ std::optional<std::string> literal_text(std::string_view written) {
   std::size_t nul = text.find('\0');
   if (nul != std::string::npos) text.resize(nul);
   return text;
+}
+
+// Everything that may stand between a conversion's '%' and its character
+// is taken, in any order, so that a conversion the library refuses is shown
+// whole.
+std::vector<Conversion> printf_conversions(std::string_view text,
+                                           bool escaped) {
+  std::vector<Conversion> found;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '%' && text.substr(i + 1, 1) == "%") {
+      i += 2;
+    } else if (text[i] == '%') {
+      std::size_t letter = std::min(
+          text.find_first_not_of("$-+ #0123456789.*hlLqjzt", i + 1),
+          text.size());
+      std::size_t end = std::min(letter + 1, text.size());
+      found.push_back({i, text.substr(i, end - i)});
+      i = end;
+    } else {
+      i += escaped && text[i] == '\\' && text.substr(i + 1, 1) != "%" ? 2 : 1;
+    }
+  }
+  return found;
+}
+
+// Read in the order C gives the parts; what stands out of that order ends
+// the conversion there.
+std::string conversion_arguments(std::string_view spelled) {
+  std::string_view s = spelled;
+  auto skip = [&s](std::size_t i, const char* set) {
+    return std::min(s.find_first_not_of(set, i), s.size());
+  };
+  std::string c = "%";
+  std::size_t i = 1;
+  std::size_t digits = skip(i, "0123456789");
+  if (s.substr(digits, 1) == "$") {
+    c += s.substr(i, digits + 1 - i);
+    i = digits + 1;
+  }
+  i = skip(i, "-+ #0");
+  if (s.substr(i, 1) == "*") c += '*';
+  i = skip(i, "*$0123456789");
+  if (s.substr(i, 1) == ".") {
+    if (s.substr(i + 1, 1) == "*") c += ".*";
+    i = skip(i + 1, "*$0123456789");
+  }
+  std::size_t letter = skip(i, "hlLqjzt");
+  c += s.substr(i, std::min(letter + 1, s.size()) - i);
+  return c;
 }
 
 // \' and \? are left out: they stand for themselves unescaped too.

@@ -145,7 +145,7 @@ CASES = [
      "base.json:12: note: the baseline's entry, written from fileio.err:6\n", 0),
     ("severity changed, with --werror",
      replace("netio.err", ".severity FATAL", ".severity Fatal"), ["--werror"], None,
-     "netio.err:2: warning: unknown severity 'Fatal' is taken as SUCCESS (0); did you mean "
+     "netio.err:2:11: warning: unknown severity 'Fatal' is taken as SUCCESS (0); did you mean "
      "'FATAL'?\n"
      "netio.err:3: warning: severity of 'NET_DOWN' is Fatal (0), but FATAL (-4) in the baseline\n"
      "base.json:22: note: the baseline's entry, written from netio.err:3\n", 1),
@@ -155,7 +155,7 @@ CASES = [
           replace("netio.err", "network down", "the network is down")), [], None, "", 0),
     ("text changed with other conversions",
      replace("fileio.err", "short read at record %d", "short read"), [], None,
-     "fileio.err:6: warning: argument word 'd' does not match the text, which has no conversions: they want ''\n"
+     "fileio.err:6:11: warning: argument word 'd' does not match the text, which has no conversions: they want ''\n"
      "fileio.err:6: warning: conversions of the text of 'FIO_SHORTREAD' changed from '%d' to none: "
      "callers' arguments and the translations made for the baseline no longer fit it\n"
      "base.json:12: note: the baseline's entry, written from fileio.err:6\n", 0),

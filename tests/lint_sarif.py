@@ -41,17 +41,18 @@ FAULTY = {
 }
 FAULTY_ARGS = ["-Rreg", "defs/disk", "other", "missing"]
 
-# ruleId, level, uri, startLine of each result, in the order of the text.
+# ruleId, level, uri, startLine, startColumn and endColumn of each result,
+# in the order of the text; no columns where the result is about its line.
 FAULTY_RESULTS = [
-    ("TL403", "warning", "defs/disk.err", 3),
-    ("TL404", "warning", "defs/disk.err", 4),
-    ("TL305", "error", "defs/disk.err", 5),
-    ("TL405", "warning", "defs/disk.err", 6),
-    ("TL001", "error", "missing.err", 1),
-    ("TL311", "error", "other.err", 1),
-    ("TL101", "error", "reg/tarvex_t", 2),
-    ("TL108", "note", "reg/tarvex_t", 3),
-    ("TL102", "error", "reg/tarvex_t", 4),
+    ("TL403", "warning", "defs/disk.err", 3, 12, 14),
+    ("TL404", "warning", "defs/disk.err", 4, 11, 16),
+    ("TL305", "error", "defs/disk.err", 5, 11, 14),
+    ("TL405", "warning", "defs/disk.err", 6, 1, 6),
+    ("TL001", "error", "missing.err", 1, None, None),
+    ("TL311", "error", "other.err", 1, 11, 15),
+    ("TL101", "error", "reg/tarvex_t", 2, 9, 12),
+    ("TL108", "note", "reg/tarvex_t", 3, 1, 2),
+    ("TL102", "error", "reg/tarvex_t", 4, 9, 13),
 ]
 
 CLEAN = {
@@ -106,19 +107,25 @@ def fingerprints(doc):
 
 
 def text_lines(gnu_err):
-    """(path, line, kind, text) of each diagnostic line written as text."""
+    """(path, line, column, kind, text) of each diagnostic line written as
+    text; the column None where the line has none."""
     lines = []
     for line in gnu_err.decode("utf-8", "replace").splitlines():
-        m = re.match(r"^(.*?):(\d+): (error|warning|note): (.*)$", line)
+        m = re.match(r"^(.*?):(\d+):(?:(\d+):)? (error|warning|note): (.*)$",
+                     line)
         assert m, "not a diagnostic line: %r" % line
-        lines.append((m.group(1), int(m.group(2)), m.group(3), m.group(4)))
+        column = int(m.group(3)) if m.group(3) else None
+        lines.append((m.group(1), int(m.group(2)), column, m.group(4),
+                      m.group(5)))
     return lines
 
 
 def where(location):
+    """uri, startLine, startColumn, endColumn of a location."""
     physical = location["physicalLocation"]
-    return (physical["artifactLocation"]["uri"],
-            physical["region"]["startLine"])
+    region = physical["region"]
+    return (physical["artifactLocation"]["uri"], region["startLine"],
+            region.get("startColumn"), region.get("endColumn"))
 
 
 class Document(unittest.TestCase):
@@ -136,13 +143,16 @@ class Document(unittest.TestCase):
         for r in results:
             self.assertEqual(len(r["locations"]), 1)
         # The text of each result and note is the one the text format writes.
+        # Its columns are those of the text, as the lines are ASCII up to
+        # them.
         seen = []
         for r in results:
-            uri, line = where(r["locations"][0])
-            seen.append((uri, line, r["level"], r["message"]["text"]))
+            uri, line, column, _ = where(r["locations"][0])
+            seen.append((uri, line, column, r["level"], r["message"]["text"]))
             for note in r.get("relatedLocations", []):
-                uri, line = where(note)
-                seen.append((uri, line, "note", note["message"]["text"]))
+                uri, line, column, _ = where(note)
+                seen.append((uri, line, column, "note",
+                             note["message"]["text"]))
         self.assertEqual(seen, text_lines(gnu_err))
 
     def test_other_definition_is_a_related_location(self):
@@ -150,10 +160,48 @@ class Document(unittest.TestCase):
         by_rule = {r["ruleId"]: r for r in doc["runs"][0]["results"]}
         related = by_rule["TL311"]["relatedLocations"]
         self.assertEqual([where(n) + (n["message"]["text"],) for n in related],
-                         [("defs/disk.err", 1, "the other definition is here")])
+                         [("defs/disk.err", 1, 11, 15,
+                           "the other definition is here")])
         related = by_rule["TL101"]["relatedLocations"]
-        self.assertEqual([where(n) for n in related], [("reg/tarvex_t", 1)])
+        self.assertEqual([where(n) for n in related],
+                         [("reg/tarvex_t", 1, 9, 13)])
         self.assertNotIn("relatedLocations", by_rule["TL305"])
+
+    def test_columns_count_characters_and_suggestions_are_fixes(self):
+        # Before each place, characters of two, three and four bytes and a
+        # byte that is no UTF-8: the text counts bytes, SARIF characters.
+        files = {
+            "reg/tarvex_t": b".define F 1\n",
+            "f.err": ".facility F F_\n.severity error\n"
+                     "A \"\u00e9\u20ac\U0001F600 %d\"\n"
+                     "B x \"\u00e9 %s\"\n"
+                     "C \"\xff\"  \"\\q\"\n".encode().replace(b"\xc3\xbf", b"\xff")
+                     + b".severty ERROR\n",
+        }
+        doc, _, _, _, gnu_err = sarif(files, ["-Rreg", "f"])
+        self.assertEqual(doc["runs"][0]["columnKind"], "unicodeCodePoints")
+        results = doc["runs"][0]["results"]
+        got = [(r["ruleId"],) + where(r["locations"][0])[1:] for r in results]
+        self.assertEqual(got, [("TL404", 2, 11, 16), ("TL403", 3, 8, 10),
+                               ("TL403", 4, 3, 4), ("TL411", 5, 4, 5),
+                               ("TL410", 5, 9, 11), ("TL405", 6, 1, 9)])
+        self.assertEqual([c for _, _, c, _, _ in text_lines(gnu_err)],
+                         [11, 14, 3, 4, 9, 1])
+        fixes = [(r["ruleId"], [(ch["artifactLocation"]["uri"],) + tuple(
+                     (rep["deletedRegion"]["startLine"],
+                      rep["deletedRegion"]["startColumn"],
+                      rep["deletedRegion"]["endColumn"],
+                      rep["insertedContent"]["text"])
+                     for rep in ch["replacements"])
+                     for ch in f["artifactChanges"]])
+                 for r in results for f in r.get("fixes", [])]
+        self.assertEqual(fixes, [
+            ("TL404", [("f.err", (2, 11, 16, "ERROR"))]),
+            # No argument word: the one wanted is inserted before the text.
+            ("TL403", [("f.err", (3, 3, 3, "d "))]),
+            ("TL403", [("f.err", (4, 3, 4, "s"))]),
+            ("TL405", [("f.err", (6, 1, 9, ".severity"))]),
+        ])
 
     def test_bytes_that_are_not_utf8_are_replaced(self):
         doc, _, _, _, _ = sarif(FAULTY, FAULTY_ARGS)
@@ -299,11 +347,12 @@ class Document(unittest.TestCase):
                               form.encode(), err)
 
     def test_unknown_format(self):
-        for arg in ("--format=json", "--format=", "--format", "--format=SARIF"):
+        for arg in ("--format=xml", "--format=", "--format", "--format=SARIF"):
             with self.subTest(arg=arg):
                 status, out, err, _ = run(CLEAN, [arg, "-Rreg", "disk"])
                 self.assertEqual((status, out), (2, b""))
-                self.assertIn(b"--format takes gnu, sarif or codequality", err)
+                self.assertIn(b"--format takes gnu, sarif, codequality or json",
+                              err)
 
 
 # A facility with findings of several subjects: two codes whose argument

@@ -123,7 +123,7 @@ sed -i 's/^\.facility NetIO NET_$/.facility Unknown NET_/' "$work/ws/errors.v2/n
 if build //:app; then fail "a definition error did not fail the build"; fi
 grep -qx 'facility: Unknown not found' "$work/log" || { cat "$work/log"; fail "no tarvex message in the failed build's log"; }
 if build //:error_list; then fail "a definition error did not fail tarvex_catalog"; fi
-grep -q "errors.v2/netio.err:2: error: facility 'Unknown' is not in the registry" "$work/log" ||
+grep -q "errors.v2/netio.err:2:11: error: facility 'Unknown' is not in the registry" "$work/log" ||
   { cat "$work/log"; fail "no diagnostic in the log of the failed tarvex_catalog"; }
 
 cat >>"$work/ws/BUILD.bazel" <<'END'

@@ -49,7 +49,7 @@ cp "$listing" "$work/listing.before"
 printf 'DOWN "again"\n' >> "$src/defs/netio.err"
 printf '.severity FATAL\nself "fine in C++"\n' >> "$src/defs/fileio.err"
 if cmake --build "$bld" >"$work/log" 2>&1; then fail "a definition error did not fail the build"; fi
-grep -qxF "defs/netio.err:8: error: error name 'DOWN' is defined again" "$work/log" ||
+grep -qxF "defs/netio.err:8:1: error: error name 'DOWN' is defined again" "$work/log" ||
   { cat "$work/log"; fail "no diagnostic for netio.err in the log"; }
 cmp -s "$listing" "$work/listing.before" || fail "the failed step changed the listing"
 left=$(ls -A "$(dirname "$listing")")

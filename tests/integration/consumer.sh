@@ -135,7 +135,7 @@ grep -q 'Generating error facility netio.h' "$work/plan" || { cat "$work/plan"; 
 if grep 'Generating error facility fileio.h' "$work/plan"; then fail "an edit of netio.err regenerates fileio"; fi
 if cmake --build "$bld" >"$work/log" 2>&1; then fail "LINT let a duplicate name through"; fi
 # The diagnostic names the source by its absolute path, for an editor to open.
-grep -qxF "$defs/netio.err:8: error: error name 'DOWN' is defined again" "$work/log" ||
+grep -qxF "$defs/netio.err:8:1: error: error name 'DOWN' is defined again" "$work/log" ||
   { cat "$work/log"; fail "no lint diagnostic in the build log"; }
 if grep 'Generating' "$work/log"; then fail "a file was generated although the lint step failed"; fi
 cp "$cgen/netio.err" "$defs/netio.err"
@@ -145,7 +145,7 @@ cmake --build "$bld" >/dev/null 2>&1 || fail "build with LINT after the fix"
 sleep 1
 printf 'errnames "a code of this name"\n' >> "$defs/fileio.err"
 if cmake --build "$bld" >"$work/log" 2>&1; then fail "LINT with NAMES let a code named errnames through"; fi
-grep -qF "$defs/fileio.err:$(wc -l < "$defs/fileio.err"): error: 'FIO_errnames' is defined twice" "$work/log" ||
+grep -qF "$defs/fileio.err:$(wc -l < "$defs/fileio.err"):1: error: 'FIO_errnames' is defined twice" "$work/log" ||
   { cat "$work/log"; fail "no lint error for a code that replaces the table of names"; }
 cp "$cgen/fileio.err" "$defs/fileio.err"
 cmake --build "$bld" >/dev/null 2>&1 || fail "build with LINT after the second fix"
@@ -176,10 +176,10 @@ if grep -q 'open_istream>\|End of Stream' "$work/log"; then cat "$work/log"; fai
 sleep 1
 sed -i 's/^\.severity ERROR$/.severity error/' "$q/defs/fileio.err"
 if quiet_build -DQUIET_LINT=LINT; then fail "a lint warning did not stop the build"; fi
-grep -qxF "$q/defs/fileio.err:3: warning: unknown severity 'error' is taken as SUCCESS (0); did you mean 'ERROR'?" "$work/log" ||
+grep -qxF "$q/defs/fileio.err:3:11: warning: unknown severity 'error' is taken as SUCCESS (0); did you mean 'ERROR'?" "$work/log" ||
   { cat "$work/log"; fail "no lint warning by absolute path in the log"; }
 quiet_build "-DQUIET_LINT=LINT;LINT_WARNINGS_OK" || { cat "$work/log"; fail "LINT_WARNINGS_OK stopped the build"; }
-grep -qF "fileio.err:3: warning: unknown severity 'error'" "$work/log" || fail "LINT_WARNINGS_OK hid the warning"
+grep -qF "fileio.err:3:11: warning: unknown severity 'error'" "$work/log" || fail "LINT_WARNINGS_OK hid the warning"
 cp "$cgen/fileio.err" "$q/defs/fileio.err"
 
 # A failing run: the whole trace, the paths as tarvex opened them, and the
@@ -221,9 +221,9 @@ cp "$cgen/fileio.err" "$q/other/storage.err"
 for dirs in "gen gen" "liba libb"; do
   two_calls defs/fileio.err "${dirs% *}" other/storage.err "${dirs#* }"
   if quiet_build; then fail "$dirs: a facility defined in two calls' files was let through"; fi
-  grep -qxF "$q/other/storage.err:2: error: facility 'FileIO' is defined in another file too: both init routines fill its entry of the facility array" "$work/log" ||
+  grep -qxF "$q/other/storage.err:2:11: error: facility 'FileIO' is defined in another file too: both init routines fill its entry of the facility array" "$work/log" ||
     { cat "$work/log"; fail "$dirs: no lint error for the facility defined twice"; }
-  grep -qxF "$q/defs/fileio.err:2: note: the other definition is here" "$work/log" ||
+  grep -qxF "$q/defs/fileio.err:2:11: note: the other definition is here" "$work/log" ||
     { cat "$work/log"; fail "$dirs: no note on the other definition"; }
   if grep 'Generating' "$work/log"; then fail "$dirs: a file was generated although the lint step failed"; fi
 done
@@ -248,7 +248,7 @@ quiet_project 'set(CMAKE_VERSION 3.18.4)
 tarvex_generate(OUT_VAR out DEFINITIONS defs/fileio.err other/again.err REGISTRY registry LINT)'
 rm -rf "$qb"
 if quiet_build; then fail "CMake 3.18: a facility defined in two files of one call was let through"; fi
-grep -qxF "$q/other/again.err:2: error: facility 'FileIO' is defined in another file too: both init routines fill its entry of the facility array" "$work/log" ||
+grep -qxF "$q/other/again.err:2:11: error: facility 'FileIO' is defined in another file too: both init routines fill its entry of the facility array" "$work/log" ||
   { cat "$work/log"; fail "CMake 3.18: no lint error for the facility defined twice"; }
 if grep 'Generating' "$work/log"; then fail "CMake 3.18: a file was generated although the lint step failed"; fi
 cp "$cgen/tarvex_t" "$q/registry/tarvex_t"

@@ -121,7 +121,7 @@ $listed"
     fail "$version: a file that both calls name was taken for two of one name"
   fi
   if cmake --build "$pb" >"$work/log" 2>&1; then fail "$version: a lint warning in tarvex_catalog's file did not stop the build"; fi
-  grep -qxF "$p/other.err:2: warning: unknown severity 'error' is taken as SUCCESS (0); did you mean 'ERROR'?" "$work/log" ||
+  grep -qxF "$p/other.err:2:11: warning: unknown severity 'error' is taken as SUCCESS (0); did you mean 'ERROR'?" "$work/log" ||
     { cat "$work/log"; fail "$version: no lint warning for tarvex_catalog's file"; }
   if grep 'Listing' "$work/log"; then fail "$version: listed although the lint step failed"; fi
   sed -i 's/^\.severity error$/.severity ERROR/' "$p/other.err"
@@ -130,7 +130,7 @@ $listed"
 done
 sed -i 's/^\.facility Other OTH_$/.facility FileIO OTH_/' "$p/other.err"
 if cmake --build "$pb" >"$work/log" 2>&1; then fail "a facility of tarvex_catalog's and tarvex_generate's files was let through"; fi
-grep -qxF "$p/other.err:1: error: facility 'FileIO' is defined in another file too: both init routines fill its entry of the facility array" \
+grep -qxF "$p/other.err:1:11: error: facility 'FileIO' is defined in another file too: both init routines fill its entry of the facility array" \
   "$work/log" || { cat "$work/log"; fail "no lint error for the facility of two calls' files"; }
 
 # A generated header of the name of one that the compiler may find first is

@@ -142,7 +142,7 @@ Program tarvex-catalog found: YES (overridden)' ;;
   done
   # Each program's target runs the generator in its own directory.
   grep -qxE 'open_ostream> (app|list)\.p/netio\.h' "$work/log" || { cat "$work/log"; fail "$use: failed build lacks the trace of the output"; }
-  grep -qF "errors.v2/netio.err:2: error: facility 'Unknown' is not in the registry" "$work/log" ||
+  grep -qF "errors.v2/netio.err:2:11: error: facility 'Unknown' is not in the registry" "$work/log" ||
     { cat "$work/log"; fail "$use: failed build lacks tarvex-catalog's diagnostic"; }
   sed -i 's/^\.facility Unknown NET_$/.facility NetIO NET_/' "$src/errors.v2/netio.err"
 
@@ -156,7 +156,7 @@ Program tarvex-catalog found: YES (overridden)' ;;
   if meson test -C "$bld" lint --no-rebuild --print-errorlogs >"$work/log" 2>&1; then
     fail "$use: lint let two files define one facility"
   fi
-  grep -qxF "$src/errors.v2/netio.err:2: error: facility 'FileIO' is defined in another file too: both init routines fill its entry of the facility array" \
+  grep -qxF "$src/errors.v2/netio.err:2:11: error: facility 'FileIO' is defined in another file too: both init routines fill its entry of the facility array" \
     "$work/log" || { cat "$work/log"; fail "$use: no cross-file diagnostic by absolute path"; }
   if (cd "$src" && "$work/prefix/bin/tarvex-lint") >"$work/log" 2>&1; then
     fail "$use: .tarvex-lint lost the files' other file"
@@ -213,5 +213,21 @@ done
 for tool in tarvex tarvex-lint tarvex-catalog; do
   [ "$("$work/mprefix/bin/$tool" --version)" = "$("$work/prefix/bin/$tool" --version)" ] ||
     fail "$tool: the two builds disagree on the version"
+done
+# A project installed into that prefix puts its catalogue where the
+# installed tarvex-lint --explain reads it, with no registry or sources.
+cbld="$work/catalogue build"
+# shellcheck disable=SC2086 # setup_flags holds several flags
+PATH="$work/mprefix/bin:$PATH" PKG_CONFIG_PATH="$work/mprefix/lib/pkgconfig" \
+  meson setup $setup_flags "$cbld" "$project" --prefix "$work/mprefix" >"$work/log" 2>&1 ||
+  { cat "$work/log"; fail "setup of the example in tarvex's prefix"; }
+meson install -C "$cbld" >"$work/log" 2>&1 || { cat "$work/log"; fail "install of the example"; }
+[ -f "$work/mprefix/share/tarvex/catalog/app.json" ] || fail "the example's catalogue is not installed"
+(cd "$work" && "$work/mprefix/bin/tarvex-lint" -R "$work/none" --explain NET_RETRY 32769) >"$work/seen" 2>&1 ||
+  { cat "$work/seen"; fail "tarvex-lint --explain did not find the installed catalogue"; }
+catalogue="$work/mprefix/share/tarvex/catalog/app.json"
+for code in NET_RETRY 32769; do
+  grep -q "^$code: $catalogue:[0-9]*: NET_RETRY: code 32769, error 1 of facility NetIO " "$work/seen" ||
+    { cat "$work/seen"; fail "tarvex-lint --explain $code: not the installed entry"; }
 done
 echo "meson builds pass, installed, as a subproject${wrap_uses:+ and through the wrap}"
