@@ -46,6 +46,10 @@ BASELINE = ('{"facilities": [{"name": "FileIO", "prefix": "FIO_", "code": 3, '
             '"text": "short read at record %d", "line": 5}]}]}\n')
 
 
+# A diagnostic whose column comes after a two- and a four-byte character.
+ESCAPE = '.facility FileIO FIO_\n.severity ERROR\nQ "é😀 \\q"\n'
+
+
 def pos(line, character):
     return {"line": line, "character": character}
 
@@ -186,6 +190,15 @@ CASES = [
               lambda f: {"textDocument": {"uri": f("fileio.err")}, "range": rng(0, 0, 3, 0)},
               lambda r: [(h["label"], h["position"]) for h in r]),
          want=[("#0 = 12288", pos(2, 18))]),
+    dict(name="a diagnostic's column after wide characters counts UTF-16 units",
+         files={**PROJECT, "fileio.err": ESCAPE}, open={"fileio.err": None},
+         ask=("textDocument/publishDiagnostics", lambda f: {}, lambda r: None),
+         raw=True, want=None, diagnostics={"fileio.err": [(2, 7)]}),
+    dict(name="a diagnostic's column after wide characters counts UTF-8 bytes",
+         files={**PROJECT, "fileio.err": ESCAPE}, open={"fileio.err": None},
+         encodings=["utf-8"],
+         ask=("textDocument/publishDiagnostics", lambda f: {}, lambda r: None),
+         raw=True, want=None, diagnostics={"fileio.err": [(2, 10)]}),
     dict(name="UTF-16 positions of a request are turned into bytes",
          files=PROJECT, open={"fileio.err": ".facility Fé"},
          ask=("textDocument/completion", lambda f: at(f("fileio.err"), 0, 12),
@@ -315,9 +328,22 @@ GNU = re.compile(r"^(.*?):(\d+):(?:(\d+):)? (error|warning|note): (.*)$")
 SEVERITY = {"error": 1, "warning": 2, "note": 3}
 
 
-def command_line_diagnostics(program, root):
+def character(path, line, column, encoding):
+    """The position of 1-based byte `column` of `line` in the encoding; 0
+    where the linter gives no column."""
+    if not column:
+        return 0
+    with open(path, "rb") as f:
+        before = f.read().split(b"\n")[line][:int(column) - 1]
+    if encoding == "utf-8":
+        return len(before)
+    text = before.decode("utf-8", "replace")
+    return sum(2 if ord(c) > 0xFFFF else 1 for c in text)
+
+
+def command_line_diagnostics(program, root, encoding):
     """What tarvex-lint run in `root` without files reports, by absolute
-    path: (line, severity, message, notes)."""
+    path: (line, character, severity, message, notes)."""
     run = subprocess.run([program], cwd=root, capture_output=True, text=True)
     found = {}
     last = None
@@ -327,9 +353,11 @@ def command_line_diagnostics(program, root):
             raise AssertionError("not a diagnostic of tarvex-lint: %r" % line)
         path = os.path.normpath(os.path.join(root, m.group(1)))
         if m.group(4) == "note" and last is not None:
-            last[3].append((path, int(m.group(2)) - 1, m.group(5)))
+            last[4].append((path, int(m.group(2)) - 1, m.group(5)))
             continue
-        last = (int(m.group(2)) - 1, SEVERITY[m.group(4)], m.group(5), [])
+        at = int(m.group(2)) - 1
+        last = (at, character(path, at, m.group(3), encoding), SEVERITY[m.group(4)],
+                m.group(5), [])
         found.setdefault(path, []).append(last)
     return found
 
@@ -345,7 +373,8 @@ def server_diagnostics(client):
             if d["code"] == "" or not d["codeDescription"]["href"]:
                 raise AssertionError("diagnostic without its rule: %r" % d)
             found.setdefault(path, []).append(
-                (d["range"]["start"]["line"], d["severity"], d["message"], notes))
+                (d["range"]["start"]["line"], d["range"]["start"]["character"],
+                 d["severity"], d["message"], notes))
     return {p: sorted(v) for p, v in found.items() if v}
 
 
@@ -403,6 +432,10 @@ def run_case(program, case, tmp):
     problems = []
     if got != want:
         problems.append("answer\n  got  %r\n  want %r" % (got, want))
+    for rel, starts in case.get("diagnostics", {}).items():
+        seen = [(d[0], d[1]) for d in served.get(os.path.join(root, rel), [])]
+        if seen != starts:
+            problems.append("diagnostics of %s start at %r, not %r" % (rel, seen, starts))
     if status != 0:
         problems.append("exit status %d after shutdown and exit" % status)
     # The command line checks the buffers as saved.
@@ -411,7 +444,7 @@ def run_case(program, case, tmp):
             write_files(root, {rel: text})
     expected = {}
     for r in roots:
-        expected.update(command_line_diagnostics(program, r))
+        expected.update(command_line_diagnostics(program, r, want_encoding))
     expected = {p: sorted(v) for p, v in expected.items()}
     if served != expected:
         problems.append("diagnostics differ from the command line's\n  server  %r\n"
