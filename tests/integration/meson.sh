@@ -217,9 +217,11 @@ done
 # A project installed into that prefix puts its catalogue where the
 # installed tarvex-lint --explain reads it, with no registry or sources.
 cbld="$work/catalogue build"
+# A copy, as the example writes its .tarvex-lint into its source directory.
+cp -r "$project" "$work/catalogue app"
 # shellcheck disable=SC2086 # setup_flags holds several flags
 PATH="$work/mprefix/bin:$PATH" PKG_CONFIG_PATH="$work/mprefix/lib/pkgconfig" \
-  meson setup $setup_flags "$cbld" "$project" --prefix "$work/mprefix" >"$work/log" 2>&1 ||
+  meson setup $setup_flags "$cbld" "$work/catalogue app" --prefix "$work/mprefix" >"$work/log" 2>&1 ||
   { cat "$work/log"; fail "setup of the example in tarvex's prefix"; }
 meson install -C "$cbld" >"$work/log" 2>&1 || { cat "$work/log"; fail "install of the example"; }
 [ -f "$work/mprefix/share/tarvex/catalog/app.json" ] || fail "the example's catalogue is not installed"
