@@ -205,8 +205,54 @@ function(_tarvex_lint_commands out tool registry werror baseline all defs outdir
     endif()
     list(APPEND commands COMMAND ${tool} -R "${registry}" -C "${rundir}" ${werror} ${baseline_args}
                          ${files_${run}})
+    if(run EQUAL 0)
+      set(first -R "${registry}" -C "${rundir}" ${werror} ${baseline_args} ${files_${run}})
+      list(REMOVE_ITEM first --werror)
+    endif()
   endforeach()
   set(${out} ${commands} PARENT_SCOPE)
+  set(${out}_settings "${first}" PARENT_SCOPE)
+endfunction()
+
+# The settings file that tarvex-lint reads at the project's root, which
+# editors read through its language server: the arguments of the first lint
+# run, one option with its value or one file a line. A file there that the
+# build did not write is the user's and stays; TARVEX_LINT_SETTINGS_FILE
+# set empty writes none.
+set(TARVEX_LINT_SETTINGS_FILE "${CMAKE_SOURCE_DIR}/.tarvex-lint" CACHE FILEPATH
+    "where tarvex_generate(... LINT) writes the settings of tarvex-lint; empty for nowhere")
+set(_TARVEX_SETTINGS_MARK "# Written by tarvex_generate")
+
+function(_tarvex_write_settings args more)
+  if(NOT TARVEX_LINT_SETTINGS_FILE)
+    return()
+  endif()
+  set(text "${_TARVEX_SETTINGS_MARK} from the build in ${CMAKE_BINARY_DIR}.\n")
+  if(more)
+    string(APPEND text "# The files of the other lint runs are not in it.\n")
+  endif()
+  set(option "")
+  foreach(arg IN LISTS args)
+    if(option)
+      string(APPEND text "${option} ${arg}\n")
+      set(option "")
+    elseif(arg MATCHES "^-[RC]$|^--baseline$")
+      set(option "${arg}")
+    else()
+      string(APPEND text "${arg}\n")
+    endif()
+  endforeach()
+  set(old "")
+  if(EXISTS "${TARVEX_LINT_SETTINGS_FILE}")
+    file(READ "${TARVEX_LINT_SETTINGS_FILE}" old)
+    string(FIND "${old}" "${_TARVEX_SETTINGS_MARK}" mark)
+    if(NOT mark EQUAL 0)
+      return()
+    endif()
+  endif()
+  if(NOT old STREQUAL text)
+    file(WRITE "${TARVEX_LINT_SETTINGS_FILE}" "${text}")
+  endif()
 endfunction()
 
 # Run once at the end of the top directory: the one lint step over the files
@@ -243,6 +289,9 @@ function(_tarvex_lint_project)
     get_property(all GLOBAL PROPERTY "_tarvex_lint_baseline_all ${registry}")
     _tarvex_lint_commands(group "${tool}" "${registry}" "${werror}" "${baseline}" "${all}"
                           "${defs}" "${outdirs}")
+    if(NOT commands)
+      set(settings "${group_settings}")
+    endif()
     list(APPEND commands ${group})
     get_property(files GLOBAL PROPERTY "_tarvex_lint_depends ${registry}")
     list(APPEND depends ${defs} ${files} ${baseline})
@@ -255,6 +304,13 @@ function(_tarvex_lint_project)
                      COMMENT "Checking the error definitions with tarvex-lint"
                      VERBATIM)
   add_custom_target(tarvex_lint ALL DEPENDS "${stamp}")
+  list(FILTER commands INCLUDE REGEX "^COMMAND$")
+  list(LENGTH commands nruns)
+  set(more FALSE)
+  if(nruns GREATER 1)
+    set(more TRUE)
+  endif()
+  _tarvex_write_settings("${settings}" ${more})
 endfunction()
 
 # A LINT call joins the project's lint step of its registry: in `out`, the

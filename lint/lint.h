@@ -407,8 +407,12 @@ std::optional<LiteralProblem> literal_problem(std::string_view contents);
 template <class Value>
 using NameMap = std::map<std::string_view, Value>;
 
-// The whole file, or nothing after an error at its line 1 saying why.
+// The whole file, or nothing after an error at its line 1 saying why. A
+// text held for the path is read in place of the file.
 std::optional<std::string> read_file(const std::string& path);
+// Holds `text` for the file at `path` (an editor's unsaved buffer), or with
+// none lets the file be read again. Paths are compared made absolute.
+void hold_text(const std::string& path, std::optional<std::string> text);
 
 // The registry. Names are views into the registry texts it keeps.
 struct Entry {

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <map>
 
 #include "lint.h"
 #include "tarvex.h"
@@ -240,9 +242,35 @@ bool is_identifier(std::string_view s) {
   return std::all_of(s.begin() + 1, s.end(), is_identifier_char);
 }
 
+namespace {
+
+std::map<std::string, std::string>& held_texts() {
+  static std::map<std::string, std::string> held;
+  return held;
+}
+
+std::string absolute_path(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(path, ec);
+  return (ec ? std::filesystem::path(path) : p).lexically_normal().string();
+}
+
+}  // namespace
+
+void hold_text(const std::string& path, std::optional<std::string> text) {
+  if (text)
+    held_texts()[absolute_path(path)] = std::move(*text);
+  else
+    held_texts().erase(absolute_path(path));
+}
+
 // As in the generator, a read that fails is not taken for the end of the
 // file.
 std::optional<std::string> read_file(const std::string& path) {
+  if (!held_texts().empty()) {
+    auto it = held_texts().find(absolute_path(path));
+    if (it != held_texts().end()) return it->second;
+  }
   int err = 0;
   InStream in = open_readable(path, err);
   if (!in) {

@@ -5,6 +5,7 @@
 // but diagnostics; it exits 1 when it reported an error. With --explain it
 // tells instead what error codes and macro names stand for.
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -13,6 +14,8 @@
 #include "baseline.h"
 #include "document.h"
 #include "lint.h"
+#include "lsp.h"
+#include "settings_file.h"
 
 namespace {
 
@@ -108,6 +111,8 @@ const char* const OPTIONS =
     "  --catalog FILE      with --explain: also the JSON catalogue FILE, before\n"
     "                      those of $TARVEX_CATALOG_PATH and those installed\n"
     "  --format=json       with --explain: the answers as one JSON document\n"
+    "  --lsp               serve the Language Server Protocol on standard\n"
+    "                      input and output, alone on the command line\n"
     "  --help              this text\n"
     "  --version           the version\n"
     "\n"
@@ -222,6 +227,16 @@ std::optional<int> parse_options(const CommandLine& line, int argc, char** argv,
   return std::nullopt;
 }
 
+// parse_options() on arguments held as strings, the program's name first.
+std::optional<int> parse_words(const CommandLine& line,
+                               std::vector<std::string>& args, Options& opt) {
+  std::vector<char*> words(args.size() + 1, nullptr);
+  std::transform(args.begin(), args.end(), words.begin(),
+                 [](std::string& arg) { return arg.data(); });
+  opt = Options();
+  return parse_options(line, static_cast<int>(args.size()), words.data(), opt);
+}
+
 // The documents go to standard output, which must be open to hold them.
 std::unique_ptr<DiagnosticWriter> writer(Format format,
                                          const RunOutcome& outcome) {
@@ -259,14 +274,67 @@ int lint(const CommandLine& line, const Options& opt) {
   return outcome.status;
 }
 
+// Without files, a project's settings file in the working directory says
+// how to check it: its options come before those of the command line, which
+// win, and its files after them. The exit status when the run ends here.
+std::optional<int> take_settings_file(const CommandLine& line, int argc,
+                                      char** argv, Options& opt) {
+  std::error_code ec;
+  if (opt.explain || !opt.files.empty() ||
+      !std::filesystem::exists(SETTINGS_FILE, ec))
+    return std::nullopt;
+  SettingsFile settings;
+  if (std::string problem;
+      !read_settings_file(SETTINGS_FILE, settings, problem))
+    return usage_error(line, problem);
+  std::vector<std::string> args(argv, argv + 1);
+  args.insert(args.end(), settings.options.begin(), settings.options.end());
+  args.insert(args.end(), argv + 1, argv + argc);
+  args.insert(args.end(), settings.files.begin(), settings.files.end());
+  return parse_words(line, args, opt);
+}
+
+// The options of a settings file as the language server takes them: those
+// that say how files are read, and no other.
+bool read_project_options(const std::vector<std::string>& words,
+                          ProjectOptions& out, std::string& problem) {
+  auto foreign =
+      std::find_if(words.begin(), words.end(), [](const std::string& w) {
+        return w == "--help" || w == "--version" || w == "--explain" ||
+               w.rfind("--format", 0) == 0;
+      });
+  if (foreign != words.end()) {
+    problem = *foreign + " has no place in " + std::string(SETTINGS_FILE);
+    return false;
+  }
+  Options opt;
+  const CommandLine line = command_line(opt);
+  std::vector<std::string> args = {"tarvex-lint"};
+  args.insert(args.end(), words.begin(), words.end());
+  if (parse_words(line, args, opt)) {
+    problem = "the options of " + std::string(SETTINGS_FILE) + " are wrong";
+    return false;
+  }
+  out.lint = opt.lint;
+  out.baseline = opt.baseline;
+  out.scope = opt.baseline_all       ? BaselineScope::kAll
+              : opt.baseline_partial ? BaselineScope::kPartial
+                                     : BaselineScope::kSome;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   note_standard_output();
   start_run("tarvex-lint: out of memory\n");
+  if (argc == 2 && std::string(argv[1]) == "--lsp")
+    return serve_lsp(read_project_options);
   Options opt;
   const CommandLine line = command_line(opt);
   if (std::optional<int> status = parse_options(line, argc, argv, opt))
+    return *status;
+  if (std::optional<int> status = take_settings_file(line, argc, argv, opt))
     return *status;
   if (!opt.explain) return lint(line, opt);
   int status = explain(opt.lint, opt.how, opt.questions, opt.files);

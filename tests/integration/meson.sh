@@ -147,6 +147,8 @@ Program tarvex-catalog found: YES (overridden)' ;;
   sed -i 's/^\.facility Unknown NET_$/.facility NetIO NET_/' "$src/errors.v2/netio.err"
 
   meson test -C "$bld" lint >"$work/log" 2>&1 || { cat "$work/log"; fail "$use: lint of good files"; }
+  # tarvex-lint at the project's root reads the settings the build wrote.
+  (cd "$src" && "$work/prefix/bin/tarvex-lint") >"$work/log" 2>&1 || { cat "$work/log"; fail "$use: lint by .tarvex-lint"; }
   # Each file is right on its own; together they fill one facility entry twice
   # (which also stops the build, in tarvex-catalog's step).
   sleep 1
@@ -156,6 +158,9 @@ Program tarvex-catalog found: YES (overridden)' ;;
   fi
   grep -qxF "$src/errors.v2/netio.err:2:11: error: facility 'FileIO' is defined in another file too: both init routines fill its entry of the facility array" \
     "$work/log" || { cat "$work/log"; fail "$use: no cross-file diagnostic by absolute path"; }
+  if (cd "$src" && "$work/prefix/bin/tarvex-lint") >"$work/log" 2>&1; then
+    fail "$use: .tarvex-lint lost the files' other file"
+  fi
   # Against release 1.0: a code line removed above another moves its code.
   sed -i 's/^\.facility FileIO NET_$/.facility NetIO NET_/' "$src/errors.v2/netio.err"
   sed -i '/^BADMODE /d' "$src/errors.v2/fileio.err"
@@ -212,9 +217,11 @@ done
 # A project installed into that prefix puts its catalogue where the
 # installed tarvex-lint --explain reads it, with no registry or sources.
 cbld="$work/catalogue build"
+# A copy, as the example writes its .tarvex-lint into its source directory.
+cp -r "$project" "$work/catalogue app"
 # shellcheck disable=SC2086 # setup_flags holds several flags
 PATH="$work/mprefix/bin:$PATH" PKG_CONFIG_PATH="$work/mprefix/lib/pkgconfig" \
-  meson setup $setup_flags "$cbld" "$project" --prefix "$work/mprefix" >"$work/log" 2>&1 ||
+  meson setup $setup_flags "$cbld" "$work/catalogue app" --prefix "$work/mprefix" >"$work/log" 2>&1 ||
   { cat "$work/log"; fail "setup of the example in tarvex's prefix"; }
 meson install -C "$cbld" >"$work/log" 2>&1 || { cat "$work/log"; fail "install of the example"; }
 [ -f "$work/mprefix/share/tarvex/catalog/app.json" ] || fail "the example's catalogue is not installed"

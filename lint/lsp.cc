@@ -1,0 +1,1070 @@
+// tarvex-lint --lsp: a Language Server Protocol server over the linter's
+// library. Each change re-lints the projects of the workspace as the
+// command line would, the editor's unsaved buffers read in place of their
+// files, and what the checks report and record is answered from.
+#include "lsp.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "baseline.h"
+#include "jsonread.h"
+#include "lint.h"
+#include "lsp_protocol.h"
+#include "settings_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t DIAGNOSTICS_PER_FILE = 1000;
+constexpr char MANUAL_URI[] = "man:tarvex-lint(1)";
+
+// JSON-RPC's and the protocol's error codes.
+constexpr int PARSE_ERROR = -32700;
+constexpr int INVALID_REQUEST = -32600;
+constexpr int METHOD_NOT_FOUND = -32601;
+constexpr int REQUEST_FAILED = -32803;
+
+// The protocol's kinds of symbols and completions that the answers use.
+constexpr int SYMBOL_MODULE = 2;
+constexpr int SYMBOL_CONSTANT = 14;
+constexpr int COMPLETION_KEYWORD = 14;
+constexpr int COMPLETION_MODULE = 9;
+constexpr int COMPLETION_ENUM_MEMBER = 20;
+
+// The directives and severity words a completion offers; the severities
+// are those the generator knows.
+constexpr const char* DIRECTIVES[] = {".facility", ".severity"};
+constexpr const char* SEVERITY_WORDS[] = {"SUCCESS", "INFO",  "INFORMATION",
+                                          "WARNING", "ERROR", "FATAL"};
+
+std::string json_string(std::string_view s) {
+  std::string out;
+  append_json_string(out, s);
+  return out;
+}
+
+std::string absolute_of(const fs::path& p) {
+  std::error_code ec;
+  fs::path a = fs::absolute(p, ec);
+  return (ec ? p : a).lexically_normal().generic_string();
+}
+
+// Whether `path` lies in the directory `root`.
+bool is_under(const std::string& path, const std::string& root) {
+  if (path.size() <= root.size() || path.compare(0, root.size(), root) != 0)
+    return false;
+  return root.back() == '/' || path[root.size()] == '/';
+}
+
+const std::string* string_member(const Json* j, std::string_view key) {
+  const Json* m = j ? j->member(key) : nullptr;
+  return m && m->type == Json::Type::string ? &m->text : nullptr;
+}
+
+long number_member(const Json* j, std::string_view key) {
+  const Json* m = j ? j->member(key) : nullptr;
+  return m && m->type == Json::Type::number
+             ? std::strtol(m->text.c_str(), nullptr, 10)
+             : -1;
+}
+
+// What the checks recorded of a file.
+struct CodeInfo {
+  std::string facility;  // its long name
+  std::string prefix;    // the facility's short name
+  std::string name;      // the macro name
+  std::string args;
+  std::string written;
+  std::string severity;
+  std::size_t number = 0;
+  LineNo line = 0;
+};
+struct FacilityInfo {
+  std::string longname;
+  std::string shortname;
+  LineNo line = 0;
+  std::optional<long> code;   // from the registry
+  std::string registry_path;  // of its entry
+  LineNo registry_line = 0;
+  std::size_t codes = 0;
+};
+struct FileInfo {
+  std::vector<FacilityInfo> facilities;
+  std::vector<CodeInfo> codes;
+};
+
+template <class Test>
+const FacilityInfo* find_facility(const FileInfo& info, Test test) {
+  auto it = std::find_if(info.facilities.begin(), info.facilities.end(), test);
+  return it == info.facilities.end() ? nullptr : &*it;
+}
+
+struct Found {
+  Diagnostic d;
+  std::vector<std::string> note_paths;
+};
+
+// One root of the workspace with what its settings say.
+struct Project {
+  std::string root;
+  ProjectOptions options;
+  std::optional<Baseline> baseline;
+  std::vector<std::string> registry_names;
+  std::set<std::string> files;  // absolute
+};
+
+// Hands the diagnostics of a report to the server, by absolute path.
+class Collector : public DiagnosticWriter {
+ public:
+  Collector(const std::string& root,
+            std::map<std::string, std::vector<Found>>& out)
+      : root_(root), out_(out) {}
+  void diagnostic(const std::string& path, const Diagnostic& d) override {
+    Found f{d, {}};
+    for (const Note& n : d.notes)
+      f.note_paths.push_back(full(report.path(n.at.file)));
+    out_[full(path)].push_back(std::move(f));
+  }
+  void dropped(const std::string&, std::size_t) override {}
+  void finish() override {}
+
+ private:
+  std::string full(const std::string& path) const {
+    return absolute_of(fs::path(root_) / path);
+  }
+  const std::string& root_;
+  std::map<std::string, std::vector<Found>>& out_;
+};
+
+// A fix the linter suggests: what the client shows, and a TextEdit.
+struct Suggestion {
+  std::string title;
+  std::string edit;
+};
+
+class Server {
+ public:
+  explicit Server(const ReadProjectOptions& read_options)
+      : read_options_(read_options) {}
+  int run();
+
+ private:
+  // Messages.
+  void handle(const Json& msg);
+  void request(const std::string& method, const Json& id, const Json* params);
+  void notification(const std::string& method, const Json* params);
+  void reply(const Json& id, const std::string& result);
+  void error(const Json* id, int code, const std::string& message);
+  void send(const std::string& body);
+  void notify(const std::string& method, const std::string& params);
+
+  // The requests.
+  std::string initialize(const Json* params);
+  std::string hover(const Json* params);
+  std::string definition(const Json* params);
+  std::string references(const Json* params);
+  std::string highlights(const Json* params);
+  std::string document_symbols(const Json* params);
+  std::string workspace_symbols(const Json* params);
+  std::string completion(const Json* params);
+  std::string code_actions(const Json* params);
+  std::string inlay_hints(const Json* params);
+  // The edit of a rename, or with `prepare` the range of the name.
+  std::optional<std::string> rename(const Json* params, bool prepare,
+                                    std::string& problem);
+
+  // The workspace.
+  void add_root(const std::string* uri);
+  void lint_all();
+  void lint_project(Project& p);
+  void publish();
+  const std::string& text_of(const std::string& path);
+
+  // Where a request points.
+  struct Cursor {
+    std::string path;
+    LineNo line = 0;        // 1-based
+    std::size_t byte = 0;   // in the line
+    std::string_view text;  // of the line
+  };
+  std::optional<Cursor> cursor(const Json* params);
+  const FacilityInfo* facility_at(const Cursor& c) const;
+  const CodeInfo* code_at(const Cursor& c) const;
+  const FacilityInfo* facility_named(const std::string& path,
+                                     const std::string& longname) const;
+  Project* project_of(const std::string& path);
+
+  std::string range(const std::string& path, LineNo line, std::size_t start,
+                    std::size_t end);
+  std::string line_range(const std::string& path, LineNo line);
+  std::string word_range(const std::string& path, LineNo line,
+                         std::string_view word);
+  std::string location(const std::string& path, const std::string& range);
+  std::string diagnostic(const std::string& path, const Found& f);
+  std::optional<Suggestion> suggestion(const std::string& path, const Found& f);
+
+  const ReadProjectOptions& read_options_;
+  Encoding enc_ = Encoding::kUtf16;
+  bool shut_down_ = false;
+  bool watch_files_ = false;
+  std::vector<std::string> roots_;
+  std::vector<Project> projects_;
+  std::map<std::string, std::string> open_;  // path to text
+  std::map<std::string, std::string> disk_;  // texts read for positions
+  std::map<std::string, FileInfo> files_;
+  std::map<std::string, std::vector<Found>> found_;
+  std::set<std::string> published_;
+  long next_id_ = 0;
+};
+
+int Server::run() {
+  for (;;) {
+    Frame frame = read_frame(stdin, LSP_FRAME_LIMIT);
+    switch (frame.what) {
+      case FrameRead::kEnd:
+        return 1;
+      case FrameRead::kBadHeader:
+        error(nullptr, INVALID_REQUEST,
+              "message without a Content-Length header");
+        return 1;
+      case FrameRead::kTooLarge:
+        error(nullptr, INVALID_REQUEST,
+              "message of " + std::to_string(frame.size) +
+                  " bytes is over the limit of " +
+                  std::to_string(LSP_FRAME_LIMIT));
+        continue;
+      case FrameRead::kMessage:
+        break;
+    }
+    Json msg;
+    JsonProblem problem;
+    if (!read_json(frame.body, msg, problem)) {
+      error(nullptr, PARSE_ERROR, problem.place + ": " + problem.what);
+      continue;
+    }
+    const std::string* method = string_member(&msg, "method");
+    if (msg.type == Json::Type::object && method && *method == "exit")
+      return shut_down_ ? 0 : 1;
+    handle(msg);
+  }
+}
+
+void Server::handle(const Json& msg) {
+  const Json* id = msg.type == Json::Type::object ? msg.member("id") : nullptr;
+  const std::string* method = string_member(&msg, "method");
+  if (msg.type != Json::Type::object || (!method && !id)) {
+    error(nullptr, INVALID_REQUEST, "not a JSON-RPC message");
+    return;
+  }
+  if (!method) return;  // the answer to a request of the server
+  const Json* params = msg.member("params");
+  if (id && id->type != Json::Type::number && id->type != Json::Type::string) {
+    error(nullptr, INVALID_REQUEST, "id is neither a number nor a string");
+    return;
+  }
+  if (id)
+    request(*method, *id, params);
+  else
+    notification(*method, params);
+}
+
+void Server::request(const std::string& method, const Json& id,
+                     const Json* params) {
+  if (shut_down_) return error(&id, INVALID_REQUEST, "the server is shut down");
+  if (method == "initialize") return reply(id, initialize(params));
+  if (method == "shutdown") return shut_down_ = true, reply(id, "null");
+  if (method == "textDocument/hover") return reply(id, hover(params));
+  if (method == "textDocument/definition") return reply(id, definition(params));
+  if (method == "textDocument/references") return reply(id, references(params));
+  if (method == "textDocument/documentHighlight")
+    return reply(id, highlights(params));
+  if (method == "textDocument/documentSymbol")
+    return reply(id, document_symbols(params));
+  if (method == "workspace/symbol") return reply(id, workspace_symbols(params));
+  if (method == "textDocument/completion") return reply(id, completion(params));
+  if (method == "textDocument/codeAction")
+    return reply(id, code_actions(params));
+  if (method == "textDocument/inlayHint") return reply(id, inlay_hints(params));
+  if (method == "textDocument/rename" ||
+      method == "textDocument/prepareRename") {
+    std::string problem;
+    std::optional<std::string> answer =
+        rename(params, method == "textDocument/prepareRename", problem);
+    if (!answer) return error(&id, REQUEST_FAILED, problem);
+    return reply(id, *answer);
+  }
+  error(&id, METHOD_NOT_FOUND, "unknown method " + method);
+}
+
+void Server::notification(const std::string& method, const Json* params) {
+  const Json* doc = params ? params->member("textDocument") : nullptr;
+  const std::string* uri = string_member(doc, "uri");
+  std::string path = uri ? uri_to_path(*uri) : "";
+  if (method == "initialized") {
+    if (watch_files_)
+      send("{\"jsonrpc\":\"2.0\",\"id\":\"watch" + std::to_string(next_id_++) +
+           "\",\"method\":\"client/registerCapability\",\"params\":{"
+           "\"registrations\":[{\"id\":\"tarvex-files\",\"method\":"
+           "\"workspace/didChangeWatchedFiles\",\"registerOptions\":{"
+           "\"watchers\":[{\"globPattern\":\"**/*.err\"},{\"globPattern\":"
+           "\"**/.tarvex-lint\"},{\"globPattern\":\"**/tarvex_t*\"},"
+           "{\"globPattern\":\"**/*.json\"}]}}]}}");
+    return lint_all();
+  }
+  if (method == "textDocument/didOpen" || method == "textDocument/didChange") {
+    const std::string* text = string_member(doc, "text");
+    const Json* changes = params ? params->member("contentChanges") : nullptr;
+    if (!text && changes && changes->type == Json::Type::array &&
+        !changes->items.empty())
+      text = string_member(&changes->items.back(), "text");
+    if (path.empty() || !text) return;
+    open_[absolute_of(path)] = *text;
+    hold_text(absolute_of(path), *text);
+    return lint_all();
+  }
+  if (method == "textDocument/didClose") {
+    if (path.empty()) return;
+    open_.erase(absolute_of(path));
+    hold_text(absolute_of(path), std::nullopt);
+    return lint_all();
+  }
+  if (method == "workspace/didChangeWorkspaceFolders") {
+    const Json* event = params ? params->member("event") : nullptr;
+    const Json* removed = event ? event->member("removed") : nullptr;
+    for (std::size_t i = 0; removed && i < removed->items.size(); ++i)
+      if (const std::string* u = string_member(&removed->items[i], "uri"))
+        roots_.erase(std::remove(roots_.begin(), roots_.end(),
+                                 absolute_of(uri_to_path(*u))),
+                     roots_.end());
+    const Json* added = event ? event->member("added") : nullptr;
+    for (std::size_t i = 0; added && i < added->items.size(); ++i)
+      add_root(string_member(&added->items[i], "uri"));
+    return lint_all();
+  }
+  if (method == "workspace/didChangeWatchedFiles" ||
+      method == "workspace/didChangeConfiguration" ||
+      method == "textDocument/didSave")
+    return lint_all();
+}
+
+void Server::reply(const Json& id, const std::string& result) {
+  std::string idtext =
+      id.type == Json::Type::string ? json_string(id.text) : id.text;
+  send("{\"jsonrpc\":\"2.0\",\"id\":" + idtext + ",\"result\":" + result + "}");
+}
+
+void Server::error(const Json* id, int code, const std::string& message) {
+  std::string idtext = !id                              ? "null"
+                       : id->type == Json::Type::string ? json_string(id->text)
+                                                        : id->text;
+  send("{\"jsonrpc\":\"2.0\",\"id\":" + idtext + ",\"error\":{\"code\":" +
+       std::to_string(code) + ",\"message\":" + json_string(message) + "}}");
+}
+
+// A client that is gone cannot be told anything more.
+void Server::send(const std::string& body) {
+  if (!write_frame(stdout, body)) std::exit(1);
+}
+
+void Server::notify(const std::string& method, const std::string& params) {
+  send("{\"jsonrpc\":\"2.0\",\"method\":" + json_string(method) +
+       ",\"params\":" + params + "}");
+}
+
+std::string Server::initialize(const Json* params) {
+  const Json* caps = params ? params->member("capabilities") : nullptr;
+  const Json* general = caps ? caps->member("general") : nullptr;
+  const Json* encodings =
+      general ? general->member("positionEncodings") : nullptr;
+  for (std::size_t i = 0; encodings && i < encodings->items.size(); ++i)
+    if (encodings->items[i].text == "utf-8") enc_ = Encoding::kUtf8;
+  const Json* ws = caps ? caps->member("workspace") : nullptr;
+  const Json* watched = ws ? ws->member("didChangeWatchedFiles") : nullptr;
+  const Json* dynamic =
+      watched ? watched->member("dynamicRegistration") : nullptr;
+  watch_files_ = dynamic && dynamic->type == Json::Type::boolean &&
+                 dynamic->text == "true";
+  const Json* folders = params ? params->member("workspaceFolders") : nullptr;
+  for (std::size_t i = 0; folders && i < folders->items.size(); ++i)
+    add_root(string_member(&folders->items[i], "uri"));
+  if (roots_.empty()) add_root(string_member(params, "rootUri"));
+  return std::string("{\"capabilities\":{\"positionEncoding\":") +
+         (enc_ == Encoding::kUtf8 ? "\"utf-8\"" : "\"utf-16\"") +
+         ",\"textDocumentSync\":{\"openClose\":true,\"change\":1,\"save\":{}},"
+         "\"hoverProvider\":true,\"definitionProvider\":true,"
+         "\"referencesProvider\":true,\"documentHighlightProvider\":true,"
+         "\"documentSymbolProvider\":true,\"workspaceSymbolProvider\":true,"
+         "\"completionProvider\":{\"triggerCharacters\":[\".\",\" \"]},"
+         "\"codeActionProvider\":{\"codeActionKinds\":[\"quickfix\","
+         "\"source.fixAll\"]},\"renameProvider\":{\"prepareProvider\":true},"
+         "\"inlayHintProvider\":true,\"workspace\":{\"workspaceFolders\":{"
+         "\"supported\":true,\"changeNotifications\":true}}},"
+         "\"serverInfo\":{\"name\":\"tarvex-lint\",\"version\":"
+         "\"" TARVEX_VERSION "\"}}";
+}
+
+void Server::add_root(const std::string* uri) {
+  if (!uri) return;
+  std::string path = uri_to_path(*uri);
+  if (path.empty()) return;
+  path = absolute_of(path);
+  if (std::find(roots_.begin(), roots_.end(), path) == roots_.end())
+    roots_.push_back(path);
+}
+
+// The project of the deepest root that holds the path; a file under none
+// is a project of its own directory.
+Project* Server::project_of(const std::string& path) {
+  Project* best = nullptr;
+  for (Project& p : projects_)
+    if (is_under(path, p.root) && (!best || p.root.size() > best->root.size()))
+      best = &p;
+  return best;
+}
+
+void Server::lint_all() {
+  projects_.clear();
+  files_.clear();
+  found_.clear();
+  disk_.clear();
+  std::transform(roots_.begin(), roots_.end(), std::back_inserter(projects_),
+                 [](const std::string& root) {
+                   return Project{root, {}, {}, {}, {}};
+                 });
+  for (const auto& [path, text] : open_)
+    if (!project_of(path)) {
+      std::string dir = fs::path(path).parent_path().generic_string();
+      if (std::none_of(projects_.begin(), projects_.end(),
+                       [&dir](const Project& p) { return p.root == dir; }))
+        projects_.push_back({dir, {}, {}, {}, {}});
+    }
+  for (Project& p : projects_) lint_project(p);
+  publish();
+}
+
+// As the command line in the project's root would, with the settings file
+// there; the open files of the root that it names not are checked too.
+void Server::lint_project(Project& p) {
+  std::error_code ec;
+  fs::current_path(p.root, ec);
+  if (ec) return;
+  report = Report();
+  report.set_limit(DIAGNOSTICS_PER_FILE);
+  std::vector<std::string> files;
+  SettingsFile settings;
+  std::string problem;
+  if (fs::exists(SETTINGS_FILE, ec)) {
+    if (read_settings_file(SETTINGS_FILE, settings, problem))
+      read_options_(settings.options, p.options, problem);
+    files = settings.files;
+  } else {
+    files = expand_patterns(".", {DEFAULT_PATTERN});
+  }
+  for (const std::string& f : files) p.files.insert(absolute_of(f));
+  for (const auto& [path, text] : open_)
+    if (project_of(path) == &p && p.files.insert(path).second)
+      files.push_back(path);
+  if (p.options.baseline)
+    p.baseline = read_baseline(*p.options.baseline, problem);
+  Registry reg = read_registry(p.options.lint.regdir, false);
+  for (const RegistryFile* f : {&reg.main, &reg.local}) {
+    RegistryScanner scan(*f->text);
+    for (RegistryEntry e; scan.next(e);)
+      if (e.complete) p.registry_names.emplace_back(e.name);
+  }
+  DefinitionRun definitions(p.options.lint, reg);
+  std::optional<BaselineCheck> check;
+  RecordSinks base;
+  if (p.baseline) {
+    check.emplace(*p.baseline, p.options.scope);
+    base = check->sinks(reg);
+  }
+  FileInfo* info = nullptr;
+  RecordSinks sinks{[&](const FacilityRecord& r) {
+                      FacilityInfo f{std::string(r.longname),
+                                     std::string(r.shortname),
+                                     r.at.line,
+                                     {},
+                                     {},
+                                     0,
+                                     0};
+                      if (std::optional<Entry> e = reg.find(r.longname)) {
+                        f.code = e->code;
+                        f.registry_path = absolute_of(report.path(e->at.file));
+                        f.registry_line = e->at.line;
+                      }
+                      info->facilities.push_back(std::move(f));
+                      if (base.facility) base.facility(r);
+                    },
+                    [&](const CodeRecord& r) {
+                      info->codes.push_back(
+                          {std::string(r.longname), std::string(r.shortname),
+                           std::string(r.shortname) + std::string(r.name),
+                           std::string(r.args), std::string(r.written),
+                           std::string(r.severity), r.number, r.at.line});
+                      if (!info->facilities.empty())
+                        ++info->facilities.back().codes;
+                      if (base.code) base.code(r);
+                    }};
+  for (const std::string& f : files) {
+    info = &files_[absolute_of(f)];
+    definitions.lint(f, sinks);
+  }
+  if (check) check->finish();
+  Collector collector(p.root, found_);
+  report.print(collector);
+}
+
+void Server::publish() {
+  std::set<std::string> now;
+  for (const auto& [path, list] : found_) now.insert(path);
+  for (const auto& [path, text] : open_) now.insert(path);
+  std::set<std::string> all = now;
+  all.insert(published_.begin(), published_.end());
+  for (const std::string& path : all) {
+    std::string list;
+    auto it = found_.find(path);
+    if (it != found_.end())
+      for (const Found& f : it->second)
+        list += (list.empty() ? "" : ",") + diagnostic(path, f);
+    notify("textDocument/publishDiagnostics",
+           "{\"uri\":" + json_string(path_to_uri(path)) + ",\"diagnostics\":[" +
+               list + "]}");
+  }
+  published_ = now;
+}
+
+const std::string& Server::text_of(const std::string& path) {
+  auto open = open_.find(path);
+  if (open != open_.end()) return open->second;
+  auto it = disk_.find(path);
+  if (it != disk_.end()) return it->second;
+  std::string text;
+  int err = 0;
+  if (InStream in = open_readable(path, err); in && !read_whole(in.get(), text))
+    text.clear();
+  return disk_[path] = std::move(text);
+}
+
+std::string Server::range(const std::string& path, LineNo line,
+                          std::size_t start, std::size_t end) {
+  std::size_t l = line > 0 ? line - 1 : 0;
+  std::string_view text = line_of(text_of(path), l);
+  auto pos = [&](std::size_t byte) {
+    return "{\"line\":" + std::to_string(l) +
+           ",\"character\":" + std::to_string(units_before(text, byte, enc_)) +
+           "}";
+  };
+  return "{\"start\":" + pos(start) + ",\"end\":" + pos(end) + "}";
+}
+
+std::string Server::line_range(const std::string& path, LineNo line) {
+  return range(path, line, 0,
+               line_of(text_of(path), line > 0 ? line - 1 : 0).size());
+}
+
+// The first word of the line that is `word`, or the whole line.
+std::string Server::word_range(const std::string& path, LineNo line,
+                               std::string_view word) {
+  std::string_view text = line_of(text_of(path), line > 0 ? line - 1 : 0);
+  for (std::size_t i = 0; !word.empty() && i + word.size() <= text.size();
+       ++i) {
+    bool starts = i == 0 || text[i - 1] == ' ' || text[i - 1] == '\t';
+    std::size_t end = i + word.size();
+    bool ends = end == text.size() || text[end] == ' ' || text[end] == '\t';
+    if (starts && ends && text.compare(i, word.size(), word) == 0)
+      return range(path, line, i, end);
+  }
+  return line_range(path, line);
+}
+
+std::string Server::location(const std::string& path, const std::string& r) {
+  return "{\"uri\":" + json_string(path_to_uri(path)) + ",\"range\":" + r + "}";
+}
+
+// Columns are 1-based bytes, the end one past the last; none, the line.
+std::string Server::diagnostic(const std::string& path, const Found& f) {
+  const Diagnostic& d = f.d;
+  const RuleInfo& rule = rule_info(d.rule);
+  auto place = [this](const std::string& p, const Place& at) {
+    if (at.column == 0) return line_range(p, at.line);
+    std::uint32_t end = at.end_column > at.column ? at.end_column : at.column;
+    return range(p, at.line, at.column - 1, end - 1);
+  };
+  int severity = rule.kind == Kind::error     ? 1
+                 : rule.kind == Kind::warning ? 2
+                                              : 3;
+  std::string out =
+      "{\"range\":" + place(path, d.at) +
+      ",\"severity\":" + std::to_string(severity) +
+      ",\"code\":" + json_string(rule.id) +
+      ",\"codeDescription\":{\"href\":" + json_string(MANUAL_URI) +
+      "},\"source\":\"tarvex-lint\",\"message\":" + json_string(d.text);
+  if (!d.notes.empty()) {
+    out += ",\"relatedInformation\":[";
+    for (std::size_t i = 0; i < d.notes.size(); ++i)
+      out += (i ? "," : "") + std::string("{\"location\":") +
+             location(f.note_paths[i], place(f.note_paths[i], d.notes[i].at)) +
+             ",\"message\":" + json_string(d.notes[i].text) + "}";
+    out += "]";
+  }
+  return out + "}";
+}
+
+std::optional<Server::Cursor> Server::cursor(const Json* params) {
+  const Json* doc = params ? params->member("textDocument") : nullptr;
+  const std::string* uri = string_member(doc, "uri");
+  const Json* pos = params ? params->member("position") : nullptr;
+  long line = number_member(pos, "line");
+  long character = number_member(pos, "character");
+  if (!uri || line < 0 || character < 0) return std::nullopt;
+  Cursor c;
+  c.path = absolute_of(uri_to_path(*uri));
+  c.line = static_cast<LineNo>(line + 1);
+  c.text = line_of(text_of(c.path), static_cast<std::size_t>(line));
+  c.byte = byte_at(c.text, static_cast<std::uint32_t>(character), enc_);
+  return c;
+}
+
+const CodeInfo* Server::code_at(const Cursor& c) const {
+  auto it = files_.find(c.path);
+  if (it == files_.end()) return nullptr;
+  const std::vector<CodeInfo>& codes = it->second.codes;
+  auto code = std::find_if(codes.begin(), codes.end(), [&c](const CodeInfo& k) {
+    return k.line == c.line;
+  });
+  return code == codes.end() ? nullptr : &*code;
+}
+
+const FacilityInfo* Server::facility_at(const Cursor& c) const {
+  auto it = files_.find(c.path);
+  if (it == files_.end()) return nullptr;
+  return find_facility(
+      it->second, [&c](const FacilityInfo& f) { return f.line == c.line; });
+}
+
+// The file's own facility of the name, else another file's.
+const FacilityInfo* Server::facility_named(const std::string& path,
+                                           const std::string& longname) const {
+  auto named = [&longname](const FacilityInfo& f) {
+    return f.longname == longname;
+  };
+  auto own = files_.find(path);
+  const FacilityInfo* found =
+      own == files_.end() ? nullptr : find_facility(own->second, named);
+  for (auto it = files_.begin(); !found && it != files_.end(); ++it)
+    found = find_facility(it->second, named);
+  return found;
+}
+
+std::string hex(long value) {
+  unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value)
+                                      : static_cast<unsigned long>(value);
+  std::string digits;
+  for (int shift = static_cast<int>(sizeof magnitude * 8) - 8; shift >= 0;
+       shift -= 8)
+    append_hex(digits, static_cast<unsigned char>(magnitude >> shift), true);
+  std::size_t first =
+      std::min(digits.find_first_not_of('0'), digits.size() - 1);
+  return (value < 0 ? "-0x" : "0x") + digits.substr(first);
+}
+
+std::string registry_text(const FacilityInfo& f) {
+  if (!f.code) return "not in the registry";
+  return "facility code " + std::to_string(*f.code) + ", " + f.registry_path +
+         ":" + std::to_string(f.registry_line);
+}
+
+std::string Server::hover(const Json* params) {
+  std::optional<Cursor> c = cursor(params);
+  if (!c) return "null";
+  std::string text;
+  if (const CodeInfo* code = code_at(*c)) {
+    const FacilityInfo* f = facility_named(c->path, code->facility);
+    text = "**" + code->name + "**";
+    if (f && f->code) {
+      long value =
+          *f->code * (OFFSET_MASK + 1L) + static_cast<long>(code->number);
+      text += " = " + std::to_string(value) + " (" + hex(value) + ")";
+    }
+    text += "\n\nfacility " + code->facility + " (" +
+            (f ? registry_text(*f) : std::string("not in the registry")) +
+            "), number " + std::to_string(code->number) + "\n\nseverity " +
+            code->severity + ", argument word '" + code->args + "'\n\ntext " +
+            std::string(trim_right(code->written));
+  } else if (const FacilityInfo* f = facility_at(*c)) {
+    text = "facility **" + f->longname + "**, prefix " + f->shortname + "\n\n" +
+           registry_text(*f);
+    if (f->code && f->codes > 0) {
+      long first = *f->code * (OFFSET_MASK + 1L);
+      long last = first + static_cast<long>(f->codes) - 1;
+      text += "\n\ncodes " + std::to_string(first) + " to " +
+              std::to_string(last) + " (" + hex(first) + " to " + hex(last) +
+              ")";
+    }
+  } else {
+    return "null";
+  }
+  return "{\"contents\":{\"kind\":\"markdown\",\"value\":" + json_string(text) +
+         "}}";
+}
+
+std::string Server::definition(const Json* params) {
+  std::optional<Cursor> c = cursor(params);
+  const FacilityInfo* f = c ? facility_at(*c) : nullptr;
+  if (!f || !f->code) return "null";
+  return location(f->registry_path,
+                  line_range(f->registry_path, f->registry_line));
+}
+
+std::string Server::references(const Json* params) {
+  std::optional<Cursor> c = cursor(params);
+  if (!c) return "null";
+  std::vector<std::string> out;
+  if (const CodeInfo* code = code_at(*c)) {
+    std::string name = code->name;
+    for (const auto& [path, info] : files_)
+      for (const CodeInfo& other : info.codes)
+        if (other.name == name)
+          out.push_back(location(
+              path,
+              word_range(
+                  path, other.line,
+                  std::string_view(other.name).substr(other.prefix.size()))));
+  } else if (const FacilityInfo* f = facility_at(*c)) {
+    std::string name = f->longname;
+    std::set<std::pair<std::string, LineNo>> entries;
+    for (const auto& [path, info] : files_)
+      for (const FacilityInfo& other : info.facilities)
+        if (other.longname == name) {
+          out.push_back(location(path, word_range(path, other.line, name)));
+          if (other.code)
+            entries.insert({other.registry_path, other.registry_line});
+        }
+    for (const auto& [path, line] : entries)
+      out.push_back(location(path, word_range(path, line, name)));
+  }
+  std::string list;
+  for (const std::string& l : out) list += (list.empty() ? "" : ",") + l;
+  return "[" + list + "]";
+}
+
+std::string Server::highlights(const Json* params) {
+  std::optional<Cursor> c = cursor(params);
+  if (!c) return "null";
+  if (const CodeInfo* code = code_at(*c))
+    return "[{\"range\":" +
+           word_range(
+               c->path, code->line,
+               std::string_view(code->name).substr(code->prefix.size())) +
+           "}]";
+  if (const FacilityInfo* f = facility_at(*c))
+    return "[{\"range\":" + word_range(c->path, f->line, f->longname) + "}]";
+  return "[]";
+}
+
+std::string Server::document_symbols(const Json* params) {
+  const Json* doc = params ? params->member("textDocument") : nullptr;
+  const std::string* uri = string_member(doc, "uri");
+  if (!uri) return "null";
+  std::string path = absolute_of(uri_to_path(*uri));
+  auto it = files_.find(path);
+  if (it == files_.end()) return "[]";
+  const FileInfo& info = it->second;
+  std::string out;
+  for (const FacilityInfo& f : info.facilities) {
+    std::string children;
+    LineNo last = f.line;
+    for (const CodeInfo& code : info.codes) {
+      if (code.facility != f.longname || code.line < f.line) continue;
+      last = std::max(last, code.line);
+      std::string word_r =
+          word_range(path, code.line,
+                     std::string_view(code.name).substr(code.prefix.size()));
+      children += (children.empty() ? "" : ",") + std::string("{\"name\":") +
+                  json_string(code.name) +
+                  ",\"kind\":" + std::to_string(SYMBOL_CONSTANT) +
+                  ",\"range\":" + line_range(path, code.line) +
+                  ",\"selectionRange\":" + word_r + "}";
+    }
+    std::string_view end_line = line_of(text_of(path), last - 1);
+    std::string full =
+        "{\"start\":{\"line\":" + std::to_string(f.line - 1) +
+        ",\"character\":0},\"end\":{\"line\":" + std::to_string(last - 1) +
+        ",\"character\":" +
+        std::to_string(units_before(end_line, end_line.size(), enc_)) + "}}";
+    if (!out.empty()) out += ',';
+    out += "{\"name\":" + json_string(f.longname);
+    out += ",\"detail\":" + json_string(f.shortname);
+    out += ",\"kind\":" + std::to_string(SYMBOL_MODULE);
+    out += ",\"range\":" + full;
+    out += ",\"selectionRange\":" + word_range(path, f.line, f.longname);
+    out += ",\"children\":[" + children + "]}";
+  }
+  return "[" + out + "]";
+}
+
+bool contains_folded(const std::string& name, const std::string& query) {
+  auto fold = [](std::string s) {
+    for (char& c : s)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  return fold(name).find(fold(query)) != std::string::npos;
+}
+
+std::string Server::workspace_symbols(const Json* params) {
+  const std::string* q = string_member(params, "query");
+  std::string query = q ? *q : "";
+  std::string out;
+  auto add = [&](const std::string& name, int kind,
+                 const std::string& container, const std::string& loc) {
+    out += (out.empty() ? "" : ",") + std::string("{\"name\":") +
+           json_string(name) + ",\"kind\":" + std::to_string(kind) +
+           ",\"containerName\":" + json_string(container) +
+           ",\"location\":" + loc + "}";
+  };
+  for (const auto& [path, info] : files_) {
+    for (const FacilityInfo& f : info.facilities)
+      if (contains_folded(f.longname, query))
+        add(f.longname, SYMBOL_MODULE, "",
+            location(path, line_range(path, f.line)));
+    for (const CodeInfo& code : info.codes)
+      if (contains_folded(code.name, query))
+        add(code.name, SYMBOL_CONSTANT, code.facility,
+            location(path, line_range(path, code.line)));
+  }
+  return "[" + out + "]";
+}
+
+// Offers what may stand where the cursor is: a directive at the start of a
+// line, a severity word or a registry name after its directive.
+std::string Server::completion(const Json* params) {
+  std::optional<Cursor> c = cursor(params);
+  if (!c) return "null";
+  std::string_view before = c->text.substr(0, c->byte);
+  std::size_t lead = 0;
+  while (lead < before.size() && is_blank(before[lead])) ++lead;
+  std::string_view typed = before.substr(lead);
+  std::size_t blank = typed.find_first_of(" \t");
+  std::vector<std::string> items;
+  int kind = COMPLETION_KEYWORD;
+  std::size_t from = c->byte;
+  if (!typed.empty() && typed[0] == '.' && blank == std::string_view::npos) {
+    from = lead;
+    items.assign(std::begin(DIRECTIVES), std::end(DIRECTIVES));
+  } else if (blank != std::string_view::npos && typed[0] == '.') {
+    std::string_view keyword = typed.substr(0, blank);
+    std::string_view rest = typed.substr(blank);
+    std::size_t skip = rest.find_first_not_of(" \t");
+    rest =
+        skip == std::string_view::npos ? std::string_view() : rest.substr(skip);
+    if (rest.find_first_of(" \t") != std::string_view::npos) return "[]";
+    from = c->byte - rest.size();
+    if (keyword == ".severity") {
+      std::copy_if(std::begin(SEVERITY_WORDS), std::end(SEVERITY_WORDS),
+                   std::back_inserter(items),
+                   [](const char* word) { return is_severity_name(word); });
+      kind = COMPLETION_ENUM_MEMBER;
+    }
+    if (keyword == ".facility") {
+      if (const Project* p = project_of(c->path)) items = p->registry_names;
+      kind = COMPLETION_MODULE;
+    }
+  }
+  std::string r = range(c->path, c->line, from, c->byte);
+  std::string out;
+  std::set<std::string> seen;
+  for (const std::string& label : items)
+    if (seen.insert(label).second)
+      out += (out.empty() ? "" : ",") + std::string("{\"label\":") +
+             json_string(label) + ",\"kind\":" + std::to_string(kind) +
+             ",\"textEdit\":{\"range\":" + r +
+             ",\"newText\":" + json_string(label) + "}}";
+  return "[" + out + "]";
+}
+
+// The linter's suggestion for a diagnostic, titled as a client lists it.
+std::optional<Suggestion> Server::suggestion(const std::string& path,
+                                             const Found& f) {
+  if (!f.d.fix) return std::nullopt;
+  const Fix& fix = *f.d.fix;
+  std::string word(trim_right(fix.replacement));
+  std::string title =
+      f.d.rule != Rule::conversions_mismatch ? "Change to '" + word + "'"
+      : word.empty()                         ? "Remove the argument word"
+                     : "Set the argument word to '" + word + "'";
+  std::uint32_t start = fix.at.column > 0 ? fix.at.column - 1 : 0;
+  std::uint32_t end =
+      fix.at.end_column > fix.at.column ? fix.at.end_column - 1 : start;
+  return Suggestion{title,
+                    "{\"range\":" + range(path, fix.at.line, start, end) +
+                        ",\"newText\":" + json_string(fix.replacement) + "}"};
+}
+
+std::string Server::code_actions(const Json* params) {
+  const Json* doc = params ? params->member("textDocument") : nullptr;
+  const std::string* uri = string_member(doc, "uri");
+  const Json* r = params ? params->member("range") : nullptr;
+  if (!uri || !r) return "null";
+  std::string path = absolute_of(uri_to_path(*uri));
+  long first = number_member(r->member("start"), "line") + 1;
+  long last = number_member(r->member("end"), "line") + 1;
+  const Json* ctx = params->member("context");
+  const Json* only = ctx ? ctx->member("only") : nullptr;
+  auto wanted = [only](std::string_view kind) {
+    return !only ||
+           std::any_of(only->items.begin(), only->items.end(),
+                       [kind](const Json& k) {
+                         return kind.substr(0, k.text.size()) == k.text;
+                       });
+  };
+  auto it = found_.find(path);
+  if (it == found_.end()) return "[]";
+  std::string out;
+  std::string all;
+  for (const Found& f : it->second) {
+    std::optional<Suggestion> found = suggestion(path, f);
+    if (!found) continue;
+    const Suggestion& fix = *found;
+    const std::string& edit = fix.edit;
+    all += (all.empty() ? "" : ",") + edit;
+    long line = static_cast<long>(f.d.at.line);
+    if (!wanted("quickfix") || line < first || line > last) continue;
+    if (!out.empty()) out += ',';
+    out += "{\"title\":" + json_string(fix.title);
+    out += ",\"kind\":\"quickfix\",\"isPreferred\":true,\"diagnostics\":[";
+    out += diagnostic(path, f);
+    out += "],\"edit\":{\"changes\":{" + json_string(path_to_uri(path));
+    out += ":[" + edit + "]}}}";
+  }
+  if (!all.empty() && only && wanted("source.fixAll"))
+    out += (out.empty() ? "" : ",") +
+           std::string(
+               "{\"title\":\"Apply every suggestion of tarvex-lint\","
+               "\"kind\":\"source.fixAll\",\"edit\":{\"changes\":{") +
+           json_string(path_to_uri(path)) + ":[" + all + "]}}}";
+  return "[" + out + "]";
+}
+
+bool is_released(const Baseline& base, const CodeInfo& code) {
+  return std::any_of(base.facilities.begin(), base.facilities.end(),
+                     [&code](const StableFacility& f) {
+                       return f.name == code.facility &&
+                              std::any_of(f.codes.begin(), f.codes.end(),
+                                          [&code](const StableCode& c) {
+                                            return c.name == code.name;
+                                          });
+                     });
+}
+
+// Before a code that a release has, how many released codes a line
+// inserted above it would move: it and the released ones after it.
+std::size_t released_after(const Baseline* base,
+                           const std::vector<CodeInfo>& codes,
+                           const CodeInfo& code) {
+  if (!base || !is_released(*base, code)) return 0;
+  return static_cast<std::size_t>(
+      std::count_if(codes.begin(), codes.end(), [&](const CodeInfo& c) {
+        return c.facility == code.facility && c.number >= code.number &&
+               is_released(*base, c);
+      }));
+}
+
+std::string Server::inlay_hints(const Json* params) {
+  const Json* doc = params ? params->member("textDocument") : nullptr;
+  const std::string* uri = string_member(doc, "uri");
+  if (!uri) return "null";
+  std::string path = absolute_of(uri_to_path(*uri));
+  auto it = files_.find(path);
+  if (it == files_.end()) return "[]";
+  const Project* project = project_of(path);
+  const Baseline* base =
+      project && project->baseline ? &*project->baseline : nullptr;
+  std::string out;
+  for (const CodeInfo& code : it->second.codes) {
+    if (std::size_t moved = released_after(base, it->second.codes, code);
+        moved > 0) {
+      if (!out.empty()) out += ',';
+      out += "{\"position\":{\"line\":" + std::to_string(code.line - 1);
+      out += ",\"character\":0},\"label\":";
+      out += json_string("a line here renumbers " + std::to_string(moved) +
+                         " released");
+      out += ",\"paddingRight\":true}";
+    }
+    const FacilityInfo* f = facility_named(path, code.facility);
+    std::string label = "#" + std::to_string(code.number);
+    if (f && f->code)
+      label += " = " + std::to_string(*f->code * (OFFSET_MASK + 1L) +
+                                      static_cast<long>(code.number));
+    std::string_view line = line_of(text_of(path), code.line - 1);
+    out += (out.empty() ? "" : ",") + std::string("{\"position\":{\"line\":") +
+           std::to_string(code.line - 1) + ",\"character\":" +
+           std::to_string(units_before(line, line.size(), enc_)) +
+           "},\"label\":" + json_string(label) + ",\"paddingLeft\":true}";
+  }
+  return "[" + out + "]";
+}
+
+// A code's name within its file; a name that a release has is part of
+// what the release promised, and stays.
+std::optional<std::string> Server::rename(const Json* params, bool prepare,
+                                          std::string& problem) {
+  std::optional<Cursor> c = cursor(params);
+  const CodeInfo* code = c ? code_at(*c) : nullptr;
+  if (!code) {
+    problem = "only the name of a code line can be renamed";
+    return std::nullopt;
+  }
+  auto released = [code](const StableFacility& f) {
+    return std::any_of(
+        f.codes.begin(), f.codes.end(),
+        [code](const StableCode& sc) { return sc.name == code->name; });
+  };
+  if (const Project* p = project_of(c->path);
+      p && p->baseline &&
+      std::any_of(p->baseline->facilities.begin(),
+                  p->baseline->facilities.end(), released)) {
+    problem = code->name + " is released in the baseline " + p->baseline->path +
+              "; a new name would break its users";
+    return std::nullopt;
+  }
+  std::string at =
+      word_range(c->path, code->line,
+                 std::string_view(code->name).substr(code->prefix.size()));
+  if (prepare) return at;
+  const std::string* new_name = string_member(params, "newName");
+  std::string word = new_name ? *new_name : "";
+  if (word.compare(0, code->prefix.size(), code->prefix) == 0)
+    word = word.substr(code->prefix.size());
+  if (word.empty() || !is_identifier(code->prefix + word)) {
+    problem = "'" + (new_name ? *new_name : "") + "' is no name for a code";
+    return std::nullopt;
+  }
+  return "{\"changes\":{" + json_string(path_to_uri(c->path)) +
+         ":[{\"range\":" + at + ",\"newText\":" + json_string(word) + "}]}}";
+}
+
+}  // namespace
+
+int serve_lsp(const ReadProjectOptions& read_options) {
+#ifdef _WIN32
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  Server server(read_options);
+  return server.run();
+}
