@@ -489,7 +489,7 @@ struct NoteRecord {
 struct RecordSinks {
   std::function<void(const FacilityRecord&)> facility;
   std::function<void(const CodeRecord&)> code;
-  std::function<void(const NoteRecord&)> note;
+  std::function<void(const NoteRecord&)> note = {};  // may be left out
 };
 
 // Where tarvex writes each file's outputs, as the build runs it.
