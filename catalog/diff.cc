@@ -31,6 +31,8 @@ std::vector<StableFacility> as_stable(const Catalog& catalog) {
     s.registry_file = f.registry_file;
     s.registry_line = f.registry_line;
     s.file = f.file;
+    if (!f.doc.empty()) s.doc = f.doc;
+    if (!f.url.empty()) s.url = f.url;
     for (const CatalogError& e : f.errors) {
       StableCode& c = s.codes.emplace_back();
       c.name = f.prefix + std::string(e.name);
@@ -40,6 +42,9 @@ std::vector<StableFacility> as_stable(const Catalog& catalog) {
       c.args = e.args;
       c.text = e.text;
       c.line = e.line;
+      if (!e.doc.empty()) c.doc = e.doc;
+      if (!e.url.empty()) c.url = e.url;
+      c.deprecated = e.deprecated;
     }
   }
   return now;
