@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tarvex.h"
+#include "core.h"
 
 int main(int argc, char** argv) {
   start_run("cut: out of memory\n");

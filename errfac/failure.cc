@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "tarvex.h"
+#include "core.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "tarvex.h"
+#include "core.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // header of #defines and a C source with the error table and init routine.
 // This file is the driver (command line and per-file cycle), the definition
 // reader and the facility registry lookup.
-#include "tarvex.h"
+#include "core.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "tarvex.h"
+#include "core.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {

@@ -15,7 +15,7 @@
 #include "ErrFac.h"
 #include "jsonread.h"
 #include "lint.h"
-#include "tarvex.h"
+#include "core.h"
 
 namespace {
 

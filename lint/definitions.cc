@@ -10,7 +10,7 @@
 #include "ErrFac.h"
 #include "errors.h"
 #include "lint.h"
-#include "tarvex.h"
+#include "core.h"
 
 namespace {
 

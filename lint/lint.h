@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "tarvex.h"
+#include "core.h"
 
 enum class Kind { error, warning, note };
 // As compilers write it, and as SARIF names the level.

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "lint.h"
-#include "tarvex.h"
+#include "core.h"
 
 namespace {
 

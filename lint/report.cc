@@ -8,7 +8,7 @@
 #include <map>
 
 #include "lint.h"
-#include "tarvex.h"
+#include "core.h"
 
 Report report;
 

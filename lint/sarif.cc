@@ -5,7 +5,7 @@
 #include <map>
 
 #include "document.h"
-#include "tarvex.h"
+#include "core.h"
 
 namespace {
 

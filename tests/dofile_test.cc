@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tarvex.h"
+#include "core.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "posix.h"
-#include "tarvex.h"
+#include "core.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tarvex.h"
+#include "core.h"
 
 namespace {
 

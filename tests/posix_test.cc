@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tarvex.h"
+#include "core.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "tarvex.h"
+#include "core.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
-// What the modules of the generator share: the driver's per-cycle state, the
-// failure path, the file helpers and the scanners.
-#ifndef TARVEX_TARVEX_H
-#define TARVEX_TARVEX_H
+// The core library's interface, which the generator, tarvex-lint and
+// tarvex-catalog build on: the driver's per-cycle state, the failure path, the
+// file helpers and the scanners.
+#ifndef TARVEX_CORE_H
+#define TARVEX_CORE_H
 
 #include <cstdint>
 #include <cstdio>
@@ -248,4 +249,4 @@ const RegistryEntry* look_up(InFile in_file) {
   return nullptr;
 }
 
-#endif  // TARVEX_TARVEX_H
+#endif  // TARVEX_CORE_H
