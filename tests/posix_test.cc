@@ -2,7 +2,6 @@
 // opens to be read, reading a pipe, and what an output says when it fails.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -103,15 +103,15 @@ class Scratch : public ::testing::Test {
     rmdir(dir_.c_str());
   }
   std::string at(const std::string& name) const { return dir_ + "/" + name; }
+  // Through std::filesystem, whose reading is large-file ready: a 32-bit
+  // readdir() under qemu-user meets the host's 64-bit directory offsets
+  // and reads nothing.
   std::vector<std::string> entries() const {
     std::vector<std::string> names;
-    DIR* d = opendir(dir_.c_str());
-    if (!d) return names;
-    while (struct dirent* e = readdir(d)) {
-      std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(d);
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir_, ec), end;
+         !ec && it != end; it.increment(ec))
+      names.push_back(it->path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
