@@ -211,7 +211,7 @@ std::optional<int> parse_options(const CommandLine& line, int argc, char** argv,
 // Under -q a run that succeeds says nothing, and one that fails in writing
 // after all gives its warnings before its message, as a failure does.
 void hold_report() {
-  hold_trace();
+  trace_only_on_failure();
   // Written and read back only here, so its close loses nothing.
   InStream f(std::tmpfile());
   if (!f) {

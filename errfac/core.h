@@ -38,7 +38,7 @@ void trace_name(std::string_view name);
 // From now on the trace is kept instead of written: a run that succeeds
 // writes nothing to standard error, one that fails writes the whole trace
 // before its message, as it would have without this.
-void hold_trace();
+void trace_only_on_failure();
 // Writes the one message of a failure, removes the files marked for removal
 // and ends the run with status 1.
 [[noreturn]] void fatal(const std::string& msg);

@@ -22,12 +22,12 @@ char pending[8192];
 std::size_t pending_used = 0;
 
 // The trace of a quiet run, written out only by a failure.
-bool holding = false;
-std::string held;
+bool quiet = false;
+std::string quiet_trace;
 
 void write_trace(const char* p, std::size_t n) {
-  if (holding)
-    held.append(p, n);
+  if (quiet)
+    quiet_trace.append(p, n);
   else
     write_stderr(p, n);
 }
@@ -37,10 +37,10 @@ void write_pending() {
   pending_used = 0;
 }
 
-void write_held() {
-  write_stderr(held.data(), held.size());
-  held.clear();
-  holding = false;
+void write_quiet_trace() {
+  write_stderr(quiet_trace.data(), quiet_trace.size());
+  quiet_trace.clear();
+  quiet = false;
 }
 
 bool fits_pending(std::size_t n) { return n <= sizeof pending - pending_used; }
@@ -54,7 +54,7 @@ void add_pending(std::string_view text) {
 [[noreturn]] void out_of_memory() {
   block_events();
   (void)std::fflush(stderr);
-  write_stderr(held.data(), held.size());
+  write_stderr(quiet_trace.data(), quiet_trace.size());
   write_stderr(pending, pending_used);
   write_stderr(oom_text, std::strlen(oom_text));
   remove_marked();
@@ -91,14 +91,14 @@ void trace_name(std::string_view name) {
   add_pending(" ");
 }
 
-void hold_trace() { holding = true; }
+void trace_only_on_failure() { quiet = true; }
 
 // An output left empty or cut short would look up to date to a build tool,
 // so what the failing cycle made goes; outputs of completed cycles stay.
 void fatal(const std::string& msg) {
-  if (holding) {
+  if (quiet) {
     write_pending();
-    write_held();
+    write_quiet_trace();
   }
   trace(msg);
   SignalsHeld held;

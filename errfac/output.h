@@ -11,21 +11,21 @@
 #include "platform.h"
 
 // The buffer in front of an output's file. The first failed write is kept,
-// with its errno value, and what follows is dropped; one that holds keeps
-// everything in memory until write_held().
+// with its errno value, and what follows is dropped; one told to keep keeps
+// everything in memory until write_kept().
 class FileBuf : public OutBuf {
  public:
   FileBuf();
   FileBuf(const FileBuf&) = delete;
   FileBuf& operator=(const FileBuf&) = delete;
   ~FileBuf() = default;
-  void attach(NativeFile file, bool hold);
+  void attach(NativeFile file, bool keep);
   // Writes out what is buffered; false when any write failed.
   bool flush_all();
-  // How much is held, all of it, once what is buffered is added.
-  std::size_t held_size();
-  // Writes out what was held, and from then on writes through.
-  bool write_held();
+  // How much is kept, all of it, once what is buffered is added.
+  std::size_t kept_size();
+  // Writes out what was kept, and from then on writes through.
+  bool write_kept();
   // The errno value of the write that failed.
   int error() const { return err_; }
   // From now on a copy of what is written is kept, for same_as().
@@ -36,10 +36,10 @@ class FileBuf : public OutBuf {
  private:
   void drain(const char* p, std::size_t n) override;
   NativeFile file_ = -1;
-  bool hold_ = false;
+  bool keep_ = false;
   bool failed_ = false;
   int err_ = 0;
-  std::string held_;
+  std::string kept_;
   bool keep_copy_ = false;
   std::string copy_;
 };

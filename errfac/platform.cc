@@ -48,14 +48,14 @@ std::string temporary_name(const std::string& name) {
 
 FileBuf::FileBuf() : OutBuf(BUF_SIZE) {}
 
-void FileBuf::attach(NativeFile file, bool hold) {
+void FileBuf::attach(NativeFile file, bool keep) {
   file_ = file;
-  hold_ = hold;
+  keep_ = keep;
 }
 
 void FileBuf::drain(const char* p, std::size_t n) {
-  if (hold_) {
-    held_.append(p, n);
+  if (keep_) {
+    kept_.append(p, n);
     return;
   }
   if (keep_copy_) copy_.append(p, n);
@@ -71,19 +71,19 @@ bool FileBuf::flush_all() {
 
 bool FileBuf::same_as(const std::string& text) {
   flush();
-  return (hold_ ? held_ : copy_) == text;
+  return (keep_ ? kept_ : copy_) == text;
 }
 
-std::size_t FileBuf::held_size() {
+std::size_t FileBuf::kept_size() {
   flush();
-  return held_.size();
+  return kept_.size();
 }
 
-bool FileBuf::write_held() {
+bool FileBuf::write_kept() {
   flush();
-  hold_ = false;
-  drain(held_.data(), held_.size());
-  std::string().swap(held_);
+  keep_ = false;
+  drain(kept_.data(), kept_.size());
+  std::string().swap(kept_);
   return !failed_;
 }
 

@@ -330,17 +330,17 @@ class PosixOutput final : public Output::Impl {
   std::optional<std::string> old_content() const override;
 
  private:
-  enum class Mode { kUnnamed, kNamed, kStreamed, kHeld };
+  enum class Mode { kUnnamed, kNamed, kStreamed, kInPlace };
   struct Dir;
   int dirfd() const;
   bool open_old(const PosixOutput* sibling, int& fd, OutputFailure& failed);
   int open_temporary(const struct stat* old);
   int open_named(mode_t mode);
-  bool open_held(int fd, OutputFailure& failed);
+  bool open_in_place(int fd, OutputFailure& failed);
   bool name_unnamed(OutputFailure& failed);
   std::optional<bool> link_as_new(OutputFailure& failed);
   bool still_in_place() const;
-  bool write_held(OutputFailure& failed);
+  bool write_in_place(OutputFailure& failed);
   void mark(const std::string& name);
   void unmark();
 
@@ -402,7 +402,7 @@ bool PosixOutput::open(const PosixOutput* sibling, OutputFailure& failed) {
   if (fd >= 0) old_ = id_of(st);
   int err = open_temporary(fd >= 0 ? &st : nullptr);
   if (err == 0) return true;
-  if (is_unwritable(err)) return open_held(old.release(), failed);
+  if (is_unwritable(err)) return open_in_place(old.release(), failed);
   // Writing in place after any other failure (a full disk, no inodes) would
   // lose the old content to the next failure.
   return failed_to_write(failed, err);
@@ -534,8 +534,8 @@ int PosixOutput::open_named(mode_t mode) {
 // No temporary may be made beside the file, so the file itself is written,
 // but only at commit(), once the cycle has all of its content: a failure
 // before that leaves it as it was. A file made here is removed by a failure.
-bool PosixOutput::open_held(int fd, OutputFailure& failed) {
-  mode_ = Mode::kHeld;
+bool PosixOutput::open_in_place(int fd, OutputFailure& failed) {
+  mode_ = Mode::kInPlace;
   in_place_ = true;
   if (fd < 0) {
     SignalsHeld held;
@@ -552,7 +552,7 @@ bool PosixOutput::open_held(int fd, OutputFailure& failed) {
 
 // An unnamed temporary stays open until commit() names it.
 bool PosixOutput::close(OutputFailure& failed) {
-  if (mode_ == Mode::kHeld) return true;
+  if (mode_ == Mode::kInPlace) return true;
   bool ok = buf_.flush_all();
   int err = buf_.error();
   if (mode_ != Mode::kUnnamed) {
@@ -610,7 +610,7 @@ std::optional<bool> PosixOutput::link_as_new(OutputFailure& failed) {
 // step with no errno value: no call failed. The temporary that is to
 // replace an old file is named here, so that its commit is one rename.
 bool PosixOutput::prepare(bool keep_old, OutputFailure& failed) {
-  if (mode_ == Mode::kHeld) unchanged_ = same_as_old();
+  if (mode_ == Mode::kInPlace) unchanged_ = same_as_old();
   if (mode_ != Mode::kUnnamed && mode_ != Mode::kNamed) return true;
   SignalsHeld held;
   if (!still_in_place()) return failed_to_write(failed, 0);
@@ -646,7 +646,7 @@ bool PosixOutput::prepare(bool keep_old, OutputFailure& failed) {
 }
 
 bool PosixOutput::commit(OutputFailure& failed) {
-  if (mode_ == Mode::kHeld) return write_held(failed);
+  if (mode_ == Mode::kInPlace) return write_in_place(failed);
   if (mode_ != Mode::kUnnamed && mode_ != Mode::kNamed) return true;
   SignalsHeld held;
   if (!still_in_place()) return failed_to_write(failed, 0);
@@ -732,14 +732,14 @@ bool reserve(int fd, off_t size) {
 // leave the file part old and part new. Once overwriting starts, the file
 // is this run's to remove should the write fail (which a directory that may
 // not be written to does not allow).
-bool PosixOutput::write_held(OutputFailure& failed) {
+bool PosixOutput::write_in_place(OutputFailure& failed) {
   SignalsHeld held;
-  auto size = static_cast<off_t>(buf_.held_size());
+  auto size = static_cast<off_t>(buf_.kept_size());
   bool ok = reserve(fd_, size);
   int err = errno;
   if (ok) {
     if (!marked_) mark(name_);
-    ok = buf_.write_held();
+    ok = buf_.write_kept();
     err = buf_.error();
     if (ok && ftruncate(fd_, size) != 0) {
       ok = false;

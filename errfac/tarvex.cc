@@ -371,7 +371,7 @@ int take_option(int argc, char** argv, int iarg) {
   if (letter == 'R' || letter == 'r') {
     return take_directory(argc, argv, iarg, regdirname);
   } else if (letter == 'q' && arg.size() == 2) {
-    hold_trace();
+    trace_only_on_failure();
   } else if (letter == 'n' && arg.size() == 2) {
     with_names = true;
   } else if (letter == 'p' && arg.size() == 2) {

@@ -354,12 +354,12 @@ class WindowsOutput final : public Output::Impl {
   std::optional<std::string> old_content() const override;
 
  private:
-  enum class Mode { kTemporary, kStreamed, kHeld };
+  enum class Mode { kTemporary, kStreamed, kInPlace };
   bool open_temporary(Handle& old, OutputFailure& failed);
-  bool open_held(Handle& old, OutputFailure& failed);
+  bool open_in_place(Handle& old, OutputFailure& failed);
   bool still_in_place() const;
   bool replace(OutputFailure& failed);
-  bool write_held(OutputFailure& failed);
+  bool write_in_place(OutputFailure& failed);
   std::optional<FileId> in_place_id() const;
 
   std::wstring target_;     // the file the links end at, or the path given
@@ -445,7 +445,7 @@ bool WindowsOutput::open_temporary(Handle& old, OutputFailure& failed) {
     err = GetLastError();
     if (err == ERROR_ALREADY_EXISTS) err = ERROR_FILE_EXISTS;
   }
-  if (err == ERROR_ACCESS_DENIED) return open_held(old, failed);
+  if (err == ERROR_ACCESS_DENIED) return open_in_place(old, failed);
   // Writing in place after any other failure (a full disk) would lose the
   // old content to the next failure.
   return failed_to_write(failed, errno_of(err));
@@ -454,8 +454,8 @@ bool WindowsOutput::open_temporary(Handle& old, OutputFailure& failed) {
 // No temporary may be made beside the file, so the file itself is written,
 // but only at commit(), once the cycle has all of its content. A file made
 // here is deleted by whatever ends the run, or the output, before then.
-bool WindowsOutput::open_held(Handle& old, OutputFailure& failed) {
-  mode_ = Mode::kHeld;
+bool WindowsOutput::open_in_place(Handle& old, OutputFailure& failed) {
+  mode_ = Mode::kInPlace;
   in_place_ = true;
   if (old.ok()) {
     if (!writable_) return failed_to_write(failed, EACCES);
@@ -479,7 +479,7 @@ bool WindowsOutput::open_held(Handle& old, OutputFailure& failed) {
 
 // The temporary stays open, marked, until commit() renames it.
 bool WindowsOutput::close(OutputFailure& failed) {
-  if (mode_ == Mode::kHeld) return true;
+  if (mode_ == Mode::kInPlace) return true;
   bool ok = buf_.flush_all();
   if (mode_ == Mode::kStreamed) file_.reset();
   return ok || failed_to_write(failed, buf_.error());
@@ -518,7 +518,7 @@ bool WindowsOutput::replace(OutputFailure& failed) {
 // The old content's second name is a copy: a hard link could not be removed
 // while another process holds the file open without sharing deletion.
 bool WindowsOutput::prepare(bool keep_old, OutputFailure& failed) {
-  if (mode_ == Mode::kHeld) unchanged_ = same_as_old();
+  if (mode_ == Mode::kInPlace) unchanged_ = same_as_old();
   if (mode_ != Mode::kTemporary) return true;
   SignalsHeld held;
   if (!still_in_place()) return failed_to_write(failed, 0);
@@ -544,7 +544,7 @@ bool WindowsOutput::prepare(bool keep_old, OutputFailure& failed) {
 }
 
 bool WindowsOutput::commit(OutputFailure& failed) {
-  if (mode_ == Mode::kHeld) return write_held(failed);
+  if (mode_ == Mode::kInPlace) return write_in_place(failed);
   if (mode_ != Mode::kTemporary) return true;
   SignalsHeld held;
   if (!still_in_place()) return failed_to_write(failed, 0);
@@ -609,10 +609,10 @@ void WindowsOutput::forget_old() {
 // overwritten, so that a full disk fails the write while the old content is
 // still whole. Once overwriting starts, a failure deletes the file, through
 // a second handle where the first may not.
-bool WindowsOutput::write_held(OutputFailure& failed) {
+bool WindowsOutput::write_in_place(OutputFailure& failed) {
   SignalsHeld held;
   LARGE_INTEGER size{};
-  size.QuadPart = static_cast<LONGLONG>(buf_.held_size());
+  size.QuadPart = static_cast<LONGLONG>(buf_.kept_size());
   LARGE_INTEGER now{};
   bool ok = GetFileSizeEx(file_.h, &now) != 0;
   // Less room than the file holds would cut it short at once.
@@ -632,7 +632,7 @@ bool WindowsOutput::write_held(OutputFailure& failed) {
   if (ok) {
     LARGE_INTEGER start{};
     ok = SetFilePointerEx(file_.h, start, nullptr, FILE_BEGIN) &&
-         buf_.write_held() &&
+         buf_.write_kept() &&
          SetFilePointerEx(file_.h, size, nullptr, FILE_BEGIN) &&
          SetEndOfFile(file_.h);
     err = ok ? 0 : buf_.error() != 0 ? buf_.error() : last_errno();
