@@ -542,10 +542,15 @@ TEST_F(Errors, ErrorCodeMessageIsTheTextAsTranslated) {
   EXPECT_EQ(found.value(), kFirst);
 }
 
-// The report line, read back from a temporary file.
+// The report line, read back from a temporary file. Wine's tmpfile() fails
+// now and then on a loaded machine; another try gets another name.
 std::string report(const char* program, long code, const char* arg) {
-  std::FILE* f = std::tmpfile();
-  EXPECT_NE(f, nullptr);
+  std::FILE* f = nullptr;
+  for (int tries = 0; tries < 5 && !f; ++tries) f = std::tmpfile();
+  if (!f) {
+    ADD_FAILURE() << "no temporary file";
+    return std::string();
+  }
   int n = errfac_report(f, program, code, arg);
   std::string out(static_cast<std::size_t>(std::ftell(f)), '\0');
   std::rewind(f);
