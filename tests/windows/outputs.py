@@ -171,6 +171,13 @@ def interrupted(wrap, tarvex, hold_open, work):
     if proc.returncode != CTRL_C_STATUS:
         raise Failed("exit status %d, expected %d; stderr %r" %
                      (proc.returncode, CTRL_C_STATUS, err))
+    # The temporaries go when the system closes the ended process's handles,
+    # which Wine's server does after the process has gone, later on a busy
+    # machine: they are given until a deadline to go.
+    deadline = time.monotonic() + 10
+    while (any(n.startswith(".m.") for n in os.listdir(work)) and
+           time.monotonic() < deadline):
+        time.sleep(0.05)
     check_outputs(work, PREVIOUS_H, PREVIOUS_C)
 
 
