@@ -84,7 +84,8 @@ void compare_codes(const StableFacility* was, const StableFacility& now,
                    FacilityChanges& out) {
   std::map<std::string, const StableCode*> before;
   if (was)
-    for (const StableCode& c : was->codes) before.emplace(line_name(c, *was), &c);
+    for (const StableCode& c : was->codes)
+      before.emplace(line_name(c, *was), &c);
   for (const StableCode& c : now.codes) {
     Item item;
     item.name = c.name;
@@ -135,7 +136,7 @@ std::vector<FacilityChanges> changes(const Baseline& base,
     auto it = at.find(d.subject.substr(0, d.subject.find('/')));
     if (it == at.end()) continue;
     FacilityChanges& c = all[it->second];
-    (info.kind == Kind::error ? c.breaks : c.changed)
+    (info.kind == Kind::kError ? c.breaks : c.changed)
         .push_back({info.id, info.name, d.text});
   }
   return all;
@@ -227,9 +228,9 @@ void write_json_changes(std::string& out, const Baseline& base,
     first = false;
     put_key(out, "name", c.name);
     out += std::string(", \"new\": ") + (c.fresh ? "true" : "false");
-    for (const auto& [key, items] : {std::pair{"added", &c.added},
-                                     std::pair{"text_changed", &c.reworded},
-                                     std::pair{"deprecated", &c.deprecated}}) {
+    for (const auto& [key, items] :
+         {std::pair{"added", &c.added}, std::pair{"text_changed", &c.reworded},
+          std::pair{"deprecated", &c.deprecated}}) {
       out += std::string(",\n      \"") + key + "\": [";
       for (std::size_t k = 0; k < items->size(); ++k) {
         const Item& i = (*items)[k];

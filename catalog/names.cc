@@ -6,7 +6,7 @@
 
 void report_unwritable(Place at, std::string_view what, std::string_view name,
                        std::string_view language, const char* problem) {
-  report.add(at, Rule::error_name_not_identifier,
+  report.add(at, Rule::kErrorNameNotIdentifier,
              std::string(what) + " " + in_quotes(name) +
                  " cannot be written in " + std::string(language) + ": " +
                  problem);
@@ -19,7 +19,7 @@ void report_repeated(Place at, Place first, std::string_view what,
                      std::string_view name, std::string_view language,
                      std::string_view written, std::string_view whose) {
   Diagnostic& d =
-      report.add(at, Rule::error_name_repeated,
+      report.add(at, Rule::kErrorNameRepeated,
                  std::string(what) + " " + in_quotes(name) + " is written in " +
                      std::string(language) + " as " + in_quotes(written) +
                      ", as is " + std::string(whose));

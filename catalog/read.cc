@@ -46,7 +46,7 @@ void check_written_name(
       written.emplace(name, std::pair{std::string(r.longname), r.at});
   if (fresh || first->second.first == r.longname) return;
   report
-      .add(r.at, Rule::facility_in_two_files,
+      .add(r.at, Rule::kFacilityInTwoFiles,
            "long name " + in_quotes(name) +
                " is not UTF-8, and the catalogue writes it as that of "
                "another facility: a baseline made of it would list the "

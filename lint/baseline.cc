@@ -13,9 +13,9 @@
 #include <set>
 
 #include "ErrFac.h"
+#include "core.h"
 #include "jsonread.h"
 #include "lint.h"
-#include "core.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ class CatalogueReader {
 
   bool read(const Json& root) {
     const Json* facilities = field(root, "the catalogue", "facilities",
-                                   Json::Type::array, "an array");
+                                   Json::Type::kArray, "an array");
     if (!facilities) return false;
     return std::all_of(facilities->items.begin(), facilities->items.end(),
                        [this](const Json& f) { return facility(f); });
@@ -44,7 +44,7 @@ class CatalogueReader {
   // `type_name` names.
   const Json* field(const Json& object, const std::string& what,
                     const char* key, Json::Type type, const char* type_name) {
-    if (object.type != Json::Type::object)
+    if (object.type != Json::Type::kObject)
       return fail(object, what + " is not an object"), nullptr;
     const Json* v = object.member(key);
     if (!v) return fail(object, what + " has no " + in_quotes(key)), nullptr;
@@ -55,7 +55,7 @@ class CatalogueReader {
   }
   bool string_field(const Json& object, const std::string& what,
                     const char* key, std::string& out) {
-    const Json* v = field(object, what, key, Json::Type::string, "a string");
+    const Json* v = field(object, what, key, Json::Type::kString, "a string");
     if (v) out = v->text;
     return v != nullptr;
   }
@@ -63,7 +63,7 @@ class CatalogueReader {
   // exponent.
   bool integer_field(const Json& object, const std::string& what,
                      const char* key, long low, long high, long& out) {
-    const Json* v = field(object, what, key, Json::Type::number, "a number");
+    const Json* v = field(object, what, key, Json::Type::kNumber, "a number");
     if (!v) return false;
     const char* first = v->text.data();
     const char* last = first + v->text.size();
@@ -91,7 +91,7 @@ class CatalogueReader {
       return false;
     fac.code = code;
     const Json* reg =
-        field(f, what, "registry", Json::Type::object, "an object");
+        field(f, what, "registry", Json::Type::kObject, "an object");
     long reg_line = 0;
     if (!reg ||
         !string_field(*reg, what + "'s registry", "file", fac.registry_file) ||
@@ -103,7 +103,7 @@ class CatalogueReader {
     if (!facilities_.insert(fac.name).second)
       return fail(f, what + " is listed twice");
     const Json* errors =
-        field(f, what, "errors", Json::Type::array, "an array");
+        field(f, what, "errors", Json::Type::kArray, "an array");
     if (!errors) return false;
     std::set<std::string> names;
     std::set<long> numbers;
@@ -112,8 +112,7 @@ class CatalogueReader {
         [&](const Json& e) { return error(e, fac, names, numbers); });
   }
 
-  bool error(const Json& e, StableFacility& fac,
-             std::set<std::string>& names,
+  bool error(const Json& e, StableFacility& fac, std::set<std::string>& names,
              std::set<long>& numbers) {
     std::string what = "error " + std::to_string(fac.codes.size() + 1) +
                        " of facility " + in_quotes(fac.name);
@@ -146,12 +145,12 @@ class CatalogueReader {
   bool severity(const Json& e, const std::string& what, StableCode& c) {
     const Json* v = e.member("severity");
     if (!v) return fail(e, what + " has no 'severity'");
-    if (v->type == Json::Type::string) {
+    if (v->type == Json::Type::kString) {
       if (!is_severity_name(v->text))
         return fail(*v,
                     what + ": " + in_quotes(v->text) + " is no severity name");
       c.severity = severity_code(v->text);
-    } else if (v->type == Json::Type::number) {
+    } else if (v->type == Json::Type::kNumber) {
       long n = 0;
       if (!integer_field(e, what, "severity", -4, 0, n)) return false;
       c.severity = static_cast<int>(n);
@@ -167,9 +166,9 @@ class CatalogueReader {
   bool text(const Json& e, const std::string& what, StableCode& c) {
     const Json* v = e.member("text");
     if (!v) return fail(e, what + " has no 'text'");
-    if (v->type == Json::Type::string)
+    if (v->type == Json::Type::kString)
       c.text = v->text;
-    else if (v->type != Json::Type::null)
+    else if (v->type != Json::Type::kNull)
       return fail(*v, what + ": 'text' is neither a string nor null");
     return true;
   }
@@ -181,19 +180,20 @@ class CatalogueReader {
               std::optional<std::string>* deprecated) {
     for (auto [key, out] : {std::pair{"doc", &doc}, std::pair{"url", &url}}) {
       const Json* v = o.member(key);
-      if (v && v->type != Json::Type::string)
+      if (v && v->type != Json::Type::kString)
         return fail(*v, what + ": " + in_quotes(key) + " is not a string");
       if (v) *out = v->text;
     }
     const Json* v = deprecated ? o.member("deprecated") : nullptr;
     if (!v) return true;
-    if (v->type == Json::Type::string)
+    if (v->type == Json::Type::kString)
       *deprecated = v->text;
-    else if (v->type == Json::Type::boolean && v->text == "true")
+    else if (v->type == Json::Type::kBoolean && v->text == "true")
       *deprecated = "";
-    else if (v->type != Json::Type::boolean && v->type != Json::Type::null)
-      return fail(*v, what + ": 'deprecated' is neither true, false nor a "
-                             "replacement's name");
+    else if (v->type != Json::Type::kBoolean && v->type != Json::Type::kNull)
+      return fail(*v, what +
+                          ": 'deprecated' is neither true, false nor a "
+                          "replacement's name");
     return true;
   }
 
@@ -216,8 +216,8 @@ std::optional<Baseline> read_baseline(const std::string& path,
   Json root;
   JsonProblem bad;
   if (!read_json(in.get(), root, text, bad))
-    return problem = path + (bad.place.empty() ? "" : ":" + bad.place) +
-                     ": " + bad.what,
+    return problem = path + (bad.place.empty() ? "" : ":" + bad.place) + ": " +
+                     bad.what,
            std::nullopt;
   Baseline base;
   base.path = path;
@@ -233,10 +233,9 @@ namespace {
 std::vector<std::string> conversions_of(std::string_view text) {
   std::vector<Conversion> found = printf_conversions(text, false);
   std::vector<std::string> taken(found.size());
-  std::transform(found.begin(), found.end(), taken.begin(),
-                 [](const Conversion& c) {
-                   return conversion_arguments(c.spelled);
-                 });
+  std::transform(
+      found.begin(), found.end(), taken.begin(),
+      [](const Conversion& c) { return conversion_arguments(c.spelled); });
   return taken;
 }
 
@@ -362,7 +361,7 @@ class FacilityComparison {
     if (now_.code && *now_.code != *was_.code)
       report
           .add({report.file(now_.registry_file), now_.registry_line},
-               Rule::baseline_facility_code_changed,
+               Rule::kBaselineFacilityCodeChanged,
                "facility " + in_quotes(now_.name) + " has code " +
                    std::to_string(*now_.code) + ", but " +
                    std::to_string(*was_.code) +
@@ -370,7 +369,7 @@ class FacilityComparison {
           .notes.push_back(facility_entry());
     if (now_.prefix != was_.prefix)
       report
-          .add(here(now_.line), Rule::baseline_prefix_changed,
+          .add(here(now_.line), Rule::kBaselinePrefixChanged,
                "short name of facility " + in_quotes(now_.name) + " is " +
                    in_quotes(now_.prefix) + ", but " + in_quotes(was_.prefix) +
                    " in the baseline: every macro name of it changes")
@@ -384,14 +383,14 @@ class FacilityComparison {
     if (now.number != was.number) moved(was, now);
     if (now.args != was.args)
       report
-          .add(here(now.line), Rule::baseline_args_changed,
+          .add(here(now.line), Rule::kBaselineArgsChanged,
                "argument word of " + in_quotes(now.name) + " is " +
                    in_quotes(now.args) + ", but " + in_quotes(was.args) +
                    " in the baseline: callers pass other arguments")
           .notes.push_back(entry(was));
     if (now.severity != was.severity)
       report
-          .add(here(now.line), Rule::baseline_severity_changed,
+          .add(here(now.line), Rule::kBaselineSeverityChanged,
                "severity of " + in_quotes(now.name) + " is " +
                    severity_shown(now) + ", but " + severity_shown(was) +
                    " in the baseline")
@@ -402,7 +401,7 @@ class FacilityComparison {
     std::vector<std::string> convs_was = conversions_of(*was.text);
     if (convs_now != convs_was)
       report
-          .add(here(now.line), Rule::baseline_conversions_changed,
+          .add(here(now.line), Rule::kBaselineConversionsChanged,
                "conversions of the text of " + in_quotes(now.name) +
                    " changed from " + spelled(convs_was) + " to " +
                    spelled(convs_now) +
@@ -419,7 +418,7 @@ class FacilityComparison {
                   : now_.codes.empty()       ? now_.line
                                              : now_.codes.back().line;
     report
-        .add(here(line), Rule::baseline_name_gone,
+        .add(here(line), Rule::kBaselineNameGone,
              in_quotes(was.name) + " of the baseline (" +
                  std::to_string(code_was(was.number)) +
                  ") is gone: programs that use it no longer compile; keep "
@@ -449,7 +448,7 @@ class FacilityComparison {
   void moved(const StableCode& was, const StableCode& now) {
     std::string why = why_moved(was, now);
     report
-        .add(here(now.line), Rule::baseline_code_moved,
+        .add(here(now.line), Rule::kBaselineCodeMoved,
              in_quotes(now.name) + " is " +
                  std::to_string(code_now(now.number)) + ", but " +
                  std::to_string(code_was(was.number)) +
@@ -468,7 +467,7 @@ class FacilityComparison {
     std::string how =
         was.deprecated ? ", deprecated there and never to be reused" : "";
     report
-        .add(here(now.line), Rule::baseline_code_reused,
+        .add(here(now.line), Rule::kBaselineCodeReused,
              std::to_string(code_now(now.number)) + " is " +
                  in_quotes(now.name) + ", but " + in_quotes(was.name) +
                  " in the baseline" + how +
@@ -518,7 +517,7 @@ void compare_baseline(const Baseline& base,
       FacilityComparison(base_file, was, *it->second).run();
     } else if (scope == BaselineScope::kAll) {
       Subject facility(was.name);
-      report.add({base_file, was.entry_line}, Rule::baseline_facility_gone,
+      report.add({base_file, was.entry_line}, Rule::kBaselineFacilityGone,
                  "facility " + in_quotes(was.name) +
                      " of the baseline is defined in none of the files "
                      "given: every code of it is gone");
@@ -528,7 +527,7 @@ void compare_baseline(const Baseline& base,
   // would otherwise check nothing and say nothing.
   if (!shared && scope == BaselineScope::kSome && !base.facilities.empty())
     report.add({base_file, base.facilities.front().entry_line},
-               Rule::baseline_unrelated,
+               Rule::kBaselineUnrelated,
                "the baseline shares no facility with the files given (it has " +
                    some_names(base.facilities) +
                    "): it is another project's, or their files are not "

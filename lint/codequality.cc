@@ -7,11 +7,11 @@ namespace {
 
 const char* severity(Kind kind) {
   switch (kind) {
-    case Kind::error:
+    case Kind::kError:
       return "major";
-    case Kind::warning:
+    case Kind::kWarning:
       return "minor";
-    case Kind::note:
+    case Kind::kNote:
       break;
   }
   return "info";
@@ -39,7 +39,7 @@ class CodeQualityWriter : public DiagnosticWriter {
     SourcePath source = source_path(path);
     issue(std::to_string(count) +
               " more diagnostics not shown; --all shows every one",
-          LEFT_OUT, fingerprints_.next(source, LEFT_OUT, ""), Kind::note,
+          LEFT_OUT, fingerprints_.next(source, LEFT_OUT, ""), Kind::kNote,
           source, 1);
   }
 

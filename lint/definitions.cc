@@ -8,9 +8,9 @@
 #include <limits>
 
 #include "ErrFac.h"
+#include "core.h"
 #include "errors.h"
 #include "lint.h"
-#include "core.h"
 
 namespace {
 
@@ -360,10 +360,10 @@ class DefinitionChecker {
              std::to_string(first_code_ + static_cast<long>(count_) - 1), false,
              last_code_line_ ? last_code_at_ : facility_at_);
     if (!saw_facility_)
-      report.add({file_, 1}, Rule::no_facility,
+      report.add({file_, 1}, Rule::kNoFacility,
                  "no '.facility' directive: tarvex refuses the file");
     else if (shortname_ && code_lines_ == 0)
-      report.add(facility_at_, Rule::empty_table,
+      report.add(facility_at_, Rule::kEmptyTable,
                  "facility " + in_quotes(longname_) +
                      " has no code lines: its table would be an empty "
                      "array, which C refuses");
@@ -390,7 +390,7 @@ class DefinitionChecker {
     bool of_code = count_ > 0;
     if (!check_note_place(kind, of_code)) return;
     if (kind == NoteKind::kDoc && text.empty())
-      report.add(here(), Rule::doc_empty,
+      report.add(here(), Rule::kDocEmpty,
                  "'.doc' without text adds nothing to the explanation");
     if (kind == NoteKind::kUrl) check_url(text);
     if (kind == NoteKind::kDoc && of_code) documented_ = true;
@@ -409,7 +409,7 @@ class DefinitionChecker {
     else if (kind == NoteKind::kDeprecated && !of_code)
       problem = " before the facility's first code line marks no code";
     if (problem.empty()) return true;
-    report.add(here(), Rule::note_misplaced,
+    report.add(here(), Rule::kNoteMisplaced,
                std::string(what) + problem + " and is ignored");
     return false;
   }
@@ -422,7 +422,7 @@ class DefinitionChecker {
                                   ? url.substr(open)
                                   : url.substr(open, close - open + 1);
       if (is_url_placeholder(word)) continue;
-      report.add(here(), Rule::url_unknown_placeholder,
+      report.add(here(), Rule::kUrlUnknownPlaceholder,
                  "link template holds " + in_quotes(word) +
                      ", which is written as it stands: the placeholders are "
                      "{name}, {code} and {facility}");
@@ -434,7 +434,7 @@ class DefinitionChecker {
   void check_documented() {
     if (!run_.settings_.want_docs || undocumented_line_ == 0) return;
     if (!documented_)
-      report.add({file_, undocumented_line_}, Rule::code_without_doc,
+      report.add({file_, undocumented_line_}, Rule::kCodeWithoutDoc,
                  "code " + in_quotes(undocumented_name_) +
                      " has no '.doc' line that explains it");
     undocumented_line_ = 0;
@@ -454,7 +454,7 @@ class DefinitionChecker {
         (meant == Keyword::kSeverity && saw_facility_ && !in_severity_) ||
         (meant == Keyword::kFacility && !saw_facility_);
     if (stands_in) text += " The lines after it are checked as if it were.";
-    Diagnostic& diag = report.add(at(keyword), Rule::unknown_directive, text);
+    Diagnostic& diag = report.add(at(keyword), Rule::kUnknownDirective, text);
     if (meant) diag.fix = Fix{at(keyword), name};
     if (!stands_in) return;
     stand_in_ = {line_, std::string(keyword), *meant, false};
@@ -470,8 +470,8 @@ class DefinitionChecker {
     if (stand_in_.line == 0 || stand_in_.kind != needed || stand_in_.said)
       return false;
     stand_in_.said = true;
-    Rule rule = needed == Keyword::kSeverity ? Rule::code_line_before_severity
-                                             : Rule::severity_before_facility;
+    Rule rule = needed == Keyword::kSeverity ? Rule::kCodeLineBeforeSeverity
+                                             : Rule::kSeverityBeforeFacility;
     report.add(here(), rule,
                std::string(what) + ", as tarvex ignores " +
                    in_quotes(stand_in_.keyword) + " on line " +
@@ -498,7 +498,7 @@ class DefinitionChecker {
     std::string longname(longword);
     std::string shortname(shortword);
     if (longname.empty() || shortname.empty()) {
-      report.add(at(keyword_), Rule::facility_without_names,
+      report.add(at(keyword_), Rule::kFacilityWithoutNames,
                  std::string("'.facility' without a ") +
                      (longname.empty() ? "long name" : "short name"));
       shortname_.reset();
@@ -514,7 +514,7 @@ class DefinitionChecker {
     check_facility_code();
     check_longname();
     if (!makes_identifiers_)
-      report.add(shortname_at_, Rule::short_name_not_identifier,
+      report.add(shortname_at_, Rule::kShortNameNotIdentifier,
                  "short name " + in_quotes(shortname) +
                      " does not make C identifiers: the header's "
                      "declaration of " +
@@ -531,8 +531,7 @@ class DefinitionChecker {
   void define_facility_names() {
     defines_ = registry_entry_ && makes_identifiers_;
     if (!defines_) return;
-    facility_number_ =
-        run_.new_facility(*shortname_, longname_, shortname_at_);
+    facility_number_ = run_.new_facility(*shortname_, longname_, shortname_at_);
     first_code_ = static_cast<long>(registry_entry_->code) * (1L << FAC_SHIFT);
     if (first_facility_->line == line_)
       run_.define(
@@ -568,12 +567,10 @@ class DefinitionChecker {
   void define(const std::string& name, std::string what,
               std::optional<std::string> macro, bool source_only = false,
               std::optional<Place> where = std::nullopt) {
-    run_.define(name, {where.value_or(shortname_at_),
-                       facility_number_,
-                       std::move(what),
-                       std::move(macro),
-                       DefinitionRun::Definition::Made::kFacility,
-                       source_only});
+    run_.define(
+        name, {where.value_or(shortname_at_), facility_number_, std::move(what),
+               std::move(macro), DefinitionRun::Definition::Made::kFacility,
+               source_only});
   }
 
   // The long name is written into comments of both outputs and into the
@@ -581,19 +578,19 @@ class DefinitionChecker {
   void check_longname() {
     if (longname_.find('"') != std::string::npos ||
         longname_.find('\\') != std::string::npos)
-      report.add(facility_at_, Rule::long_name_breaks_string,
+      report.add(facility_at_, Rule::kLongNameBreaksString,
                  "long name " + in_quotes(longname_) +
                      " holds a double quote or backslash, which breaks the "
                      "init routine's string literal");
     if (longname_.find("*/") != std::string::npos)
-      report.add(facility_at_, Rule::long_name_closes_comment,
+      report.add(facility_at_, Rule::kLongNameClosesComment,
                  "long name " + in_quotes(longname_) +
                      " holds '*/', which closes the comment that names it in "
                      "both outputs: the rest does not compile");
     std::size_t where = 0;
     if (std::string tri = trigraph_problem(longname_, false, where);
         !tri.empty())
-      report.add(facility_at_, Rule::long_name_breaks_string,
+      report.add(facility_at_, Rule::kLongNameBreaksString,
                  "long name " + in_quotes(longname_) + " holds " + tri +
                      " in the init routine's string literal");
   }
@@ -605,7 +602,7 @@ class DefinitionChecker {
       return;
     }
     report
-        .add(at(keyword_), Rule::second_facility,
+        .add(at(keyword_), Rule::kSecondFacility,
              "second '.facility' directive: the header would open a second "
              "include guard that nothing closes, which no compiler takes, "
              "and the source would hold only the last facility's table")
@@ -618,7 +615,7 @@ class DefinitionChecker {
     auto [it, fresh] = run_.facilities_.emplace(longname_, facility_at_);
     if (fresh || it->second.file == file_) return;
     report
-        .add(facility_at_, Rule::facility_in_two_files,
+        .add(facility_at_, Rule::kFacilityInTwoFiles,
              "facility " + in_quotes(longname_) +
                  " is defined in another file too: both init routines fill "
                  "its entry of the facility array")
@@ -629,7 +626,7 @@ class DefinitionChecker {
     std::optional<Entry> entry = run_.reg_.find(longname_);
     registry_entry_ = entry;
     if (!entry) {
-      report.add(facility_at_, Rule::facility_not_in_registry,
+      report.add(facility_at_, Rule::kFacilityNotInRegistry,
                  "facility " + in_quotes(longname_) +
                      " is not in the registry (" + run_.reg_.describe() + ")");
       return;
@@ -637,7 +634,7 @@ class DefinitionChecker {
     long max = run_.settings_.max_facilities;
     if (entry->code >= 0 && entry->code < max) return;
     report
-        .add(facility_at_, Rule::facility_code_outside_array,
+        .add(facility_at_, Rule::kFacilityCodeOutsideArray,
              "facility code " + std::to_string(entry->code) + " of " +
                  in_quotes(longname_) + " is not from 0 to " +
                  std::to_string(max - 1) +
@@ -650,7 +647,7 @@ class DefinitionChecker {
   void check_guard() {
     std::string guard = basename_ + "_H";
     if (!is_identifier(guard))
-      report.add(here(), Rule::guard_not_identifier,
+      report.add(here(), Rule::kGuardNotIdentifier,
                  "include guard " + in_quotes(guard) +
                      " is not a C identifier (it comes from the file name)");
   }
@@ -661,7 +658,7 @@ class DefinitionChecker {
     if (stand_in_.kind == Keyword::kSeverity && stand_in_.line != line_)
       stand_in_ = {};
     if (!saw_facility_) {
-      report.add(at(keyword_), Rule::severity_before_facility,
+      report.add(at(keyword_), Rule::kSeverityBeforeFacility,
                  "'.severity' before any '.facility'");
       return;
     }
@@ -673,14 +670,15 @@ class DefinitionChecker {
         "unknown severity " + in_quotes(severity_) + " is taken as SUCCESS (0)";
     bool near = is_severity_name(upper(severity_));
     if (near) text += "; did you mean " + in_quotes(upper(severity_)) + "?";
-    Diagnostic& d = report.add(at(severity_word_), Rule::unknown_severity, text);
+    Diagnostic& d =
+        report.add(at(severity_word_), Rule::kUnknownSeverity, text);
     if (near) d.fix = Fix{at(severity_word_), upper(severity_)};
   }
 
   void code_line(char* buf) {
     ++code_lines_;
     if (!in_severity_) {
-      report.add(here(), Rule::code_line_before_severity,
+      report.add(here(), Rule::kCodeLineBeforeSeverity,
                  buf[0] == '\0' || is_space(buf[0])
                      ? "blank or indented first line is a code line before "
                        "any '.severity'"
@@ -690,7 +688,7 @@ class DefinitionChecker {
     refused_for_stand_in(Keyword::kSeverity,
                          "code line before any '.severity' of its facility");
     if (++count_ == MAX_CODES + 1)
-      report.add(here(), Rule::too_many_codes,
+      report.add(here(), Rule::kTooManyCodes,
                  "facility " + in_quotes(longname_) + " has more than " +
                      std::to_string(MAX_CODES) + " errors");
     const CodeLine cl = split_code_line(buf);
@@ -722,7 +720,7 @@ class DefinitionChecker {
         severity_code(severity_) == 0)
       return;
     report
-        .add(name_at_, Rule::code_reads_as_success,
+        .add(name_at_, Rule::kCodeReadsAsSuccess,
              in_quotes(*shortname_ + std::string(name)) +
                  " has the value 0, which C, C++ and Python read as success, "
                  "but severity " +
@@ -740,7 +738,7 @@ class DefinitionChecker {
     if (!fresh) {
       bool keep = report.keeps(here());
       Diagnostic& d = report.add(
-          name_at_, Rule::error_name_repeated,
+          name_at_, Rule::kErrorNameRepeated,
           keep ? "error name " + in_quotes(name) + " is defined again"
                : std::string());
       if (keep)
@@ -749,7 +747,7 @@ class DefinitionChecker {
     if (shortname_ && makes_identifiers_ &&
         !std::all_of(name.begin(), name.end(), is_identifier_char)) {
       std::string macro = *shortname_ + std::string(name);
-      report.add(name_at_, Rule::error_name_not_identifier,
+      report.add(name_at_, Rule::kErrorNameNotIdentifier,
                  "macro " + in_quotes(macro) +
                      " is not a C identifier: its '#define' defines " +
                      in_quotes(identifier_prefix(macro)) + " instead");
@@ -759,7 +757,7 @@ class DefinitionChecker {
   // False when the argument word is broken already.
   bool check_args(std::string_view args) {
     if (args.find_first_of("\"\\") == std::string_view::npos) return true;
-    report.add(at(args), Rule::argument_word_breaks_string,
+    report.add(at(args), Rule::kArgumentWordBreaksString,
                "argument word " + in_quotes(args) +
                    " holds a double quote or backslash, which breaks its "
                    "C string");
@@ -778,8 +776,8 @@ class DefinitionChecker {
       pieces_.push_back({content.size(), literal.data()});
       content += literal;
       if (std::optional<LiteralProblem> p = literal_problem(literal)) {
-        p->start = static_cast<std::size_t>(literal.data() - line_start_) +
-                   p->start;
+        p->start =
+            static_cast<std::size_t>(literal.data() - line_start_) + p->start;
         problems.push_back(std::move(*p));
       }
     };
@@ -787,24 +785,24 @@ class DefinitionChecker {
       std::string args = cl.args[0] ? "; " + in_quotes(cl.args) +
                                           " is read as its argument word"
                                     : "";
-      report.add(here(), Rule::missing_text,
+      report.add(here(), Rule::kMissingText,
                  "code line has no message text: its table entry would "
                  "leave the text a null pointer" +
                      args);
     } else if (string_literals(text, join)) {
       std::size_t where = 0;
       if (std::string tri = trigraph_problem(text, true, where); !tri.empty())
-        report.add(at(text.substr(where, 3)), Rule::text_trigraph,
+        report.add(at(text.substr(where, 3)), Rule::kTextTrigraph,
                    "message text holds " + tri);
       for (LiteralProblem& p : problems)
         report.add(at({line_start_ + p.start, p.size}), p.rule,
                    std::move(p.text));
       if (args_fine) check_conversions(cl, content);
     } else if (auto fault = literal_fault(text)) {
-      report.add(at(text.substr(fault->first, 1)), Rule::text_not_a_string,
+      report.add(at(text.substr(fault->first, 1)), Rule::kTextNotAString,
                  std::move(fault->second));
     } else if (!is_identifier(text)) {
-      report.add(at(text), Rule::text_not_a_string,
+      report.add(at(text), Rule::kTextNotAString,
                  "message text is neither one C string literal nor one "
                  "identifier: the generated table would not compile");
     }
@@ -824,13 +822,13 @@ class DefinitionChecker {
     if (errfac_fits(content.c_str(), cl.args)) return;
     std::string_view args(cl.args, cl.args_size);
     if (!report.keeps(here())) {
-      report.add(here(), Rule::conversions_mismatch, {});
+      report.add(here(), Rule::kConversionsMismatch, {});
       return;
     }
     std::vector<Conversion> found = printf_conversions(content, true);
     std::vector<std::string> convs = conversions(content);
-    Place where = args.empty() && !found.empty() ? conversion_at(found[0])
-                                                 : at(args);
+    Place where =
+        args.empty() && !found.empty() ? conversion_at(found[0]) : at(args);
     for (std::size_t i = 0; i < found.size(); ++i)
       if (letter_for(convs[i]) == 0) {
         where = conversion_at(found[i]);
@@ -846,7 +844,7 @@ class DefinitionChecker {
             : "argument word " + in_quotes(args) +
                   " does not match the text's conversions " + spelled;
     Diagnostic& d =
-        report.add(where, Rule::conversions_mismatch,
+        report.add(where, Rule::kConversionsMismatch,
                    text + conversion_advice(convs, args, explained_, line_));
     if (std::optional<std::string> word = wanted_word(convs)) {
       Place insert = at(std::string_view(cl.text, cl.text_size).substr(0, 1));
@@ -923,7 +921,7 @@ std::size_t DefinitionRun::new_facility(const std::string& shortname,
   auto [first, fresh] = by_prefix_.emplace(shortname, std::pair{at, longname});
   if (!fresh && first->second.second != longname)
     report
-        .add(at, Rule::name_defined_twice,
+        .add(at, Rule::kNameDefinedTwice,
              "short name " + in_quotes(shortname) + " is that of facility " +
                  in_quotes(first->second.second) +
                  " too: the outputs of both define " +
@@ -967,8 +965,7 @@ void DefinitionRun::define(const std::string& name, Definition d) {
             (first.macro ? d.what : first.what) +
             ", and the outputs do not compile";
   report
-      .add(d.at,
-           alike ? Rule::name_defined_again_alike : Rule::name_defined_twice,
+      .add(d.at, alike ? Rule::kNameDefinedAgainAlike : Rule::kNameDefinedTwice,
            text)
       .notes.push_back({first.at, "the first definition is here"});
 }
@@ -980,19 +977,19 @@ void DefinitionRun::check_outputs(const FileNames& out, int file) {
   bool placed = settings_.placement != Placement::kUnknown;
   if (auto [it, fresh] = outputs_.emplace(out.hfile, at); placed && !fresh)
     report
-        .add(at, Rule::same_outputs,
+        .add(at, Rule::kSameOutputs,
              "this file's outputs " + out.hfile + " and " + out.cfile +
                  " are those of another file too: the later run overwrites "
                  "them")
         .notes.push_back({it->second, "the other file is here"});
   if (last_component(out.basename) == "errors")
-    report.add(at, Rule::base_name_errors,
+    report.add(at, Rule::kBaseNameErrors,
                "base name " + in_quotes(out.basename) + " makes tarvex write " +
                    (placed ? out.hfile : name_part(out.hfile)) +
                    ", which the generated source then includes in place of "
                    "the run-time library's errors.h");
   if (out.basename.empty())
-    report.add(at, Rule::outputs_elsewhere,
+    report.add(at, Rule::kOutputsElsewhere,
                "outputs would go to " + in_quotes(out.hfile) + " and " +
                    in_quotes(out.cfile) +
                    ": tarvex names them after the argument up to its first "
@@ -1002,7 +999,7 @@ void DefinitionRun::check_outputs(const FileNames& out, int file) {
     if (is_regular_file(*output) &&
         !written_by_tarvex(*output, out.basename.size(), output == &out.hfile))
       report.add(
-          at, Rule::overwrites_foreign_file,
+          at, Rule::kOverwritesForeignFile,
           "tarvex would overwrite " + *output + ", which it did not write");
 }
 
@@ -1017,7 +1014,7 @@ std::uint32_t DefinitionRun::check_byte_order_mark(std::string& text,
   if (text.compare(0, MARK.size(), MARK) != 0) return 0;
   text.erase(0, MARK.size());
   report.add({file, 1, 1, static_cast<std::uint32_t>(MARK.size()) + 1},
-             Rule::byte_order_mark,
+             Rule::kByteOrderMark,
              "the file begins with a UTF-8 byte-order mark (EF BB BF), which "
              "tarvex reads as the first bytes of line 1: that line is then a "
              "code line before any '.severity', and tarvex refuses the file; "

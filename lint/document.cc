@@ -84,7 +84,7 @@ std::string path_uri(const SourcePath& path) {
 
 Kind effective_kind(const Diagnostic& d, const RunOutcome& run) {
   Kind kind = rule_info(d.rule).kind;
-  return run.werror && kind == Kind::warning ? Kind::error : kind;
+  return run.werror && kind == Kind::kWarning ? Kind::kError : kind;
 }
 
 std::string Fingerprints::next(const SourcePath& path, const Diagnostic& d) {

@@ -158,14 +158,14 @@ class JsonReader {
       case '[':
         return depth < MAX_DEPTH ? array(v, depth) : fail("nested too deeply");
       case '"':
-        v.type = Json::Type::string;
+        v.type = Json::Type::kString;
         return string(v.text);
       case 't':
-        return word("true", v, Json::Type::boolean);
+        return word("true", v, Json::Type::kBoolean);
       case 'f':
-        return word("false", v, Json::Type::boolean);
+        return word("false", v, Json::Type::kBoolean);
       case 'n':
-        return word("null", v, Json::Type::null);
+        return word("null", v, Json::Type::kNull);
       default:
         return number(v);
     }
@@ -181,7 +181,7 @@ class JsonReader {
   }
 
   bool object(Json& v, int depth) {
-    v.type = Json::Type::object;
+    v.type = Json::Type::kObject;
     std::set<std::string> seen;
     ++i_;
     blanks();
@@ -212,7 +212,7 @@ class JsonReader {
   }
 
   bool array(Json& v, int depth) {
-    v.type = Json::Type::array;
+    v.type = Json::Type::kArray;
     ++i_;
     blanks();
     if (eat(']')) return true;
@@ -243,7 +243,7 @@ class JsonReader {
       if (!eat('+')) eat('-');
       if (!digits()) return expected("a digit");
     }
-    v.type = Json::Type::number;
+    v.type = Json::Type::kNumber;
     v.text = buf_.substr(start, i_ - start);
     return true;
   }

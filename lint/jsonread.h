@@ -14,8 +14,8 @@
 
 // A JSON value, kept whole: a catalogue of a few thousand codes, read once.
 struct Json {
-  enum class Type { null, boolean, number, string, array, object };
-  Type type = Type::null;
+  enum class Type { kNull, kBoolean, kNumber, kString, kArray, kObject };
+  Type type = Type::kNull;
   std::string text;               // a string's value, a number as written
   std::vector<Json> items;        // an array's items, an object's values
   std::vector<std::string> keys;  // an object's keys, in order

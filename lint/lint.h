@@ -18,7 +18,7 @@
 
 #include "core.h"
 
-enum class Kind { error, warning, note };
+enum class Kind { kError, kWarning, kNote };
 // As compilers write it, and as SARIF names the level.
 const char* kind_name(Kind kind);
 
@@ -28,152 +28,152 @@ const char* kind_name(Kind kind);
 // its identifier unused, a new one takes a new one. The order of the rows
 // is SARIF's published ruleIndex, so a new rule goes last.
 #define TARVEX_LINT_RULES(RULE)                                                \
-  RULE(unreadable_file, "TL001", "unreadable-file", error,                     \
+  RULE(kUnreadableFile, "TL001", "unreadable-file", kError,                    \
        "A registry or definition file cannot be opened or read.")              \
-  RULE(registry_code_shared, "TL101", "registry-code-shared", error,           \
+  RULE(kRegistryCodeShared, "TL101", "registry-code-shared", kError,           \
        "Two facilities have the same code, so their error codes collide.")     \
-  RULE(registry_name_redefined, "TL102", "registry-name-redefined", error,     \
+  RULE(kRegistryNameRedefined, "TL102", "registry-name-redefined", kError,     \
        "A registry name is defined again with another code; tarvex reads "     \
        "only the first.")                                                      \
-  RULE(registry_name_repeated, "TL103", "registry-name-repeated", warning,     \
+  RULE(kRegistryNameRepeated, "TL103", "registry-name-repeated", kWarning,     \
        "A registry name is defined again with the same code.")                 \
-  RULE(registry_local_entry_unread, "TL104", "registry-local-entry-unread",    \
-       warning,                                                                \
+  RULE(kRegistryLocalEntryUnread, "TL104", "registry-local-entry-unread",      \
+       kWarning,                                                               \
        "A local registry entry is never read: the main registry defines "      \
        "the name.")                                                            \
-  RULE(registry_code_not_a_number, "TL105", "registry-code-not-a-number",      \
-       error, "A registry code is not a decimal number from -32768 to 32767.") \
-  RULE(registry_code_minus_one, "TL106", "registry-code-minus-one", error,     \
+  RULE(kRegistryCodeNotANumber, "TL105", "registry-code-not-a-number", kError, \
+       "A registry code is not a decimal number from -32768 to 32767.")        \
+  RULE(kRegistryCodeMinusOne, "TL106", "registry-code-minus-one", kError,      \
        "A registry code reads as -1, which tarvex takes as not found.")        \
-  RULE(registry_entry_cut_short, "TL107", "registry-entry-cut-short", warning, \
+  RULE(kRegistryEntryCutShort, "TL107", "registry-entry-cut-short", kWarning,  \
        "A '.define' entry is cut short by the end of the file.")               \
-  RULE(registry_comment_word, "TL108", "registry-comment-word", note,          \
+  RULE(kRegistryCommentWord, "TL108", "registry-comment-word", kNote,          \
        "A registry word looks like a comment, but is read like any other.")    \
-  RULE(no_facility, "TL201", "no-facility", error,                             \
+  RULE(kNoFacility, "TL201", "no-facility", kError,                            \
        "A definition file has no '.facility' directive.")                      \
-  RULE(facility_without_names, "TL202", "facility-without-names", error,       \
+  RULE(kFacilityWithoutNames, "TL202", "facility-without-names", kError,       \
        "A '.facility' directive lacks its long or short name.")                \
-  RULE(severity_before_facility, "TL203", "severity-before-facility", error,   \
+  RULE(kSeverityBeforeFacility, "TL203", "severity-before-facility", kError,   \
        "A '.severity' directive comes before any '.facility'.")                \
-  RULE(code_line_before_severity, "TL204", "code-line-before-severity", error, \
+  RULE(kCodeLineBeforeSeverity, "TL204", "code-line-before-severity", kError,  \
        "A code line comes before any '.severity' of its facility.")            \
-  RULE(too_many_codes, "TL205", "too-many-codes", error,                       \
+  RULE(kTooManyCodes, "TL205", "too-many-codes", kError,                       \
        "A facility has more error codes than a facility holds.")               \
-  RULE(facility_not_in_registry, "TL206", "facility-not-in-registry", error,   \
+  RULE(kFacilityNotInRegistry, "TL206", "facility-not-in-registry", kError,    \
        "A facility's long name is not in the registry.")                       \
-  RULE(empty_table, "TL301", "empty-table", error,                             \
+  RULE(kEmptyTable, "TL301", "empty-table", kError,                            \
        "A facility has no code lines, so its table is an empty array.")        \
-  RULE(facility_code_outside_array, "TL302", "facility-code-outside-array",    \
-       error,                                                                  \
+  RULE(kFacilityCodeOutsideArray, "TL302", "facility-code-outside-array",      \
+       kError,                                                                 \
        "A facility code is negative or not below the facility array's "        \
        "size.")                                                                \
-  RULE(text_not_a_string, "TL303", "text-not-a-string", error,                 \
+  RULE(kTextNotAString, "TL303", "text-not-a-string", kError,                  \
        "A message text is neither string literals nor one identifier.")        \
-  RULE(missing_text, "TL304", "missing-text", error,                           \
+  RULE(kMissingText, "TL304", "missing-text", kError,                          \
        "A code line has no message text.")                                     \
-  RULE(text_trigraph, "TL305", "text-trigraph", error,                         \
+  RULE(kTextTrigraph, "TL305", "text-trigraph", kError,                        \
        "A message text holds a trigraph, which -std=c99 replaces.")            \
-  RULE(long_name_breaks_string, "TL306", "long-name-breaks-string", error,     \
+  RULE(kLongNameBreaksString, "TL306", "long-name-breaks-string", kError,      \
        "A long name holds a double quote, a backslash or a trigraph, which "   \
        "break the init routine's string literal.")                             \
-  RULE(long_name_closes_comment, "TL307", "long-name-closes-comment", error,   \
+  RULE(kLongNameClosesComment, "TL307", "long-name-closes-comment", kError,    \
        "A long name holds '*/', which closes the comment that names it.")      \
-  RULE(short_name_not_identifier, "TL308", "short-name-not-identifier", error, \
+  RULE(kShortNameNotIdentifier, "TL308", "short-name-not-identifier", kError,  \
        "A short name does not make C identifiers.")                            \
-  RULE(error_name_not_identifier, "TL309", "error-name-not-identifier", error, \
+  RULE(kErrorNameNotIdentifier, "TL309", "error-name-not-identifier", kError,  \
        "An error name does not make a C identifier with the short name.")      \
-  RULE(error_name_repeated, "TL310", "error-name-repeated", error,             \
+  RULE(kErrorNameRepeated, "TL310", "error-name-repeated", kError,             \
        "An error name is defined twice in one facility.")                      \
-  RULE(facility_in_two_files, "TL311", "facility-in-two-files", error,         \
+  RULE(kFacilityInTwoFiles, "TL311", "facility-in-two-files", kError,          \
        "Two files define the same facility.")                                  \
-  RULE(same_outputs, "TL312", "same-outputs", error,                           \
+  RULE(kSameOutputs, "TL312", "same-outputs", kError,                          \
        "Two files would write the same outputs.")                              \
-  RULE(base_name_errors, "TL313", "base-name-errors", error,                   \
+  RULE(kBaseNameErrors, "TL313", "base-name-errors", kError,                   \
        "A base name 'errors' makes a header that hides the run-time "          \
        "library's errors.h.")                                                  \
-  RULE(overwrites_foreign_file, "TL401", "overwrites-foreign-file", warning,   \
+  RULE(kOverwritesForeignFile, "TL401", "overwrites-foreign-file", kWarning,   \
        "tarvex would overwrite a file that it did not write.")                 \
-  RULE(outputs_elsewhere, "TL402", "outputs-elsewhere", warning,               \
+  RULE(kOutputsElsewhere, "TL402", "outputs-elsewhere", kWarning,              \
        "The base name is empty, so the outputs would be the hidden files .h "  \
        "and .c.")                                                              \
-  RULE(conversions_mismatch, "TL403", "conversions-mismatch", warning,         \
+  RULE(kConversionsMismatch, "TL403", "conversions-mismatch", kWarning,        \
        "A message text's printf conversions do not match its argument "        \
        "word.")                                                                \
-  RULE(unknown_severity, "TL404", "unknown-severity", warning,                 \
+  RULE(kUnknownSeverity, "TL404", "unknown-severity", kWarning,                \
        "An unknown severity name is taken as SUCCESS.")                        \
-  RULE(unknown_directive, "TL405", "unknown-directive", warning,               \
+  RULE(kUnknownDirective, "TL405", "unknown-directive", kWarning,              \
        "An unknown directive is ignored.")                                     \
-  RULE(argument_word_breaks_string, "TL406", "argument-word-breaks-string",    \
-       warning, "An argument word holds a double quote or backslash.")         \
-  RULE(guard_not_identifier, "TL407", "guard-not-identifier", warning,         \
+  RULE(kArgumentWordBreaksString, "TL406", "argument-word-breaks-string",      \
+       kWarning, "An argument word holds a double quote or backslash.")        \
+  RULE(kGuardNotIdentifier, "TL407", "guard-not-identifier", kWarning,         \
        "The include guard made from the file name is not a C identifier.")     \
-  RULE(second_facility, "TL408", "second-facility", error,                     \
+  RULE(kSecondFacility, "TL408", "second-facility", kError,                    \
        "A second '.facility' directive in a file: the header opens a "         \
        "second include guard that nothing closes, and the source holds "       \
        "only the last facility's table.")                                      \
-  RULE(text_carriage_return, "TL314", "text-carriage-return", error,           \
+  RULE(kTextCarriageReturn, "TL314", "text-carriage-return", kError,           \
        "A message text holds a carriage return inside a string literal.")      \
-  RULE(text_universal_name, "TL315", "text-universal-name", error,             \
+  RULE(kTextUniversalName, "TL315", "text-universal-name", kError,             \
        "A message text holds a universal character name that C99 refuses.")    \
-  RULE(baseline_facility_code_changed, "TL501",                                \
-       "baseline-facility-code-changed", error,                                \
+  RULE(kBaselineFacilityCodeChanged, "TL501",                                  \
+       "baseline-facility-code-changed", kError,                               \
        "A facility's registry code differs from the baseline's, which "        \
        "changes every error code of it.")                                      \
-  RULE(baseline_prefix_changed, "TL502", "baseline-prefix-changed", error,     \
+  RULE(kBaselinePrefixChanged, "TL502", "baseline-prefix-changed", kError,     \
        "A facility's short name differs from the baseline's, which changes "   \
        "every macro name of it.")                                              \
-  RULE(baseline_code_moved, "TL503", "baseline-code-moved", error,             \
+  RULE(kBaselineCodeMoved, "TL503", "baseline-code-moved", kError,             \
        "A macro name of the baseline has another code: a code line was "       \
        "inserted or removed above it.")                                        \
-  RULE(baseline_name_gone, "TL504", "baseline-name-gone", error,               \
+  RULE(kBaselineNameGone, "TL504", "baseline-name-gone", kError,               \
        "A macro name of the baseline is defined no more.")                     \
-  RULE(baseline_code_reused, "TL505", "baseline-code-reused", error,           \
+  RULE(kBaselineCodeReused, "TL505", "baseline-code-reused", kError,           \
        "A code of the baseline now belongs to a new name.")                    \
-  RULE(baseline_args_changed, "TL506", "baseline-args-changed", error,         \
+  RULE(kBaselineArgsChanged, "TL506", "baseline-args-changed", kError,         \
        "A code's argument word differs from the baseline's.")                  \
-  RULE(baseline_facility_gone, "TL507", "baseline-facility-gone", error,       \
+  RULE(kBaselineFacilityGone, "TL507", "baseline-facility-gone", kError,       \
        "A facility of the baseline is defined in none of the files given "     \
        "(with --baseline-all).")                                               \
-  RULE(baseline_severity_changed, "TL508", "baseline-severity-changed",        \
-       warning, "A code's severity differs from the baseline's.")              \
-  RULE(baseline_conversions_changed, "TL509", "baseline-conversions-changed",  \
-       warning,                                                                \
+  RULE(kBaselineSeverityChanged, "TL508", "baseline-severity-changed",         \
+       kWarning, "A code's severity differs from the baseline's.")             \
+  RULE(kBaselineConversionsChanged, "TL509", "baseline-conversions-changed",   \
+       kWarning,                                                               \
        "A code's text has other printf conversions than the baseline's.")      \
-  RULE(baseline_unrelated, "TL510", "baseline-unrelated", error,               \
+  RULE(kBaselineUnrelated, "TL510", "baseline-unrelated", kError,              \
        "None of the baseline's facilities is defined in the files given "      \
        "(unless --baseline-partial).")                                         \
-  RULE(code_reads_as_success, "TL409", "code-reads-as-success", warning,       \
+  RULE(kCodeReadsAsSuccess, "TL409", "code-reads-as-success", kWarning,        \
        "An error's code is 0, which reads as success, and its severity is "    \
        "not SUCCESS.")                                                         \
-  RULE(text_escape_refused, "TL316", "text-escape-refused", error,             \
+  RULE(kTextEscapeRefused, "TL316", "text-escape-refused", kError,             \
        "A message text holds a hex escape without digits, or a hex or "        \
        "octal escape whose value does not fit a char, which compilers "        \
        "refuse.")                                                              \
-  RULE(text_escape_unknown, "TL410", "text-escape-unknown", warning,           \
+  RULE(kTextEscapeUnknown, "TL410", "text-escape-unknown", kWarning,           \
        "A message text holds an escape that C does not know.")                 \
-  RULE(text_not_utf8, "TL411", "text-not-utf8", warning,                       \
+  RULE(kTextNotUtf8, "TL411", "text-not-utf8", kWarning,                       \
        "A message text holds bytes that are not UTF-8.")                       \
-  RULE(name_defined_twice, "TL317", "name-defined-twice", error,               \
+  RULE(kNameDefinedTwice, "TL317", "name-defined-twice", kError,               \
        "A name that the outputs of the files define is defined twice: a "      \
        "macro with another value, or a macro that replaces a function or "     \
        "table.")                                                               \
-  RULE(name_defined_again_alike, "TL412", "name-defined-again-alike", warning, \
+  RULE(kNameDefinedAgainAlike, "TL412", "name-defined-again-alike", kWarning,  \
        "A macro that the outputs define twice, with the same value.")          \
-  RULE(registry_define_misspelt, "TL109", "registry-define-misspelt", warning, \
+  RULE(kRegistryDefineMisspelt, "TL109", "registry-define-misspelt", kWarning, \
        "A registry word is close to '.define' but is not it, so the entry it " \
        "seems to start is not read.")                                          \
-  RULE(byte_order_mark, "TL318", "byte-order-mark", error,                     \
+  RULE(kByteOrderMark, "TL318", "byte-order-mark", kError,                     \
        "A definition file begins with a UTF-8 byte-order mark, which tarvex "  \
        "reads as part of its first line and refuses.")                         \
-  RULE(note_misplaced, "TL413", "note-misplaced", warning,                     \
+  RULE(kNoteMisplaced, "TL413", "note-misplaced", kWarning,                    \
        "A '.doc' or '.url' line before any '.facility', or a '.deprecated' "   \
        "line before a facility's first code line, belongs to nothing.")        \
-  RULE(url_unknown_placeholder, "TL414", "url-unknown-placeholder", warning,   \
+  RULE(kUrlUnknownPlaceholder, "TL414", "url-unknown-placeholder", kWarning,   \
        "A link template holds a placeholder other than {name}, {code} and "    \
        "{facility}.")                                                          \
-  RULE(doc_empty, "TL415", "doc-empty", warning,                               \
+  RULE(kDocEmpty, "TL415", "doc-empty", kWarning,                              \
        "A '.doc' line without text.")                                          \
-  RULE(code_without_doc, "TL416", "code-without-doc", warning,                 \
+  RULE(kCodeWithoutDoc, "TL416", "code-without-doc", kWarning,                 \
        "A code that no '.doc' line explains (with --want-docs).")
 
 enum class Rule {
@@ -655,8 +655,7 @@ struct Conversion {
 // The conversions of `text` in order. With `escaped`, `text` is the
 // contents of string literals as written, where a backslash takes the next
 // character with it, but for a '%', which C keeps after an unknown escape.
-std::vector<Conversion> printf_conversions(std::string_view text,
-                                           bool escaped);
+std::vector<Conversion> printf_conversions(std::string_view text, bool escaped);
 // What a conversion takes of the arguments: its position, a '*' for a width
 // or precision read from one, its length modifiers and its letter; flags
 // and the digits of widths and precisions change the look, not the

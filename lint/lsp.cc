@@ -71,12 +71,12 @@ bool is_under(const std::string& path, const std::string& root) {
 
 const std::string* string_member(const Json* j, std::string_view key) {
   const Json* m = j ? j->member(key) : nullptr;
-  return m && m->type == Json::Type::string ? &m->text : nullptr;
+  return m && m->type == Json::Type::kString ? &m->text : nullptr;
 }
 
 long number_member(const Json* j, std::string_view key) {
   const Json* m = j ? j->member(key) : nullptr;
-  return m && m->type == Json::Type::number
+  return m && m->type == Json::Type::kNumber
              ? std::strtol(m->text.c_str(), nullptr, 10)
              : -1;
 }
@@ -256,22 +256,23 @@ int Server::run() {
       continue;
     }
     const std::string* method = string_member(&msg, "method");
-    if (msg.type == Json::Type::object && method && *method == "exit")
+    if (msg.type == Json::Type::kObject && method && *method == "exit")
       return shut_down_ ? 0 : 1;
     handle(msg);
   }
 }
 
 void Server::handle(const Json& msg) {
-  const Json* id = msg.type == Json::Type::object ? msg.member("id") : nullptr;
+  const Json* id = msg.type == Json::Type::kObject ? msg.member("id") : nullptr;
   const std::string* method = string_member(&msg, "method");
-  if (msg.type != Json::Type::object || (!method && !id)) {
+  if (msg.type != Json::Type::kObject || (!method && !id)) {
     error(nullptr, INVALID_REQUEST, "not a JSON-RPC message");
     return;
   }
   if (!method) return;  // the answer to a request of the server
   const Json* params = msg.member("params");
-  if (id && id->type != Json::Type::number && id->type != Json::Type::string) {
+  if (id && id->type != Json::Type::kNumber &&
+      id->type != Json::Type::kString) {
     error(nullptr, INVALID_REQUEST, "id is neither a number nor a string");
     return;
   }
@@ -327,7 +328,7 @@ void Server::notification(const std::string& method, const Json* params) {
   if (method == "textDocument/didOpen" || method == "textDocument/didChange") {
     const std::string* text = string_member(doc, "text");
     const Json* changes = params ? params->member("contentChanges") : nullptr;
-    if (!text && changes && changes->type == Json::Type::array &&
+    if (!text && changes && changes->type == Json::Type::kArray &&
         !changes->items.empty())
       text = string_member(&changes->items.back(), "text");
     if (path.empty() || !text) return;
@@ -362,14 +363,14 @@ void Server::notification(const std::string& method, const Json* params) {
 
 void Server::reply(const Json& id, const std::string& result) {
   std::string idtext =
-      id.type == Json::Type::string ? json_string(id.text) : id.text;
+      id.type == Json::Type::kString ? json_string(id.text) : id.text;
   send("{\"jsonrpc\":\"2.0\",\"id\":" + idtext + ",\"result\":" + result + "}");
 }
 
 void Server::error(const Json* id, int code, const std::string& message) {
-  std::string idtext = !id                              ? "null"
-                       : id->type == Json::Type::string ? json_string(id->text)
-                                                        : id->text;
+  std::string idtext = !id                               ? "null"
+                       : id->type == Json::Type::kString ? json_string(id->text)
+                                                         : id->text;
   send("{\"jsonrpc\":\"2.0\",\"id\":" + idtext + ",\"error\":{\"code\":" +
        std::to_string(code) + ",\"message\":" + json_string(message) + "}}");
 }
@@ -395,7 +396,7 @@ std::string Server::initialize(const Json* params) {
   const Json* watched = ws ? ws->member("didChangeWatchedFiles") : nullptr;
   const Json* dynamic =
       watched ? watched->member("dynamicRegistration") : nullptr;
-  watch_files_ = dynamic && dynamic->type == Json::Type::boolean &&
+  watch_files_ = dynamic && dynamic->type == Json::Type::kBoolean &&
                  dynamic->text == "true";
   const Json* folders = params ? params->member("workspaceFolders") : nullptr;
   for (std::size_t i = 0; folders && i < folders->items.size(); ++i)
@@ -604,9 +605,9 @@ std::string Server::diagnostic(const std::string& path, const Found& f) {
     std::uint32_t end = at.end_column > at.column ? at.end_column : at.column;
     return range(p, at.line, at.column - 1, end - 1);
   };
-  int severity = rule.kind == Kind::error     ? 1
-                 : rule.kind == Kind::warning ? 2
-                                              : 3;
+  int severity = rule.kind == Kind::kError     ? 1
+                 : rule.kind == Kind::kWarning ? 2
+                                               : 3;
   std::string out =
       "{\"range\":" + place(path, d.at) +
       ",\"severity\":" + std::to_string(severity) +
@@ -904,7 +905,7 @@ std::optional<Suggestion> Server::suggestion(const std::string& path,
   const Fix& fix = *f.d.fix;
   std::string word(trim_right(fix.replacement));
   std::string title =
-      f.d.rule != Rule::conversions_mismatch ? "Change to '" + word + "'"
+      f.d.rule != Rule::kConversionsMismatch ? "Change to '" + word + "'"
       : word.empty()                         ? "Remove the argument word"
                      : "Set the argument word to '" + word + "'";
   std::uint32_t start = fix.at.column > 0 ? fix.at.column - 1 : 0;

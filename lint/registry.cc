@@ -6,8 +6,8 @@
 #include <optional>
 #include <set>
 
-#include "lint.h"
 #include "core.h"
+#include "lint.h"
 
 namespace {
 
@@ -22,13 +22,13 @@ void check_code(const RegistryEntry& e, const RegistryFile& f) {
   Place at = place_in(*f.text, f.file, e.code_line, e.code);
   bool fine = plain && value >= -32768 && value <= 32767 && value != -1;
   if (!fine && !report.keeps(at))
-    report.add(at, Rule::registry_code_not_a_number, {});
+    report.add(at, Rule::kRegistryCodeNotANumber, {});
   else if (code_value(w) == -1)
-    report.add(at, Rule::registry_code_minus_one,
+    report.add(at, Rule::kRegistryCodeMinusOne,
                "code " + in_quotes(w) + " of " + in_quotes(e.name) +
                    " reads as -1, which tarvex takes as not found");
   else if (!plain || value < -32768 || value > 32767)
-    report.add(at, Rule::registry_code_not_a_number,
+    report.add(at, Rule::kRegistryCodeNotANumber,
                "code " + in_quotes(w) + " of " + in_quotes(e.name) +
                    " is not a decimal number from -32768 to 32767; tarvex "
                    "reads it as " +
@@ -41,8 +41,7 @@ void check_again(const Entry& earlier, const Entry& again) {
   if (!report.keeps(again.at)) {
     report.add(
         again.at,
-        same ? Rule::registry_name_repeated : Rule::registry_name_redefined,
-        {});
+        same ? Rule::kRegistryNameRepeated : Rule::kRegistryNameRedefined, {});
     return;
   }
   std::string text =
@@ -53,7 +52,7 @@ void check_again(const Entry& earlier, const Entry& again) {
                 std::to_string(earlier.code);
   report
       .add(again.at,
-           same ? Rule::registry_name_repeated : Rule::registry_name_redefined,
+           same ? Rule::kRegistryNameRepeated : Rule::kRegistryNameRedefined,
            text)
       .notes.push_back({earlier.at, "the first definition is here"});
 }
@@ -71,7 +70,7 @@ void check_misspelt_define(std::string_view text, int file, LineNo line,
     return;
   Place at = place_in(text, file, line, word);
   report
-      .add(at, Rule::registry_define_misspelt,
+      .add(at, Rule::kRegistryDefineMisspelt,
            in_quotes(word) +
                " starts no entry, so the words after it are not read as "
                "one; did you mean '.define'?")
@@ -96,7 +95,7 @@ void check_comment_words(std::string_view text, int file,
     if ((text[pos] == ';' || text[pos] == '#') && noted != line) {
       noted = line;
       report.add(place_in(text, file, line, text.substr(pos, end - pos)),
-                 Rule::registry_comment_word,
+                 Rule::kRegistryCommentWord,
                  "registry files have no comments: the words from " +
                      in_quotes(text.substr(pos, end - pos)) +
                      " on are read like any other");
@@ -114,11 +113,11 @@ class CodeOwners {
     if (fresh) return;
     const Entry& owner = it->second;
     if (!report.keeps(e.at)) {
-      report.add(e.at, Rule::registry_code_shared, {});
+      report.add(e.at, Rule::kRegistryCodeShared, {});
       return;
     }
     report
-        .add(e.at, Rule::registry_code_shared,
+        .add(e.at, Rule::kRegistryCodeShared,
              "facility code " + std::to_string(e.code) + " of " +
                  in_quotes(e.name) + " is already used by " +
                  in_quotes(owner.name))
@@ -142,7 +141,7 @@ void scan_registry(RegistryFile& f, OnFirst on_first) {
     Subject subject{std::string(as_c_string(e.name))};
     if (!e.complete) {
       report.add(place_in(*f.text, f.file, e.line, e.name),
-                 Rule::registry_entry_cut_short,
+                 Rule::kRegistryEntryCutShort,
                  "'.define' entry cut short by the end of the file");
       if (e.name.empty()) continue;
     } else {
@@ -168,7 +167,7 @@ void scan_both(Registry& reg) {
     std::optional<Entry> main = reg.main.find(e.name);
     if (main && main->code != NOT_HERE)
       report
-          .add(e.at, Rule::registry_local_entry_unread,
+          .add(e.at, Rule::kRegistryLocalEntryUnread,
                "local entry for " + in_quotes(e.name) +
                    " is never read: the main registry defines it")
           .notes.push_back({main->at, "the main entry is here"});

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <map>
 
-#include "lint.h"
 #include "core.h"
+#include "lint.h"
 
 Report report;
 
@@ -38,7 +38,7 @@ class GnuWriter : public DiagnosticWriter {
   void diagnostic(const std::string& path, const Diagnostic& d) override {
     append_line(path, d.at, rule_info(d.rule).kind, d.text);
     for (const Note& n : d.notes)
-      append_line(report.path(n.at.file), n.at, Kind::note, n.text);
+      append_line(report.path(n.at.file), n.at, Kind::kNote, n.text);
     if (out_.size() >= FLUSH_SIZE) flush();
   }
 
@@ -78,11 +78,11 @@ class GnuWriter : public DiagnosticWriter {
 
 const char* kind_name(Kind kind) {
   switch (kind) {
-    case Kind::error:
+    case Kind::kError:
       return "error";
-    case Kind::warning:
+    case Kind::kWarning:
       return "warning";
-    case Kind::note:
+    case Kind::kNote:
       break;
   }
   return "note";
@@ -113,8 +113,8 @@ bool Report::keeps(Place at) const {
 
 Diagnostic& Report::add(Place at, Rule rule, std::string text) {
   Kind kind = rule_info(rule).kind;
-  if (!muted_ && kind == Kind::error) ++errors_;
-  if (!muted_ && kind == Kind::warning) ++warnings_;
+  if (!muted_ && kind == Kind::kError) ++errors_;
+  if (!muted_ && kind == Kind::kWarning) ++warnings_;
   FileDiagnostics& d = files_[at.file];
   if (!keeps(at)) {
     if (!muted_) ++d.dropped;
@@ -274,13 +274,13 @@ std::optional<std::string> read_file(const std::string& path) {
   int err = 0;
   InStream in = open_readable(path, err);
   if (!in) {
-    report.add({report.file(path), 1}, Rule::unreadable_file,
+    report.add({report.file(path), 1}, Rule::kUnreadableFile,
                std::string("cannot open: ") + std::strerror(err));
     return std::nullopt;
   }
   std::string text;
   if (!read_whole(in.get(), text)) {
-    report.add({report.file(path), 1}, Rule::unreadable_file,
+    report.add({report.file(path), 1}, Rule::kUnreadableFile,
                std::string("cannot read: ") + std::strerror(errno));
     return std::nullopt;
   }

@@ -128,9 +128,9 @@ LiteralProblem nonstandard(const Escape& e, std::string_view spelled) {
                          ? "gcc and clang read it as " + read +
                                ", with a warning under -Wpedantic"
                          : "gcc and clang warn of it and read " + read;
-  return {Rule::text_escape_unknown,
-          "message text holds " + in_quotes(spelled) +
-              ", which is no C escape: " + when + "; write " + instead};
+  return {Rule::kTextEscapeUnknown, "message text holds " + in_quotes(spelled) +
+                                        ", which is no C escape: " + when +
+                                        "; write " + instead};
 }
 
 // Why C99 refuses a universal character name, or nothing.
@@ -146,9 +146,9 @@ std::optional<LiteralProblem> universal_name_problem(const Escape& e,
                     : v > 0x10FFFF               ? "it names no character"
                                                  : "";
   if (why.empty()) return std::nullopt;
-  return refused(Rule::text_universal_name, "the universal character name " +
-                                                in_quotes(spelled) +
-                                                ", which C99 refuses: " + why);
+  return refused(Rule::kTextUniversalName, "the universal character name " +
+                                               in_quotes(spelled) +
+                                               ", which C99 refuses: " + why);
 }
 
 // What gcc and clang refuse in an escape, or warn of.
@@ -160,12 +160,12 @@ std::optional<LiteralProblem> escape_problem(const Escape& e,
       return universal_name_problem(e, spelled);
     case Escape::Form::kHex:
       if (e.digits == 0)
-        return refused(Rule::text_escape_refused,
+        return refused(Rule::kTextEscapeRefused,
                        "'\\x' without a hex digit, which compilers refuse");
       [[fallthrough]];
     case Escape::Form::kOctal:
       if (e.value <= 0xFF) return std::nullopt;
-      return LiteralProblem{Rule::text_escape_refused,
+      return LiteralProblem{Rule::kTextEscapeRefused,
                             std::string("message text holds the ") + base +
                                 " escape " + in_quotes(spelled) +
                                 ", whose value does not fit a char: clang "
@@ -186,7 +186,7 @@ LiteralProblem not_utf8(unsigned char byte) {
   octal += static_cast<char>('0' + (byte & 7));
   std::string hex;
   append_hex(hex, byte, true);
-  return {Rule::text_not_utf8,
+  return {Rule::kTextNotUtf8,
           "message text holds the byte 0x" + hex +
               ", which begins no UTF-8 sequence: clang warns of it; write "
               "the text in UTF-8, or the byte as " +
@@ -204,7 +204,7 @@ std::optional<LiteralProblem> literal_problem(std::string_view contents) {
     std::optional<LiteralProblem> p;
     std::size_t start = i;
     if (c == '\r')
-      return LiteralProblem{Rule::text_carriage_return,
+      return LiteralProblem{Rule::kTextCarriageReturn,
                             "message text holds a carriage return inside a "
                             "string literal, which C99 does not allow: write "
                             "'\\r' for it",
@@ -223,7 +223,7 @@ std::optional<LiteralProblem> literal_problem(std::string_view contents) {
       p->start = start;
       p->size = i - start;
     }
-    if (p && rule_info(p->rule).kind == Kind::error) return p;
+    if (p && rule_info(p->rule).kind == Kind::kError) return p;
     if (p && !warning) warning = std::move(p);
   }
   return warning;
@@ -246,7 +246,7 @@ std::optional<std::string> literal_text(std::string_view written) {
   bool fine = true;
   auto decode = [&text, &fine](std::string_view literal) {
     std::optional<LiteralProblem> p = literal_problem(literal);
-    fine = fine && !(p && rule_info(p->rule).kind == Kind::error);
+    fine = fine && !(p && rule_info(p->rule).kind == Kind::kError);
     for (std::size_t i = 0; i < literal.size();) {
       std::size_t escape = std::min(literal.find('\\', i), literal.size());
       text.append(literal, i, escape - i);
@@ -270,9 +270,9 @@ std::vector<Conversion> printf_conversions(std::string_view text,
     if (text[i] == '%' && text.substr(i + 1, 1) == "%") {
       i += 2;
     } else if (text[i] == '%') {
-      std::size_t letter = std::min(
-          text.find_first_not_of("$-+ #0123456789.*hlLqjzt", i + 1),
-          text.size());
+      std::size_t letter =
+          std::min(text.find_first_not_of("$-+ #0123456789.*hlLqjzt", i + 1),
+                   text.size());
       std::size_t end = std::min(letter + 1, text.size());
       found.push_back({i, text.substr(i, end - i)});
       i = end;

@@ -50,7 +50,7 @@ const std::string LONG_TEXT = [] {
 TEST(JsonRead, CharactersAcrossPiecesAreWhole) {
   Read r = read_stream("{\"x\": \"" + LONG_TEXT + "\"}");
   ASSERT_TRUE(r.ok) << r.problem.place << ": " << r.problem.what;
-  ASSERT_EQ(r.root.type, Json::Type::object);
+  ASSERT_EQ(r.root.type, Json::Type::kObject);
   const Json* x = r.root.member("x");
   ASSERT_TRUE(x);
   EXPECT_EQ(x->text, LONG_TEXT);
@@ -85,7 +85,8 @@ TEST(JsonRead, RefusesWhatIsLargerThanTheLimit) {
   Read r = read_stream(fits + " ", mib);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.problem.place, "");
-  EXPECT_EQ(r.problem.what, "larger than 1 MiB, the most a JSON document may be");
+  EXPECT_EQ(r.problem.what,
+            "larger than 1 MiB, the most a JSON document may be");
 }
 
 TEST(JsonRead, ReadsTextHeldInMemory) {
