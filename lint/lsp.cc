@@ -13,11 +13,6 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 #include "baseline.h"
 #include "jsonread.h"
 #include "lint.h"
@@ -1062,10 +1057,6 @@ std::optional<std::string> Server::rename(const Json* params, bool prepare,
 }  // namespace
 
 int serve_lsp(const ReadProjectOptions& read_options) {
-#ifdef _WIN32
-  _setmode(_fileno(stdin), _O_BINARY);
-  _setmode(_fileno(stdout), _O_BINARY);
-#endif
   Server server(read_options);
   return server.run();
 }

@@ -21,9 +21,10 @@ def frame(message):
 
 
 class Client:
-    def __init__(self, program, cwd):
+    def __init__(self, program, cwd, wrap=()):
+        """`wrap`: the emulator and its arguments that run `program`."""
         self.proc = subprocess.Popen(
-            [program, "--lsp"], cwd=cwd, stdin=subprocess.PIPE,
+            [*wrap, program, "--lsp"], cwd=cwd, stdin=subprocess.PIPE,
             stdout=subprocess.PIPE)
         self.buffer = b""
         self.next_id = 1
