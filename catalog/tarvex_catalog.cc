@@ -5,7 +5,6 @@
 // error gives the diagnostics and no document at all.
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -65,7 +64,6 @@ struct Options {
   std::optional<std::string> diff;  // the catalogue of the last release
   PotOptions pot;
   bool pot_asked = false;  // an option that only the template takes
-  std::vector<std::string> files;
 };
 
 const std::string& usage() {
@@ -134,7 +132,23 @@ const Format* find_format(const std::string& name) {
   return it == std::end(FORMATS) ? nullptr : it;
 }
 
-void print_help() { std::cout << usage() << "\n" << help(); }
+void print_help() { put_standard_output(usage() + "\n" + help()); }
+
+// What is wrong with the options taken together.
+std::string options_problem(Options& opt,
+                            const std::vector<std::string>& files) {
+  if (opt.diff && !opt.format) opt.format = find_format("markdown");
+  if (opt.diff && opt.format->write != write_markdown &&
+      opt.format->write != write_json)
+    return "--diff writes markdown or json";
+  if (!opt.format) return "--format is required";
+  if (files.empty()) return "no definition files";
+  if (opt.keep_unchanged && opt.output.empty())
+    return "-u is for a file that -o names";
+  if (opt.pot_asked && std::string_view(opt.format->name) != "pot")
+    return "--context and --translate-docs go with --format=pot";
+  return std::string();
+}
 
 CommandLine command_line(Options& opt) {
   CommandLine line{"tarvex-catalog", "tarvex-catalog " TARVEX_VERSION "\n",
@@ -185,27 +199,10 @@ CommandLine command_line(Options& opt) {
        }},
   };
   line.options.insert(line.options.end(), own.begin(), own.end());
+  line.check = [&opt](const std::vector<std::string>& files) {
+    return options_problem(opt, files);
+  };
   return line;
-}
-
-// The exit status when the command line ends the run.
-std::optional<int> parse_options(const CommandLine& line, int argc, char** argv,
-                                 Options& opt) {
-  if (std::optional<int> status =
-          parse_command_line(line, argc, argv, opt.files))
-    return status;
-  if (opt.diff && !opt.format) opt.format = find_format("markdown");
-  if (opt.diff && opt.format->write != write_markdown &&
-      opt.format->write != write_json)
-    return usage_error(line, "--diff writes markdown or json");
-  if (!opt.format) return usage_error(line, "--format is required");
-  if (opt.files.empty()) return usage_error(line, "no definition files");
-  if (opt.keep_unchanged && opt.output.empty())
-    return usage_error(line, "-u is for a file that -o names");
-  if (opt.pot_asked && std::string_view(opt.format->name) != "pot")
-    return usage_error(line,
-                       "--context and --translate-docs go with --format=pot");
-  return std::nullopt;
 }
 
 // Under -q a run that succeeds says nothing, and one that fails in writing
@@ -261,12 +258,12 @@ int main(int argc, char** argv) {
   start_run("tarvex-catalog: out of memory\n");
   Options opt;
   const CommandLine line = command_line(opt);
-  if (std::optional<int> status = parse_options(line, argc, argv, opt))
-    return *status;
+  const ParsedLine parsed = parse_command_line(line, argc, argv);
+  if (parsed.status) return *parsed.status;
   if (std::string problem;
       opt.diff && !(last_release = read_baseline(*opt.diff, problem)))
     return usage_error(line, problem);
-  Catalog catalog = read_catalog(opt.lint, opt.files);
+  Catalog catalog = read_catalog(opt.lint, parsed.files);
   catalog.pot = opt.pot;
   if (opt.format->check && report.errors() == 0) opt.format->check(catalog);
   if (opt.quiet && report.errors() == 0)

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
-#include <iostream>
 #include <map>
 #include <set>
 
@@ -195,7 +194,7 @@ bool read_catalogues(const std::vector<std::string>& given, Catalogues& out) {
     std::string problem;
     std::optional<Baseline> base = read_baseline(path, problem);
     if (!base) {
-      std::cerr << "tarvex-lint: " << problem << "\n";
+      put_standard_error("tarvex-lint: " + problem + "\n");
       return false;
     }
     if (fresh(path)) out.add(std::move(*base));
@@ -207,7 +206,8 @@ bool read_catalogues(const std::vector<std::string>& given, Catalogues& out) {
       if (std::optional<Baseline> base = read_baseline(path, problem))
         out.add(std::move(*base));
       else
-        std::cerr << "tarvex-lint: warning: " << problem << " (left out)\n";
+        put_standard_error("tarvex-lint: warning: " + problem +
+                           " (left out)\n");
     }
   return true;
 }
@@ -508,7 +508,7 @@ void print_json(const std::vector<Answer>& answers) {
     out += a.matches.empty() ? "]}" : "\n    ]}";
   }
   out += answers.empty() ? "]\n}\n" : "\n  ]\n}\n";
-  std::cout << out;
+  put_standard_output(out);
 }
 
 // What a word of a log stands for, as the filter writes it after the word;
@@ -572,12 +572,9 @@ std::string annotated(const std::string& line, const Catalogues& cats) {
 // so that a log followed live shows at once.
 int filter(const Catalogues& cats) {
   std::string line;
-  while (std::getline(std::cin, line)) {
-    std::cout << annotated(line, cats);
-    if (!std::cin.eof()) std::cout << '\n';
-    std::cout.flush();
-    if (!std::cout) return 1;
-  }
+  for (bool ended; read_input_line(line, ended);)
+    if (!put_standard_output(annotated(line, cats) + (ended ? "\n" : "")))
+      return 1;
   return 0;
 }
 
@@ -658,7 +655,7 @@ int explain(const LintSettings& settings, const ExplainSettings& how,
     print_json(answers);
   else
     for (const Answer& a : answers)
-      for (const std::string& line : a.lines) std::cout << line << "\n";
+      for (const std::string& line : a.lines) put_standard_output(line + "\n");
   report.print(*gnu_writer(stderr));
   return all_known && report.errors() == 0 ? 0 : 1;
 }

@@ -517,11 +517,19 @@ struct LintSettings {
 // /dev/null, where whatever is written goes nowhere, so what was closed at
 // the start counts as never written: note_standard_output() looks before
 // start_run(), standard_output_open() says what it saw, and
-// standard_output_written() flushes std::cout and says whether everything
-// written reached a standard output that was open.
+// standard_output_written() says whether everything that put_standard_output()
+// wrote reached a standard output that was open.
 void note_standard_output();
 bool standard_output_open();
 bool standard_output_written();
+// Writes `text` to standard output unbuffered, through the generator's own
+// write path; false once a write has failed, after which nothing more is
+// written.
+bool put_standard_output(std::string_view text);
+void put_standard_error(std::string_view text);
+// The next line of standard input, without its newline; `ended` says whether
+// a newline ended it. False at the end of the input.
+bool read_input_line(std::string& line, bool& ended);
 
 // The command line of tarvex-lint and tarvex-catalog: options before the
 // files, an option that takes a value as tarvex takes one (joined to it,
@@ -545,13 +553,19 @@ struct CommandLine {
   const char* usage;
   std::function<void()> print_help;
   std::vector<OptionRow> options;
+  // What is wrong with the options taken together and the files, once all
+  // are taken; empty when nothing. None: nothing to check.
+  std::function<std::string(const std::vector<std::string>& files)> check =
+      nullptr;
 };
 
-// Puts the definition files into `files`; the exit status of a run that
-// ends here (--help, --version, a wrong command line).
-std::optional<int> parse_command_line(const CommandLine& line, int argc,
-                                      char** argv,
-                                      std::vector<std::string>& files);
+// The definition files of a command line, or the exit status of a run that
+// ends there (--help, --version, a wrong command line).
+struct ParsedLine {
+  std::vector<std::string> files;
+  std::optional<int> status;
+};
+ParsedLine parse_command_line(const CommandLine& line, int argc, char** argv);
 // Reports a wrong command line; returns its status, 2.
 int usage_error(const CommandLine& line, const std::string& problem);
 // The status of a run whose standard output is done: 1, said, when it

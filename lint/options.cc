@@ -5,13 +5,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 
 #include "lint.h"
+#include "platform.h"
 
 namespace {
 
 bool stdout_closed = false;
+// After a write fails nothing more is tried, as a stream in error does.
+bool stdout_failed = false;
 
 }  // namespace
 
@@ -19,20 +21,38 @@ void note_standard_output() { stdout_closed = !standard_output_is_open(); }
 
 bool standard_output_open() { return !stdout_closed; }
 
-bool standard_output_written() {
-  std::cout.flush();
-  return !stdout_closed && std::cout.good();
+bool put_standard_output(std::string_view text) {
+  if (!stdout_failed)
+    stdout_failed = !write_all(standard_file(1), text.data(), text.size());
+  return !stdout_failed;
+}
+
+bool standard_output_written() { return !stdout_closed && !stdout_failed; }
+
+void put_standard_error(std::string_view text) {
+  write_stderr(text.data(), text.size());
+}
+
+bool read_input_line(std::string& line, bool& ended) {
+  line.clear();
+  ended = false;
+  for (int c; (c = std::getc(stdin)) != EOF;) {
+    if (c == '\n') return ended = true;
+    line += static_cast<char>(c);
+  }
+  return !line.empty();
 }
 
 int usage_error(const CommandLine& line, const std::string& problem) {
-  std::cerr << line.program << ": " << problem << "\n"
-            << line.usage << "see --help\n";
+  put_standard_error(std::string(line.program) + ": " + problem + "\n" +
+                     line.usage + "see --help\n");
   return 2;
 }
 
 int output_status(const CommandLine& line) {
   if (standard_output_written()) return 0;
-  std::cerr << line.program << ": cannot write standard output\n";
+  put_standard_error(std::string(line.program) +
+                     ": cannot write standard output\n");
   return 1;
 }
 
@@ -69,7 +89,8 @@ std::optional<int> take_option(const CommandLine& line, int argc, char** argv,
                                int& i) {
   const std::string arg = argv[i];
   if (arg == "--help") return line.print_help(), output_status(line);
-  if (arg == "--version") return std::cout << line.version, output_status(line);
+  if (arg == "--version")
+    return put_standard_output(line.version), output_status(line);
   std::size_t joined = 0;
   const OptionRow* row = find_row(line, arg, joined);
   if (!row) return usage_error(line, "unknown option " + arg);
@@ -93,13 +114,10 @@ bool names_option(const CommandLine& line, const std::string& arg) {
          (arg.size() > 1 && find_row(line, arg, joined));
 }
 
-}  // namespace
-
 // Once the files begin, an option names a file as in tarvex; one that the
 // program knows is most likely meant as an option, and refused with a hint.
-std::optional<int> parse_command_line(const CommandLine& line, int argc,
-                                      char** argv,
-                                      std::vector<std::string>& files) {
+std::optional<int> take_files(const CommandLine& line, int argc, char** argv,
+                              std::vector<std::string>& files) {
   int i = 1;
   for (; i < argc && argv[i][0] == '-'; ++i) {
     if (std::string_view(argv[i]) == "--") {
@@ -119,6 +137,17 @@ std::optional<int> parse_command_line(const CommandLine& line, int argc,
   problem += " after the first file: options come before the files (for a ";
   problem.append("file of that name, write ./").append(*late) += ")";
   return usage_error(line, problem);
+}
+
+}  // namespace
+
+ParsedLine parse_command_line(const CommandLine& line, int argc, char** argv) {
+  ParsedLine parsed;
+  parsed.status = take_files(line, argc, argv, parsed.files);
+  if (parsed.status || !line.check) return parsed;
+  if (std::string problem = line.check(parsed.files); !problem.empty())
+    parsed.status = usage_error(line, problem);
+  return parsed;
 }
 
 namespace {

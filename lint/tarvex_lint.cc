@@ -6,7 +6,6 @@
 // tells instead what error codes and macro names stand for.
 #include <algorithm>
 #include <filesystem>
-#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -122,7 +121,7 @@ const char* const OPTIONS =
 void print_help() {
   std::string options = OPTIONS;
   options.replace(options.find("%d"), 2, std::to_string(TARVEX_MAX_FACILITIES));
-  std::cout << USAGE << "\n" << options;
+  put_standard_output(USAGE + ("\n" + options));
 }
 
 const char* const FORMAT_TAKES =
@@ -134,6 +133,32 @@ std::string place(Options& opt, Placement how, const char* dir) {
     return "-C does not go with --beside";
   opt.lint.placement = how;
   opt.lint.rundir = dir;
+  return std::string();
+}
+
+// What is wrong with the options taken together.
+std::string options_problem(Options& opt) {
+  opt.how.json = opt.format == Format::kJson;
+  if (opt.how.json && !opt.explain) return "--format=json goes with --explain";
+  if (!opt.how.catalogues.empty() && !opt.explain)
+    return "--catalog goes with --explain";
+  if (opt.questions.size() > 1 &&
+      std::find(opt.questions.begin(), opt.questions.end(), "-") !=
+          opt.questions.end())
+    return "--explain - takes no codes or names besides";
+  if (opt.how.json && opt.questions == std::vector<std::string>{"-"})
+    return "--format=json does not go with --explain -";
+  if (opt.explain && opt.format != Format::kGnu && !opt.how.json)
+    return std::string("--format=") + format_name(opt.format) +
+           " does not go with --explain";
+  if (opt.explain && opt.baseline)
+    return "--baseline does not go with --explain";
+  if (opt.baseline_all && !opt.baseline)
+    return "--baseline-all goes with --baseline";
+  if (opt.baseline_partial && !opt.baseline)
+    return "--baseline-partial goes with --baseline";
+  if (opt.baseline_all && opt.baseline_partial)
+    return "--baseline-all does not go with --baseline-partial";
   return std::string();
 }
 
@@ -190,51 +215,24 @@ CommandLine command_line(Options& opt) {
        }},
   };
   line.options.insert(line.options.end(), own.begin(), own.end());
+  line.check = [&opt](const std::vector<std::string>&) {
+    return options_problem(opt);
+  };
   return line;
 }
 
-// The exit status when the command line ends the run.
-std::optional<int> parse_options(const CommandLine& line, int argc, char** argv,
-                                 Options& opt) {
-  if (std::optional<int> status =
-          parse_command_line(line, argc, argv, opt.files))
-    return status;
-  auto refuse = [&line](const std::string& problem) {
-    return usage_error(line, problem);
-  };
-  opt.how.json = opt.format == Format::kJson;
-  if (opt.how.json && !opt.explain)
-    return refuse("--format=json goes with --explain");
-  if (!opt.how.catalogues.empty() && !opt.explain)
-    return refuse("--catalog goes with --explain");
-  if (opt.questions.size() > 1 &&
-      std::find(opt.questions.begin(), opt.questions.end(), "-") !=
-          opt.questions.end())
-    return refuse("--explain - takes no codes or names besides");
-  if (opt.how.json && opt.questions == std::vector<std::string>{"-"})
-    return refuse("--format=json does not go with --explain -");
-  if (opt.explain && opt.format != Format::kGnu && !opt.how.json)
-    return refuse(std::string("--format=") + format_name(opt.format) +
-                  " does not go with --explain");
-  if (opt.explain && opt.baseline)
-    return refuse("--baseline does not go with --explain");
-  if (opt.baseline_all && !opt.baseline)
-    return refuse("--baseline-all goes with --baseline");
-  if (opt.baseline_partial && !opt.baseline)
-    return refuse("--baseline-partial goes with --baseline");
-  if (opt.baseline_all && opt.baseline_partial)
-    return refuse("--baseline-all does not go with --baseline-partial");
-  return std::nullopt;
-}
-
-// parse_options() on arguments held as strings, the program's name first.
+// Takes the arguments, the program's name first, into `opt`; the exit
+// status when the command line ends the run.
 std::optional<int> parse_words(const CommandLine& line,
-                               std::vector<std::string>& args, Options& opt) {
+                               std::vector<std::string> args, Options& opt) {
   std::vector<char*> words(args.size() + 1, nullptr);
   std::transform(args.begin(), args.end(), words.begin(),
                  [](std::string& arg) { return arg.data(); });
   opt = Options();
-  return parse_options(line, static_cast<int>(args.size()), words.data(), opt);
+  ParsedLine parsed =
+      parse_command_line(line, static_cast<int>(args.size()), words.data());
+  opt.files = std::move(parsed.files);
+  return parsed.status;
 }
 
 // The documents go to standard output, which must be open to hold them.
@@ -332,7 +330,8 @@ int main(int argc, char** argv) {
     return serve_lsp(read_project_options);
   Options opt;
   const CommandLine line = command_line(opt);
-  if (std::optional<int> status = parse_options(line, argc, argv, opt))
+  if (std::optional<int> status =
+          parse_words(line, std::vector<std::string>(argv, argv + argc), opt))
     return *status;
   if (std::optional<int> status = take_settings_file(line, argc, argv, opt))
     return *status;
