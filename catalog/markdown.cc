@@ -5,17 +5,37 @@
 
 namespace {
 
+// What Markdown would take for markup in a table cell or heading.
+bool is_markup(unsigned char c) {
+  switch (c) {
+    case '\\':
+    case '`':
+    case '*':
+    case '_':
+    case '[':
+    case ']':
+    case '<':
+    case '>':
+    case '|':
+    case '~':
+    case '&':
+    case '#':
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Text in a table cell or heading: what Markdown would take for markup is
 // escaped, a newline becomes a line break, another control character its
 // octal escape as C writes it (the backslash escaped, so that the page shows
 // it), and a byte that begins no UTF-8 sequence stands for U+FFFD.
 void put_text(std::string& out, std::string_view s) {
-  static constexpr std::string_view MARKUP = "\\`*_[]<>|~&#";
   std::size_t plain = 0;  // where the bytes not yet appended start
   for (std::size_t i = 0; i < s.size();) {
     auto c = static_cast<unsigned char>(s[i]);
     std::size_t n = c >= 0x80 ? utf8_sequence(s, i) : 1;
-    bool markup = MARKUP.find(static_cast<char>(c)) != std::string_view::npos;
+    bool markup = is_markup(c);
     if (n > 1 ||
         (n == 1 && !markup && c != '\n' && (c == '\t' || !is_control(c)))) {
       i += n;

@@ -1,6 +1,7 @@
 // What the writers of other languages' source share: the check of the names
 // a language must write, and the include guard of a generated header.
 #include <map>
+#include <set>
 
 #include "catalog.h"
 
@@ -70,16 +71,28 @@ void check_spelling(const Catalog& catalog, Speller spell,
             entry, {report.file(other.registry_file), other.registry_line},
             "the long name", f.name, language, type.name, "another facility's");
     }
+    // The code names of a facility differ, so two can be written alike only
+    // as what the language writes one of them otherwise: only those
+    // spellings are looked up.
+    std::vector<Spelling> spelled;
+    spelled.reserve(f.errors.size());
+    std::set<std::string> changed;
+    for (const CatalogError& e : f.errors) {
+      Spelling& s = spelled.emplace_back(spell(e.name, false));
+      if (!s.problem && s.name != e.name) changed.insert(s.name);
+    }
     int file = report.file(f.file);
     std::map<std::string, LineNo> written;
-    for (const CatalogError& e : f.errors) {
+    for (std::size_t k = 0; k < f.errors.size(); ++k) {
+      const CatalogError& e = f.errors[k];
       std::string_view name(e.name);
-      Spelling s = spell(name, false);
+      const Spelling& s = spelled[k];
       if (s.problem) {
         report_unwritable({file, e.line}, "the code name", name, language,
                           s.problem);
         continue;
       }
+      if (changed.count(s.name) == 0) continue;
       auto [at, added] = written.emplace(s.name, e.line);
       if (!added)
         report_repeated({file, e.line}, {file, at->second}, "the code name",

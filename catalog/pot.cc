@@ -102,14 +102,16 @@ Entries entries(const Catalog& catalog) {
   const PotContext context = catalog.pot.context;
   // An explanation that is also a message text is one msgid with it, as
   // gettext takes a msgid once; its entry is that of its first use.
-  // The codes of each text, counted once a code, and its last.
+  // The codes of each text, counted once a code, and its last; only a
+  // shared context asks.
   std::map<std::string_view, std::pair<std::size_t, std::size_t>> codes;
-  each_text(catalog, catalog.pot.docs,
-            [&codes](bool, std::string_view text, std::size_t use) {
-              auto [at, fresh] = codes.emplace(text, std::pair{use, 1});
-              if (!fresh && at->second.first != use)
-                at->second = {use, at->second.second + 1};
-            });
+  if (context == PotContext::kShared)
+    each_text(catalog, catalog.pot.docs,
+              [&codes](bool, std::string_view text, std::size_t use) {
+                auto [at, fresh] = codes.emplace(text, std::pair{use, 1});
+                if (!fresh && at->second.first != use)
+                  at->second = {use, at->second.second + 1};
+              });
   std::map<std::string_view, std::size_t> entry_of;  // a text's entry
   each_text(catalog, catalog.pot.docs,
             [&](bool doc, std::string_view text, std::size_t use) {

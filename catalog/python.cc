@@ -5,7 +5,8 @@
 
 namespace {
 
-// What Python reserves: its keywords, True, False and None among them.
+// What Python reserves: its keywords, True, False and None among them, in
+// sorted order for the search.
 constexpr std::string_view KEYWORDS[] = {
     "False",  "None",   "True",    "and",      "as",       "assert", "async",
     "await",  "break",  "class",   "continue", "def",      "del",    "elif",
@@ -28,7 +29,8 @@ Spelling python_name(std::string_view name, bool type) {
   if (!type && (name.substr(0, 2) == "__" || name == "mro" ||
                 (name.size() > 1 && name.front() == '_' && name.back() == '_')))
     return {"", "an enum takes no member of that name"};
-  if (is_one_of(name, KEYWORDS)) return {std::string(name) + "_"};
+  if (std::binary_search(std::begin(KEYWORDS), std::end(KEYWORDS), name))
+    return {std::string(name) + "_"};
   return {std::string(name)};
 }
 
@@ -140,9 +142,9 @@ void check_private_names(const CatalogFacility& f) {
   int file = report.file(f.file);
   for (const CatalogError& e : f.errors) {
     std::string_view name(e.name);
-    if (python_name(name, false).problem) continue;  // reported already
     if (name.size() > mangled.size() &&
-        name.substr(0, mangled.size()) == mangled)
+        name.substr(0, mangled.size()) == mangled &&
+        !python_name(name, false).problem)  // else reported already
       report_unwritable({file, e.line}, "the code name", name, "Python",
                         problem.c_str());
   }
