@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <deque>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -29,8 +30,9 @@ struct CatalogError {
   std::string_view args;           // the argument word
   std::string_view written;        // the message text as written
   // What the text's C string literals denote, escapes decoded, up to a NUL;
-  // none for a macro, whose value the catalogue cannot know.
-  std::optional<std::string> text;
+  // none for a macro, whose value the catalogue cannot know. A view into the
+  // definition file or, where decoding changed it, into Catalog::decoded.
+  std::optional<std::string_view> text;
   LineNo line;
   // From the lines after it: the explanation (Markdown, its '.doc' lines
   // joined by newlines), the link with its placeholders filled in, and
@@ -81,6 +83,8 @@ struct Catalog {
   PotOptions pot;
   // The texts of the definition files, which the errors' views point into.
   std::vector<std::unique_ptr<LineReader>> texts;
+  // The message texts that differ from what their literals hold as written.
+  std::deque<std::string> decoded;
   std::vector<CatalogFacility> facilities;
 };
 

@@ -4,7 +4,7 @@
 
 namespace {
 
-// The keywords of C++11 to C++20 and its alternative tokens.
+// The keywords of C++11 to C++20 and its alternative tokens, sorted.
 constexpr std::string_view KEYWORDS[] = {
     "alignas",       "alignof",     "and",
     "and_eq",        "asm",         "auto",
@@ -79,7 +79,7 @@ bool is_reserved(std::string_view name, bool type) {
 // so only keywords and macros are in their way.
 Spelling cxx_name(std::string_view name, bool type) {
   if (!is_identifier(name)) return {"", "it is not an identifier"};
-  if (is_one_of(name, KEYWORDS)) return {"", "it is a keyword"};
+  if (is_listed(name, KEYWORDS)) return {"", "it is a keyword"};
   if (is_reserved(name, type))
     return {"", "it is reserved to the compiler and its library"};
   if (is_listed(name, MACROS))

@@ -42,8 +42,8 @@ bool translatable(std::string_view text) {
   return !text.empty() && text.find('\x04') == std::string::npos &&
          is_utf8(text);
 }
-bool translatable(const std::optional<std::string>& text) {
-  return text && translatable(std::string_view(*text));
+bool translatable(const std::optional<std::string_view>& text) {
+  return text && translatable(*text);
 }
 
 // An entry of the template: a message text or (when asked) an explanation,
@@ -73,9 +73,9 @@ struct Entries {
     std::size_t k = facility_of(use);
     return catalog->facilities[k].errors[use - firsts[k]];
   }
-  const std::string& text(const PotEntry& entry) const {
+  std::string_view text(const PotEntry& entry) const {
     const CatalogError& e = error(entry.uses.front());
-    return entry.doc ? e.doc : *e.text;
+    return entry.doc ? std::string_view(e.doc) : *e.text;
   }
 };
 
@@ -156,20 +156,23 @@ void put_po_string(std::string& out, std::string_view s) {
 // A text that the formatter formats for some code line is a C format, and
 // msgfmt -c then checks a translation's conversions against it; one that it
 // writes as it stands is not, whatever its '%' look like.
+// `format` and `args` hold the text and each use's argument word as C
+// strings.
 const char* format_flag(const Entries& all, const PotEntry& entry,
-                        std::string& args) {
-  const std::string& text = all.text(entry);
+                        std::string& format, std::string& args) {
+  std::string_view text = all.text(entry);
   if (text.find('%') == std::string::npos) return nullptr;
   if (entry.doc) return "no-c-format";
+  format.assign(text);
   for (std::size_t use : entry.uses) {
     args.assign(all.error(use).args);
-    if (errfac_fits(text.c_str(), args.c_str()) != 0) return "c-format";
+    if (errfac_fits(format.c_str(), args.c_str()) != 0) return "c-format";
   }
   return "no-c-format";
 }
 
 void put_entry(std::string& out, const Entries& all, const PotEntry& entry,
-               std::string& args) {
+               std::string& format, std::string& args) {
   const std::vector<std::size_t>& uses = entry.uses;
   out += "\n";
   for (std::size_t use : uses) {
@@ -194,7 +197,7 @@ void put_entry(std::string& out, const Entries& all, const PotEntry& entry,
     out += '\n';
     spill(out);
   }
-  if (const char* flag = format_flag(all, entry, args)) {
+  if (const char* flag = format_flag(all, entry, format, args)) {
     out += "#, ";
     out += flag;
     out += '\n';
@@ -229,9 +232,9 @@ void check_pot(const Catalog& catalog) {
 void write_pot(std::string& out, const Catalog& catalog) {
   out += HEADER;
   Entries all = entries(catalog);
-  std::string args;  // a use's argument word as a C string
+  std::string format, args;  // a text and a use's argument word as C strings
   for (const PotEntry& entry : all.list) {
-    put_entry(out, all, entry, args);
+    put_entry(out, all, entry, format, args);
     spill(out);
   }
 }

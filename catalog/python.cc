@@ -108,6 +108,7 @@ void put_facility(std::string& out, const CatalogFacility& f, bool notes) {
   out += " facility.";
   put_deprecations(out, f);
   if (!f.errors.empty()) out += '\n';
+  std::string macro;
   for (const CatalogError& e : f.errors) {
     out += "    ";
     out += python_name(e.name, false).name;
@@ -123,7 +124,9 @@ void put_facility(std::string& out, const CatalogFacility& f, bool notes) {
     else
       out += "None";
     out += ", ";
-    put_python_string(out, f.prefix + std::string(std::string_view(e.name)));
+    macro.assign(f.prefix);
+    macro += std::string_view(e.name);
+    put_python_string(out, macro);
     if (notes) put_notes(out, e);
     out += ")\n";
   }

@@ -171,11 +171,14 @@ Catalog read_catalog(const LintSettings& settings,
       severity = severity_code(spelled);
       named = is_severity_name(spelled);
     }
+    std::optional<std::string_view> text = plain_literal(r.written);
+    if (!text)
+      if (std::optional<std::string> decoded = literal_text(r.written))
+        text = catalog.decoded.emplace_back(std::move(*decoded));
     CatalogFacility& f = catalog.facilities.back();
     f.errors.push_back(
         {r.name, f.code * (1L << FAC_SHIFT) + static_cast<long>(r.number),
-         severity, r.severity, named, r.args, r.written,
-         literal_text(r.written), r.at.line});
+         severity, r.severity, named, r.args, r.written, text, r.at.line});
   };
   sinks.note = [&catalog](const NoteRecord& r) {
     add_note(catalog.facilities.back(), r);

@@ -109,8 +109,11 @@ void put_line_lookups(std::string& out, const CatalogFacility& f,
   out +=
       "    /// The C macro name.\n"
       "    pub fn name(self) -> &'static str {\n";
+  std::string macro;
   put_match(out, f, variants, [&](const CatalogError& e) {
-    put_rust_string(out, f.prefix + std::string(std::string_view(e.name)));
+    macro.assign(f.prefix);
+    macro += std::string_view(e.name);
+    put_rust_string(out, macro);
   });
   out +=
       "    }\n\n"

@@ -653,6 +653,9 @@ int explain(const LintSettings& settings, const ExplainSettings& how,
 // joins and decodes them, up to a NUL; nothing when `written` is anything
 // else.
 std::optional<std::string> literal_text(std::string_view written);
+// What most texts are: one literal with nothing to decode, whose text is
+// what its quotes hold; nothing for any other.
+std::optional<std::string_view> plain_literal(std::string_view written);
 // The letter of the C escape that stands for `c` (n for a newline, \\ for a
 // backslash), or NUL where it has none.
 char c_escape_letter(char c);

@@ -232,16 +232,20 @@ std::optional<LiteralProblem> literal_problem(std::string_view contents) {
 // Each literal is decoded before they are joined, as in C, so "\x1" "2" is
 // two characters. A text that a compiler refuses is none. Within a literal a
 // backslash is always followed by the character it escapes.
-std::optional<std::string> literal_text(std::string_view written) {
-  // Most texts are one literal with nothing to decode: what its quotes hold.
+std::optional<std::string_view> plain_literal(std::string_view written) {
   std::string_view trimmed = trim_right(written);
-  std::size_t close = 1;
-  while (close < trimmed.size() && trimmed[close] != '"' &&
-         trimmed[close] != '\\' && trimmed[close] != '\r')
-    ++close;
-  if (!trimmed.empty() && trimmed[0] == '"' && close + 1 == trimmed.size() &&
-      trimmed[close] == '"')
-    return std::string(trimmed.substr(1, close - 1));
+  if (trimmed.size() < 2 || trimmed.front() != '"' ||
+      trimmed.find('"', 1) + 1 != trimmed.size())
+    return std::nullopt;
+  std::string_view inside = trimmed.substr(1, trimmed.size() - 2);
+  if (inside.find('\\') != inside.npos || inside.find('\r') != inside.npos)
+    return std::nullopt;
+  return inside;
+}
+
+std::optional<std::string> literal_text(std::string_view written) {
+  if (std::optional<std::string_view> plain = plain_literal(written))
+    return std::string(*plain);
   std::string text;
   bool fine = true;
   auto decode = [&text, &fine](std::string_view literal) {

@@ -127,8 +127,8 @@ TEST(Pot, RefusesAFileNameWithANewline) {
   f.name = "Net";
   f.prefix = "N_";
   f.file = "a\nb.err";
-  f.errors.push_back(
-      {"DOWN", 0, -2, "ERROR", true, "", "\"down\"", std::string("down"), 3});
+  f.errors.push_back({"DOWN", 0, -2, "ERROR", true, "", "\"down\"",
+                      std::string_view("down"), 3});
   std::size_t errors = report.errors();
   check_pot(catalog);
   EXPECT_EQ(report.errors(), errors + 1);
@@ -185,7 +185,8 @@ TEST(Pot, LeavesOutTextsGettextCannotTake) {
   const char* texts[] = {"before", "end\004of text", "caf\xE9", "after"};
   for (int i = 0; i < 4; ++i)
     f.errors.push_back({"E", i, 0, "SUCCESS", true, "", "\"\"",
-                        std::string(texts[i]), static_cast<LineNo>(i + 3)});
+                        std::string_view(texts[i]),
+                        static_cast<LineNo>(i + 3)});
   std::string out;
   write_pot(out, catalog);
   std::string entries = out.substr(out.find("\n\n#. "));
