@@ -735,15 +735,11 @@ class DefinitionChecker {
   // is made of identifier characters alone.
   void check_name(std::string_view name) {
     auto [first, fresh] = names_.emplace(name, name_at_);
-    if (!fresh) {
-      bool keep = report.keeps(here());
-      Diagnostic& d = report.add(
-          name_at_, Rule::kErrorNameRepeated,
-          keep ? "error name " + in_quotes(name) + " is defined again"
-               : std::string());
-      if (keep)
-        d.notes.push_back({first->second, "the first definition is here"});
-    }
+    if (!fresh)
+      report
+          .add(name_at_, Rule::kErrorNameRepeated,
+               "error name " + in_quotes(name) + " is defined again")
+          .notes.push_back({first->second, "the first definition is here"});
     if (shortname_ && makes_identifiers_ &&
         !std::all_of(name.begin(), name.end(), is_identifier_char)) {
       std::string macro = *shortname_ + std::string(name);
@@ -821,10 +817,6 @@ class DefinitionChecker {
   void check_conversions(const CodeLine& cl, const std::string& content) {
     if (errfac_fits(content.c_str(), cl.args)) return;
     std::string_view args(cl.args, cl.args_size);
-    if (!report.keeps(here())) {
-      report.add(here(), Rule::kConversionsMismatch, {});
-      return;
-    }
     std::vector<Conversion> found = printf_conversions(content, true);
     std::vector<std::string> convs = conversions(content);
     Place where =

@@ -256,9 +256,6 @@ class Report {
   const std::string& path(int file) const { return paths_[file]; }
   // The diagnostic is as grave as its rule says.
   Diagnostic& add(Place at, Rule rule, std::string text);
-  // False when a diagnostic at `at` would be dropped: then add() may be
-  // given an empty text, which saves making it where millions are found.
-  bool keeps(Place at) const;
   void set_limit(std::size_t limit) { limit_ = limit; }
   // While muted, diagnostics are counted nowhere and dropped (see Muted).
   void mute(bool muted) { muted_ = muted; }
@@ -276,9 +273,6 @@ class Report {
   struct FileDiagnostics {
     std::vector<Diagnostic> kept;
     std::size_t dropped = 0;
-    // Once trimmed, whatever sorts after the last kept one goes at once.
-    bool full = false;
-    LineNo cutoff = 0;
   };
   void trim(FileDiagnostics& d) const;
   void print_file(int file, DiagnosticWriter& out);
@@ -292,7 +286,9 @@ class Report {
   std::size_t warnings_ = 0;
   bool muted_ = false;
   std::string subject_;
-  Diagnostic scratch_{};
+  // While muted, what add() hands back for the caller's notes and fix,
+  // replaced by the next one.
+  Diagnostic muted_diagnostic_{};
 };
 
 extern Report report;

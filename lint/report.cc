@@ -98,32 +98,20 @@ void Report::trim(FileDiagnostics& d) const {
   std::sort(d.kept.begin(), d.kept.end(), before);
   d.dropped += d.kept.size() - limit_;
   d.kept.resize(limit_);
-  d.full = true;
-  d.cutoff = d.kept.back().at.line;
-}
-
-// Whatever sorts after the last one kept by a trim would be trimmed again,
-// as does whatever comes later on its line: the first `limit_` of all are
-// kept, in whatever order they come.
-bool Report::keeps(Place at) const {
-  const FileDiagnostics& d = files_[at.file];
-  if (muted_) return false;
-  return !d.full || at.line < d.cutoff;
 }
 
 Diagnostic& Report::add(Place at, Rule rule, std::string text) {
-  Kind kind = rule_info(rule).kind;
-  if (!muted_ && kind == Kind::kError) ++errors_;
-  if (!muted_ && kind == Kind::kWarning) ++warnings_;
-  FileDiagnostics& d = files_[at.file];
-  if (!keeps(at)) {
-    if (!muted_) ++d.dropped;
-    ++added_;
-    scratch_ = Diagnostic{at, rule, {}, {}, 0, {}, {}};
-    return scratch_;
+  Diagnostic diag{at, rule, std::move(text), {}, added_++, subject_, {}};
+  if (muted_) {
+    muted_diagnostic_ = std::move(diag);
+    return muted_diagnostic_;
   }
+  Kind kind = rule_info(rule).kind;
+  if (kind == Kind::kError) ++errors_;
+  if (kind == Kind::kWarning) ++warnings_;
+  FileDiagnostics& d = files_[at.file];
   if (limit_ > 0 && d.kept.size() >= 2 * limit_) trim(d);
-  d.kept.push_back({at, rule, std::move(text), {}, added_++, subject_, {}});
+  d.kept.push_back(std::move(diag));
   return d.kept.back();
 }
 
