@@ -2,6 +2,7 @@
 // them.
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -95,7 +96,8 @@ std::unique_ptr<DiagnosticWriter> gnu_writer(std::FILE* strm) {
 // Keeps the first `limit_` by line, so that memory stays bounded however
 // many diagnostics one file gives.
 void Report::trim(FileDiagnostics& d) const {
-  std::sort(d.kept.begin(), d.kept.end(), before);
+  auto last = d.kept.begin() + static_cast<std::ptrdiff_t>(limit_);
+  std::nth_element(d.kept.begin(), last, d.kept.end(), before);
   d.dropped += d.kept.size() - limit_;
   d.kept.resize(limit_);
 }
