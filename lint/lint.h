@@ -319,10 +319,18 @@ class Subject {
 std::unique_ptr<DiagnosticWriter> gnu_writer(std::FILE* strm);
 
 std::string in_quotes(std::string_view s);
+// A severity as a message names it: the word it is written with, then the
+// number tarvex takes it for, unless the word is that number.
+std::string severity_shown(std::string_view word, int code);
 // The two hex digits of a byte, in lower case or, `upper`, in upper case.
 void append_hex(std::string& out, unsigned char byte, bool upper = false);
 // The value of a hex digit; -1 for a character that is none.
 int hex_digit(char c);
+// The three octal digits of a byte, as a C escape writes them after its
+// backslash.
+void append_octal(std::string& out, unsigned char byte);
+// The value of an octal digit; -1 for a character that is none.
+int octal_digit(char c);
 // The length of the valid UTF-8 sequence that starts at s[i], or 0 where
 // none does.
 std::size_t utf8_sequence(std::string_view s, std::size_t i);

@@ -147,6 +147,11 @@ Place place_in(std::string_view text, int file, LineNo line,
 
 std::string in_quotes(std::string_view s) { return "'" + std::string(s) + "'"; }
 
+std::string severity_shown(std::string_view word, int code) {
+  std::string value = std::to_string(code);
+  return word == value ? value : std::string(word) + " (" + value + ")";
+}
+
 void append_hex(std::string& out, unsigned char byte, bool upper) {
   static constexpr char DIGITS[] = "0123456789abcdef0123456789ABCDEF";
   const char* digits = upper ? DIGITS + 16 : DIGITS;
@@ -160,6 +165,14 @@ int hex_digit(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
+
+void append_octal(std::string& out, unsigned char byte) {
+  out += static_cast<char>('0' + (byte >> 6));
+  out += static_cast<char>('0' + ((byte >> 3) & 7));
+  out += static_cast<char>('0' + (byte & 7));
+}
+
+int octal_digit(char c) { return c >= '0' && c <= '7' ? c - '0' : -1; }
 
 // The ranges of the second byte are narrower after E0, ED, F0 and F4, which
 // keeps out overlong forms, surrogates and code points past U+10FFFF.
