@@ -493,6 +493,9 @@ class DefinitionChecker {
     count_ = 0;
     code_lines_ = 0;
     facility_at_ = here();
+    // gettok(nullptr, ...) goes on past the keyword of the line that
+    // directive() started it on with split_directive(); nothing between
+    // starts another.
     std::string_view longword = gettok(nullptr, WORD_DELIMS);
     std::string_view shortword = gettok(nullptr, WORD_DELIMS);
     std::string longname(longword);
@@ -663,6 +666,9 @@ class DefinitionChecker {
       return;
     }
     in_severity_ = true;
+    // gettok(nullptr, ...) goes on past the keyword of the line that
+    // directive() started it on with split_directive(); nothing between
+    // starts another.
     severity_word_ = gettok(nullptr, WORD_DELIMS);
     severity_ = std::string(severity_word_);
     if (is_severity_name(severity_)) return;
