@@ -328,7 +328,11 @@ void append_hex(std::string& out, unsigned char byte, bool upper = false);
 int hex_digit(char c);
 // The three octal digits of a byte, as a C escape writes them after its
 // backslash.
-void append_octal(std::string& out, unsigned char byte);
+inline void append_octal(std::string& out, unsigned char byte) {
+  out += static_cast<char>('0' + (byte >> 6));
+  out += static_cast<char>('0' + ((byte >> 3) & 7));
+  out += static_cast<char>('0' + (byte & 7));
+}
 // The value of an octal digit; -1 for a character that is none.
 int octal_digit(char c);
 // The length of the valid UTF-8 sequence that starts at s[i], or 0 where

@@ -166,12 +166,6 @@ int hex_digit(char c) {
   return -1;
 }
 
-void append_octal(std::string& out, unsigned char byte) {
-  out += static_cast<char>('0' + (byte >> 6));
-  out += static_cast<char>('0' + ((byte >> 3) & 7));
-  out += static_cast<char>('0' + (byte & 7));
-}
-
 int octal_digit(char c) { return c >= '0' && c <= '7' ? c - '0' : -1; }
 
 // The ranges of the second byte are narrower after E0, ED, F0 and F4, which
