@@ -111,10 +111,6 @@ void put_severity(std::string& out, const CatalogError& e, PutWord put_word) {
     append_number(out, e.severity);
 }
 
-// The three octal digits of a byte, as a C escape writes them after its
-// backslash.
-void append_octal(std::string& out, unsigned char byte);
-
 // Writes `out` to standard output and empties it once it holds 1 MiB or
 // more, so that a large document goes in large pieces; spill_all() writes
 // whatever is left. A write that fails ends the run with status 1.

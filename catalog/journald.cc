@@ -74,12 +74,8 @@ std::string message_id(std::string_view longname, std::string_view macro) {
   std::array<unsigned char, 20> digest = sha.finish();
   digest[6] = static_cast<unsigned char>((digest[6] & 0x0F) | 0x50);
   digest[8] = static_cast<unsigned char>((digest[8] & 0x3F) | 0x80);
-  static constexpr char HEX[] = "0123456789abcdef";
-  std::string id(32, '0');
-  for (std::size_t i = 0; i < 16; ++i) {
-    id[2 * i] = HEX[digest[i] >> 4];
-    id[2 * i + 1] = HEX[digest[i] & 15];
-  }
+  std::string id;
+  for (std::size_t i = 0; i < 16; ++i) append_hex(id, digest[i]);
   return id;
 }
 

@@ -81,7 +81,6 @@ void put_code(std::string& out, std::string_view s,
 // A link's destination with the bytes that would end it, or the table
 // cell, percent-encoded.
 void put_target(std::string& out, std::string_view url) {
-  static constexpr char HEX[] = "0123456789ABCDEF";
   for (char ch : url) {
     auto c = static_cast<unsigned char>(ch);
     if (c > ' ' && c != 0x7F &&
@@ -90,8 +89,7 @@ void put_target(std::string& out, std::string_view url) {
       continue;
     }
     out += '%';
-    out += HEX[c >> 4];
-    out += HEX[c & 15];
+    append_hex(out, c, true);
   }
 }
 

@@ -8,12 +8,6 @@
 #include "ErrFac.h"
 #include "catalog.h"
 
-void append_octal(std::string& out, unsigned char byte) {
-  out += static_cast<char>('0' + (byte >> 6));
-  out += static_cast<char>('0' + ((byte >> 3) & 7));
-  out += static_cast<char>('0' + (byte & 7));
-}
-
 namespace {
 OutBuf* spill_file = nullptr;
 }  // namespace

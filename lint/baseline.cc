@@ -246,12 +246,6 @@ std::string spelled(const std::vector<std::string>& conversions) {
   return in_quotes(out);
 }
 
-std::string severity_shown(const StableCode& c) {
-  std::string value = std::to_string(c.severity);
-  return c.severity_word == value ? value
-                                  : c.severity_word + " (" + value + ")";
-}
-
 std::string count_of(long n, const char* one, const char* many) {
   return n == 1 ? std::string("a ") + one : std::to_string(n) + " " + many;
 }
@@ -392,7 +386,8 @@ class FacilityComparison {
       report
           .add(here(now.line), Rule::kBaselineSeverityChanged,
                "severity of " + in_quotes(now.name) + " is " +
-                   severity_shown(now) + ", but " + severity_shown(was) +
+                   severity_shown(now.severity_word, now.severity) +
+                   ", but " + severity_shown(was.severity_word, was.severity) +
                    " in the baseline")
           .notes.push_back(entry(was));
     // A macro's text is not known on either side.

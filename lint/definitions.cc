@@ -493,6 +493,9 @@ class DefinitionChecker {
     count_ = 0;
     code_lines_ = 0;
     facility_at_ = here();
+    // gettok(nullptr, ...) goes on past the keyword of the line that
+    // directive() started it on with split_directive(); nothing between
+    // starts another.
     std::string_view longword = gettok(nullptr, WORD_DELIMS);
     std::string_view shortword = gettok(nullptr, WORD_DELIMS);
     std::string longname(longword);
@@ -663,6 +666,9 @@ class DefinitionChecker {
       return;
     }
     in_severity_ = true;
+    // gettok(nullptr, ...) goes on past the keyword of the line that
+    // directive() started it on with split_directive(); nothing between
+    // starts another.
     severity_word_ = gettok(nullptr, WORD_DELIMS);
     severity_ = std::string(severity_word_);
     if (is_severity_name(severity_)) return;
@@ -735,15 +741,11 @@ class DefinitionChecker {
   // is made of identifier characters alone.
   void check_name(std::string_view name) {
     auto [first, fresh] = names_.emplace(name, name_at_);
-    if (!fresh) {
-      bool keep = report.keeps(here());
-      Diagnostic& d = report.add(
-          name_at_, Rule::kErrorNameRepeated,
-          keep ? "error name " + in_quotes(name) + " is defined again"
-               : std::string());
-      if (keep)
-        d.notes.push_back({first->second, "the first definition is here"});
-    }
+    if (!fresh)
+      report
+          .add(name_at_, Rule::kErrorNameRepeated,
+               "error name " + in_quotes(name) + " is defined again")
+          .notes.push_back({first->second, "the first definition is here"});
     if (shortname_ && makes_identifiers_ &&
         !std::all_of(name.begin(), name.end(), is_identifier_char)) {
       std::string macro = *shortname_ + std::string(name);
@@ -821,10 +823,6 @@ class DefinitionChecker {
   void check_conversions(const CodeLine& cl, const std::string& content) {
     if (errfac_fits(content.c_str(), cl.args)) return;
     std::string_view args(cl.args, cl.args_size);
-    if (!report.keeps(here())) {
-      report.add(here(), Rule::kConversionsMismatch, {});
-      return;
-    }
     std::vector<Conversion> found = printf_conversions(content, true);
     std::vector<std::string> convs = conversions(content);
     Place where =

@@ -225,12 +225,6 @@ std::string json_text(std::string_view s) {
   return out;
 }
 
-// A severity that is a number is not repeated.
-std::string severity_shown(const std::string& word, int code) {
-  std::string value = std::to_string(code);
-  return word == value ? value : word + " (" + value + ")";
-}
-
 // A catalogue's entry of a code, as an answer about `label`.
 void answer_listed(const std::string& label, const Listed& l, Answer& a) {
   const StableFacility& f = *l.facility;

@@ -256,9 +256,6 @@ class Report {
   const std::string& path(int file) const { return paths_[file]; }
   // The diagnostic is as grave as its rule says.
   Diagnostic& add(Place at, Rule rule, std::string text);
-  // False when a diagnostic at `at` would be dropped: then add() may be
-  // given an empty text, which saves making it where millions are found.
-  bool keeps(Place at) const;
   void set_limit(std::size_t limit) { limit_ = limit; }
   // While muted, diagnostics are counted nowhere and dropped (see Muted).
   void mute(bool muted) { muted_ = muted; }
@@ -276,9 +273,6 @@ class Report {
   struct FileDiagnostics {
     std::vector<Diagnostic> kept;
     std::size_t dropped = 0;
-    // Once trimmed, whatever sorts after the last kept one goes at once.
-    bool full = false;
-    LineNo cutoff = 0;
   };
   void trim(FileDiagnostics& d) const;
   void print_file(int file, DiagnosticWriter& out);
@@ -292,7 +286,9 @@ class Report {
   std::size_t warnings_ = 0;
   bool muted_ = false;
   std::string subject_;
-  Diagnostic scratch_{};
+  // While muted, what add() hands back for the caller's notes and fix,
+  // replaced by the next one.
+  Diagnostic muted_diagnostic_{};
 };
 
 extern Report report;
@@ -323,10 +319,22 @@ class Subject {
 std::unique_ptr<DiagnosticWriter> gnu_writer(std::FILE* strm);
 
 std::string in_quotes(std::string_view s);
+// A severity as a message names it: the word it is written with, then the
+// number tarvex takes it for, unless the word is that number.
+std::string severity_shown(std::string_view word, int code);
 // The two hex digits of a byte, in lower case or, `upper`, in upper case.
 void append_hex(std::string& out, unsigned char byte, bool upper = false);
 // The value of a hex digit; -1 for a character that is none.
 int hex_digit(char c);
+// The three octal digits of a byte, as a C escape writes them after its
+// backslash.
+inline void append_octal(std::string& out, unsigned char byte) {
+  out += static_cast<char>('0' + (byte >> 6));
+  out += static_cast<char>('0' + ((byte >> 3) & 7));
+  out += static_cast<char>('0' + (byte & 7));
+}
+// The value of an octal digit; -1 for a character that is none.
+int octal_digit(char c);
 // The length of the valid UTF-8 sequence that starts at s[i], or 0 where
 // none does.
 std::size_t utf8_sequence(std::string_view s, std::size_t i);

@@ -21,13 +21,12 @@ void check_code(const RegistryEntry& e, const RegistryFile& f) {
   long value = plain ? std::stol(std::string(w)) : 0;
   Place at = place_in(*f.text, f.file, e.code_line, e.code);
   bool fine = plain && value >= -32768 && value <= 32767 && value != -1;
-  if (!fine && !report.keeps(at))
-    report.add(at, Rule::kRegistryCodeNotANumber, {});
-  else if (code_value(w) == -1)
+  if (fine) return;
+  if (code_value(w) == -1)
     report.add(at, Rule::kRegistryCodeMinusOne,
                "code " + in_quotes(w) + " of " + in_quotes(e.name) +
                    " reads as -1, which tarvex takes as not found");
-  else if (!plain || value < -32768 || value > 32767)
+  else
     report.add(at, Rule::kRegistryCodeNotANumber,
                "code " + in_quotes(w) + " of " + in_quotes(e.name) +
                    " is not a decimal number from -32768 to 32767; tarvex "
@@ -38,12 +37,6 @@ void check_code(const RegistryEntry& e, const RegistryFile& f) {
 void check_again(const Entry& earlier, const Entry& again) {
   std::string_view name = again.name;
   bool same = earlier.code == again.code;
-  if (!report.keeps(again.at)) {
-    report.add(
-        again.at,
-        same ? Rule::kRegistryNameRepeated : Rule::kRegistryNameRedefined, {});
-    return;
-  }
   std::string text =
       same
           ? in_quotes(name) + " is defined again with the same code"
@@ -112,10 +105,6 @@ class CodeOwners {
     auto [it, fresh] = owners_.emplace(e.code, e);
     if (fresh) return;
     const Entry& owner = it->second;
-    if (!report.keeps(e.at)) {
-      report.add(e.at, Rule::kRegistryCodeShared, {});
-      return;
-    }
     report
         .add(e.at, Rule::kRegistryCodeShared,
              "facility code " + std::to_string(e.code) + " of " +

@@ -2,6 +2,7 @@
 // them.
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -95,35 +96,24 @@ std::unique_ptr<DiagnosticWriter> gnu_writer(std::FILE* strm) {
 // Keeps the first `limit_` by line, so that memory stays bounded however
 // many diagnostics one file gives.
 void Report::trim(FileDiagnostics& d) const {
-  std::sort(d.kept.begin(), d.kept.end(), before);
+  auto last = d.kept.begin() + static_cast<std::ptrdiff_t>(limit_);
+  std::nth_element(d.kept.begin(), last, d.kept.end(), before);
   d.dropped += d.kept.size() - limit_;
   d.kept.resize(limit_);
-  d.full = true;
-  d.cutoff = d.kept.back().at.line;
-}
-
-// Whatever sorts after the last one kept by a trim would be trimmed again,
-// as does whatever comes later on its line: the first `limit_` of all are
-// kept, in whatever order they come.
-bool Report::keeps(Place at) const {
-  const FileDiagnostics& d = files_[at.file];
-  if (muted_) return false;
-  return !d.full || at.line < d.cutoff;
 }
 
 Diagnostic& Report::add(Place at, Rule rule, std::string text) {
-  Kind kind = rule_info(rule).kind;
-  if (!muted_ && kind == Kind::kError) ++errors_;
-  if (!muted_ && kind == Kind::kWarning) ++warnings_;
-  FileDiagnostics& d = files_[at.file];
-  if (!keeps(at)) {
-    if (!muted_) ++d.dropped;
-    ++added_;
-    scratch_ = Diagnostic{at, rule, {}, {}, 0, {}, {}};
-    return scratch_;
+  Diagnostic diag{at, rule, std::move(text), {}, added_++, subject_, {}};
+  if (muted_) {
+    muted_diagnostic_ = std::move(diag);
+    return muted_diagnostic_;
   }
+  Kind kind = rule_info(rule).kind;
+  if (kind == Kind::kError) ++errors_;
+  if (kind == Kind::kWarning) ++warnings_;
+  FileDiagnostics& d = files_[at.file];
   if (limit_ > 0 && d.kept.size() >= 2 * limit_) trim(d);
-  d.kept.push_back({at, rule, std::move(text), {}, added_++, subject_, {}});
+  d.kept.push_back(std::move(diag));
   return d.kept.back();
 }
 
@@ -157,6 +147,11 @@ Place place_in(std::string_view text, int file, LineNo line,
 
 std::string in_quotes(std::string_view s) { return "'" + std::string(s) + "'"; }
 
+std::string severity_shown(std::string_view word, int code) {
+  std::string value = std::to_string(code);
+  return word == value ? value : std::string(word) + " (" + value + ")";
+}
+
 void append_hex(std::string& out, unsigned char byte, bool upper) {
   static constexpr char DIGITS[] = "0123456789abcdef0123456789ABCDEF";
   const char* digits = upper ? DIGITS + 16 : DIGITS;
@@ -170,6 +165,8 @@ int hex_digit(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
+
+int octal_digit(char c) { return c >= '0' && c <= '7' ? c - '0' : -1; }
 
 // The ranges of the second byte are narrower after E0, ED, F0 and F4, which
 // keeps out overlong forms, surrogates and code points past U+10FFFF.

@@ -7,12 +7,6 @@
 
 #include "lint.h"
 
-namespace {
-
-bool is_octal(char c) { return c >= '0' && c <= '7'; }
-
-}  // namespace
-
 void put_utf8(std::string& out, std::uint32_t cp) {
   auto byte = [&out](std::uint32_t b) { out += static_cast<char>(b); };
   if (cp < 0x80) {
@@ -64,8 +58,7 @@ std::size_t read_digits(std::string_view lit, std::size_t& i, int base,
   std::size_t n = 0;
   value = 0;
   for (; n < most && i < lit.size(); ++n, ++i) {
-    int d =
-        base == 8 ? (is_octal(lit[i]) ? lit[i] - '0' : -1) : hex_digit(lit[i]);
+    int d = base == 8 ? octal_digit(lit[i]) : hex_digit(lit[i]);
     if (d < 0) break;
     value = std::min(value * static_cast<std::uint64_t>(base) +
                          static_cast<std::uint64_t>(d),
@@ -78,7 +71,7 @@ std::size_t read_digits(std::string_view lit, std::size_t& i, int base,
 Escape read_escape(std::string_view lit, std::size_t i) {
   char c = lit[i + 1];
   Escape e{Escape::Form::kLetter, static_cast<unsigned char>(c), 0, i + 2};
-  if (is_octal(c)) {
+  if (octal_digit(c) >= 0) {
     e.form = Escape::Form::kOctal;
     e.end = i + 1;
     e.digits = read_digits(lit, e.end, 8, 3, e.value);
@@ -181,9 +174,7 @@ std::optional<LiteralProblem> escape_problem(const Escape& e,
 
 LiteralProblem not_utf8(unsigned char byte) {
   std::string octal = "\\";
-  octal += static_cast<char>('0' + (byte >> 6));
-  octal += static_cast<char>('0' + ((byte >> 3) & 7));
-  octal += static_cast<char>('0' + (byte & 7));
+  append_octal(octal, byte);
   std::string hex;
   append_hex(hex, byte, true);
   return {Rule::kTextNotUtf8,
