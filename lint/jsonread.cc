@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <set>
 
@@ -27,6 +28,9 @@ namespace {
 
 // Deeper than any catalogue, and shallow enough for the reader's stack.
 constexpr int MAX_DEPTH = 200;
+// More fields than an object of the catalogue or of the language server's
+// messages has.
+constexpr std::size_t FEW_FIELDS = 16;
 
 // RFC 8259 JSON, nothing more: no comments, no trailing commas, no byte
 // order mark.
@@ -47,7 +51,7 @@ class JsonReader {
       problem = {"", "larger than " + std::to_string(limit_ >> 20) +
                          " MiB, the most a JSON document may be"};
     else if (bad_utf8_)
-      problem = {place_of(buf_, *bad_utf8_, bad_line_), "not UTF-8"};
+      problem = {place_of(buf_, *bad_utf8_, line_at(*bad_utf8_)), "not UTF-8"};
     else if (!ok)
       problem = {place_of(buf_, i_, line_), "not JSON: " + problem_};
     else
@@ -72,9 +76,10 @@ class JsonReader {
   // needed; false at the end of the input, at a byte that is not UTF-8 and
   // past the limit.
   bool have(std::size_t n) {
+    if (i_ + n <= ready_) return true;
     while (buf_.size() - i_ < n && !bad_utf8_ && more(n)) {
     }
-    return buf_.size() - i_ >= n && (!bad_utf8_ || i_ + n <= *bad_utf8_);
+    return i_ + n <= ready_;
   }
   // Reads the next piece and checks it; false when nothing more came.
   bool more(std::size_t n) {
@@ -96,20 +101,32 @@ class JsonReader {
     return got > 0;
   }
   // Checks what came since the last check, up to a sequence that the next
-  // piece may complete.
+  // piece may complete; the parser reads up to the first byte that is not
+  // UTF-8.
   void check_utf8() {
+    if (bad_utf8_) return;
     std::string_view s(buf_);
+    ready_ = s.size();
     while (checked_ < s.size()) {
+      if (static_cast<unsigned char>(s[checked_]) < 0x80) {
+        ++checked_;
+        continue;
+      }
       std::size_t len = utf8_sequence(s, checked_);
       if (len == 0 && !eof_ && !too_big_ && s.size() - checked_ < 4) return;
       if (len == 0) {
         bad_utf8_ = checked_;
-        bad_line_ = checked_line_;
+        ready_ = checked_;
         return;
       }
-      if (s[checked_] == '\n') ++checked_line_;
       checked_ += len;
     }
+  }
+  // The line of a byte, counted only for a message.
+  LineNo line_at(std::size_t offset) const {
+    std::string_view before = std::string_view(buf_).substr(0, offset);
+    return 1 +
+           static_cast<LineNo>(std::count(before.begin(), before.end(), '\n'));
   }
 
   bool fail(std::string what) {
@@ -151,6 +168,11 @@ class JsonReader {
   bool value(Json& v, int depth) {
     v.offset = i_;
     v.line = line_;
+    bool ok = parse(v, depth);
+    v.end = i_;
+    return ok;
+  }
+  bool parse(Json& v, int depth) {
     if (!have(1)) return expected("a value");
     switch (buf_[i_]) {
       case '{':
@@ -180,9 +202,23 @@ class JsonReader {
     return true;
   }
 
+  // The members of an object and the items of an array are gathered on the
+  // reader's stacks, each value parsed on its own first, so that each array
+  // is allocated once, at its size.
   bool object(Json& v, int depth) {
     v.type = Json::Type::kObject;
-    std::set<std::string> seen;
+    std::size_t first_key = keys_.size();
+    std::size_t first = values_.size();
+    bool ok = members(first_key, depth);
+    auto keys = keys_.begin() + static_cast<std::ptrdiff_t>(first_key);
+    v.keys.assign(std::make_move_iterator(keys),
+                  std::make_move_iterator(keys_.end()));
+    keys_.erase(keys, keys_.end());
+    take_items(v, first);
+    return ok;
+  }
+  bool members(std::size_t first, int depth) {
+    std::set<std::string> many;
     ++i_;
     blanks();
     if (eat('}')) return true;
@@ -192,7 +228,7 @@ class JsonReader {
       LineNo key_line = line_;
       std::string key;
       if (!string(key)) return false;
-      if (!seen.insert(key).second) {
+      if (given_before(first, key, many)) {
         i_ = key_at;
         line_ = key_line;
         return fail("field " + in_quotes(key) + " is given twice");
@@ -201,8 +237,8 @@ class JsonReader {
       if (!at(':')) return expected("':'");
       ++i_;
       blanks();
-      v.keys.push_back(std::move(key));
-      if (!value(v.items.emplace_back(), depth + 1)) return false;
+      keys_.push_back(std::move(key));
+      if (!item(depth)) return false;
       blanks();
       if (eat('}')) return true;
       if (!at(',')) return expected("',' or '}'");
@@ -211,19 +247,51 @@ class JsonReader {
     }
   }
 
+  // Whether the object whose keys start at `first` on the stack has `key`:
+  // a few are looked through, more are kept in `many` too, so that an
+  // object of millions of fields costs no more than their sorting.
+  bool given_before(std::size_t first, const std::string& key,
+                    std::set<std::string>& many) const {
+    auto keys = keys_.begin() + static_cast<std::ptrdiff_t>(first);
+    if (keys_.end() - keys < static_cast<std::ptrdiff_t>(FEW_FIELDS))
+      return std::find(keys, keys_.end(), key) != keys_.end();
+    if (many.empty()) many.insert(keys, keys_.end());
+    return !many.insert(key).second;
+  }
+
   bool array(Json& v, int depth) {
     v.type = Json::Type::kArray;
+    std::size_t first = values_.size();
+    bool ok = items(depth);
+    take_items(v, first);
+    return ok;
+  }
+  bool items(int depth) {
     ++i_;
     blanks();
     if (eat(']')) return true;
     for (;;) {
-      if (!value(v.items.emplace_back(), depth + 1)) return false;
+      if (!item(depth)) return false;
       blanks();
       if (eat(']')) return true;
       if (!at(',')) return expected("',' or ']'");
       ++i_;
       blanks();
     }
+  }
+
+  // The next value of an array or object, onto the stack.
+  bool item(int depth) {
+    Json v;
+    bool ok = value(v, depth + 1);
+    values_.push_back(std::move(v));
+    return ok;
+  }
+  void take_items(Json& v, std::size_t first) {
+    auto from = values_.begin() + static_cast<std::ptrdiff_t>(first);
+    v.items.assign(std::make_move_iterator(from),
+                   std::make_move_iterator(values_.end()));
+    values_.erase(from, values_.end());
   }
 
   bool number(Json& v) {
@@ -253,20 +321,26 @@ class JsonReader {
     return i_ > start;
   }
 
+  // The bytes up to a quote, a backslash or a control character go in one
+  // piece.
   bool string(std::string& out) {
     ++i_;
     for (;;) {
+      const char* first = buf_.data() + i_;
+      const char* last = buf_.data() + ready_;
+      const char* run = first;
+      while (run < last && is_plain(*run)) ++run;
+      out.append(first, static_cast<std::size_t>(run - first));
+      i_ += static_cast<std::size_t>(run - first);
       if (!have(1)) return fail("a string that does not end");
       auto c = static_cast<unsigned char>(buf_[i_]);
       if (eat('"')) return true;
       if (c < 0x20) return fail("a control character in a string: " + found());
-      if (c != '\\') {
-        out += static_cast<char>(c);
-        ++i_;
-      } else if (!escape(out)) {
-        return false;
-      }
+      if (c == '\\' && !escape(out)) return false;
     }
+  }
+  static bool is_plain(char c) {
+    return c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20;
   }
 
   bool escape(std::string& out) {
@@ -327,12 +401,14 @@ class JsonReader {
   bool too_big_ = false;
   int io_error_ = 0;
   std::size_t checked_ = 0;  // as UTF-8, up to here
-  LineNo checked_line_ = 1;
   std::optional<std::size_t> bad_utf8_;
-  LineNo bad_line_ = 1;
+  std::size_t ready_ = 0;  // what the parser may read: up to a bad byte
   std::size_t i_ = 0;
   LineNo line_ = 1;
   std::string problem_;
+  // The values and keys of the arrays and objects being read.
+  std::vector<Json> values_;
+  std::vector<std::string> keys_;
 };
 
 }  // namespace

@@ -20,6 +20,7 @@ struct Json {
   std::vector<Json> items;        // an array's items, an object's values
   std::vector<std::string> keys;  // an object's keys, in order
   std::size_t offset = 0;         // where it starts in the text
+  std::size_t end = 0;            // one past where it ends
   LineNo line = 1;
 
   // The field `key` of an object, or null.

@@ -224,9 +224,13 @@ void append_json_string(std::string& out, std::string_view s) {
 }
 
 std::string as_catalogued(std::string_view s) {
-  std::string out;
+  // ASCII, as most names and texts are, stands as it is.
+  std::size_t i = 0;
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  std::string out(s.substr(0, i));
+  if (i == s.size()) return out;
   out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
+  while (i < s.size()) {
     std::size_t len = utf8_sequence(s, i);
     out += len > 0 ? s.substr(i, len) : "\xEF\xBF\xBD";
     i += std::max<std::size_t>(len, 1);
