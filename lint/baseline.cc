@@ -26,8 +26,8 @@ class CatalogueReader {
       : text_(text), out_(out) {}
 
   bool read(const Json& root) {
-    const Json* facilities = field(root, "the catalogue", "facilities",
-                                   Json::Type::kArray, "an array");
+    const Json* facilities =
+        field(root, "facilities", Json::Type::kArray, "an array");
     if (!facilities) return false;
     return std::all_of(facilities->items.begin(), facilities->items.end(),
                        [this](const Json& f) { return facility(f); });
@@ -35,127 +35,160 @@ class CatalogueReader {
   const std::string& problem() const { return problem_; }
 
  private:
+  // What the messages are about: spelled only for a message.
+  enum class About { kCatalogue, kFacility, kRegistry, kError };
+  std::string what() const {
+    if (about_ == About::kCatalogue) return "the catalogue";
+    const StableFacility& fac = out_.facilities.back();
+    std::string of = named_ || about_ == About::kError
+                         ? "facility " + in_quotes(fac.name)
+                         : "facility " + std::to_string(out_.facilities.size());
+    if (about_ == About::kFacility) return of;
+    if (about_ == About::kRegistry) return of + "'s registry";
+    if (named_) return in_quotes(fac.codes.back().name);
+    return "error " + std::to_string(fac.codes.size()) + " of " + of;
+  }
+
   bool fail(const Json& at, const std::string& what) {
     problem_ = place_of(text_, at.offset, at.line) + ": " + what;
     return false;
   }
 
-  // The field `key` of `object` (which `what` names), of the type that
-  // `type_name` names.
-  const Json* field(const Json& object, const std::string& what,
-                    const char* key, Json::Type type, const char* type_name) {
+  // The field `key` of `object`, of the type that `type_name` names.
+  const Json* field(const Json& object, const char* key, Json::Type type,
+                    const char* type_name) {
     if (object.type != Json::Type::kObject)
-      return fail(object, what + " is not an object"), nullptr;
+      return fail(object, what() + " is not an object"), nullptr;
     const Json* v = object.member(key);
-    if (!v) return fail(object, what + " has no " + in_quotes(key)), nullptr;
+    if (!v) return fail(object, what() + " has no " + in_quotes(key)), nullptr;
     if (v->type != type)
-      return fail(*v, what + ": " + in_quotes(key) + " is not " + type_name),
+      return fail(*v, what() + ": " + in_quotes(key) + " is not " + type_name),
              nullptr;
     return v;
   }
-  bool string_field(const Json& object, const std::string& what,
-                    const char* key, std::string& out) {
-    const Json* v = field(object, what, key, Json::Type::kString, "a string");
+  bool string_field(const Json& object, const char* key, std::string& out) {
+    const Json* v = field(object, key, Json::Type::kString, "a string");
     if (v) out = v->text;
     return v != nullptr;
   }
   // An integer from `low` to `high`, written as one: no fraction, no
   // exponent.
-  bool integer_field(const Json& object, const std::string& what,
-                     const char* key, long low, long high, long& out) {
-    const Json* v = field(object, what, key, Json::Type::kNumber, "a number");
-    if (!v) return false;
-    const char* first = v->text.data();
-    const char* last = first + v->text.size();
+  bool integer_field(const Json& object, const char* key, long low, long high,
+                     long& out) {
+    const Json* v = field(object, key, Json::Type::kNumber, "a number");
+    return v && integer(*v, key, low, high, out);
+  }
+  bool integer(const Json& v, const char* key, long low, long high, long& out) {
+    const char* first = v.text.data();
+    const char* last = first + v.text.size();
     auto [end, ec] = std::from_chars(first, last, out);
     if (end != last)
-      return fail(*v, what + ": " + in_quotes(key) + " " + v->text +
-                          " is not an integer");
+      return fail(v, what() + ": " + in_quotes(key) + " " + v.text +
+                         " is not an integer");
     if (ec != std::errc() || out < low || out > high)
-      return fail(*v, what + ": " + in_quotes(key) + " " + v->text +
-                          " is not from " + std::to_string(low) + " to " +
-                          std::to_string(high));
+      return fail(v, what() + ": " + in_quotes(key) + " " + v.text +
+                         " is not from " + std::to_string(low) + " to " +
+                         std::to_string(high));
     return true;
   }
 
+  // Where an entry stands on its line: the whole of it where it is on one
+  // line, else its opening brace.
+  Columns entry_at(const Json& entry) const {
+    std::size_t line_start = text_.rfind('\n', entry.offset);
+    line_start = line_start == std::string_view::npos ? 0 : line_start + 1;
+    auto column = static_cast<std::uint32_t>(entry.offset - line_start + 1);
+    std::string_view whole =
+        text_.substr(entry.offset, entry.end - entry.offset);
+    if (whole.find('\n') != std::string_view::npos) return {column, column + 1};
+    return {column, column + static_cast<std::uint32_t>(whole.size())};
+  }
+
   bool facility(const Json& f) {
-    std::string what = "facility " + std::to_string(out_.facilities.size() + 1);
+    about_ = About::kFacility;
+    named_ = false;
     StableFacility& fac = out_.facilities.emplace_back();
     fac.entry_line = f.line;
-    if (!string_field(f, what, "name", fac.name)) return false;
-    what = "facility " + in_quotes(fac.name);
+    if (!string_field(f, "name", fac.name)) return false;
+    named_ = true;
+    fac.entry_at = entry_at(f);
     long code = 0;
-    if (!string_field(f, what, "prefix", fac.prefix) ||
-        !integer_field(f, what, "code", -32768, 32767, code) ||
-        !string_field(f, what, "file", fac.file))
+    if (!string_field(f, "prefix", fac.prefix) ||
+        !integer_field(f, "code", -32768, 32767, code) ||
+        !string_field(f, "file", fac.file))
       return false;
     fac.code = code;
-    const Json* reg =
-        field(f, what, "registry", Json::Type::kObject, "an object");
+    const Json* reg = field(f, "registry", Json::Type::kObject, "an object");
+    if (!reg) return false;
+    about_ = About::kRegistry;
     long reg_line = 0;
-    if (!reg ||
-        !string_field(*reg, what + "'s registry", "file", fac.registry_file) ||
-        !integer_field(*reg, what + "'s registry", "line", 1, LONG_MAX,
-                       reg_line))
+    if (!string_field(*reg, "file", fac.registry_file) ||
+        !integer_field(*reg, "line", 1, LONG_MAX, reg_line))
       return false;
+    about_ = About::kFacility;
     fac.registry_line = static_cast<LineNo>(reg_line);
-    if (!extras(f, what, fac.doc, fac.url, nullptr)) return false;
+    if (!extras(f, fac.doc, fac.url, nullptr)) return false;
     if (!facilities_.insert(fac.name).second)
-      return fail(f, what + " is listed twice");
-    const Json* errors =
-        field(f, what, "errors", Json::Type::kArray, "an array");
+      return fail(f, what() + " is listed twice");
+    const Json* errors = field(f, "errors", Json::Type::kArray, "an array");
     if (!errors) return false;
-    std::set<std::string> names;
-    std::set<long> numbers;
+    fac.codes.reserve(errors->items.size());
+    // Numbers are from 0 to OFFSET_MASK, as checked before they are looked
+    // up; the names view the codes', which the reserve keeps in place.
+    std::vector<bool> numbers(OFFSET_MASK + 1);
+    std::set<std::string_view> names;
     return std::all_of(
         errors->items.begin(), errors->items.end(),
         [&](const Json& e) { return error(e, fac, names, numbers); });
   }
 
-  bool error(const Json& e, StableFacility& fac, std::set<std::string>& names,
-             std::set<long>& numbers) {
-    std::string what = "error " + std::to_string(fac.codes.size() + 1) +
-                       " of facility " + in_quotes(fac.name);
+  bool error(const Json& e, StableFacility& fac,
+             std::set<std::string_view>& names, std::vector<bool>& numbers) {
+    about_ = About::kError;
+    named_ = false;
     StableCode& c = fac.codes.emplace_back();
     c.entry_line = e.line;
-    if (!string_field(e, what, "name", c.name)) return false;
-    what = in_quotes(c.name);
+    if (!string_field(e, "name", c.name)) return false;
+    named_ = true;
+    c.entry_at = entry_at(e);
     long first = *fac.code * (OFFSET_MASK + 1);
     long code = 0;
     long line = 0;
-    if (!integer_field(e, what, "code", first, first + OFFSET_MASK, code) ||
-        !severity(e, what, c) || !string_field(e, what, "args", c.args) ||
-        !text(e, what, c) || !integer_field(e, what, "line", 1, LONG_MAX, line))
+    if (!integer_field(e, "code", first, first + OFFSET_MASK, code) ||
+        !severity(e, c) || !string_field(e, "args", c.args) || !text(e, c) ||
+        !integer_field(e, "line", 1, LONG_MAX, line))
       return false;
     c.number = code - first;
     c.line = static_cast<LineNo>(line);
-    if (!extras(e, what, c.doc, c.url, &c.deprecated)) return false;
+    if (!extras(e, c.doc, c.url, &c.deprecated)) return false;
     if (c.name.size() <= fac.prefix.size() ||
         c.name.compare(0, fac.prefix.size(), fac.prefix) != 0)
-      return fail(e, what + " does not start with the facility's prefix " +
+      return fail(e, what() + " does not start with the facility's prefix " +
                          in_quotes(fac.prefix));
-    if (!names.insert(c.name).second) return fail(e, what + " is listed twice");
-    if (!numbers.insert(c.number).second)
-      return fail(e,
-                  what + ": code " + std::to_string(code) + " is listed twice");
+    if (!names.insert(c.name).second)
+      return fail(e, what() + " is listed twice");
+    if (numbers[static_cast<std::size_t>(c.number)])
+      return fail(
+          e, what() + ": code " + std::to_string(code) + " is listed twice");
+    numbers[static_cast<std::size_t>(c.number)] = true;
     return true;
   }
 
   // A severity name, or the number tarvex takes for another word.
-  bool severity(const Json& e, const std::string& what, StableCode& c) {
+  bool severity(const Json& e, StableCode& c) {
     const Json* v = e.member("severity");
-    if (!v) return fail(e, what + " has no 'severity'");
+    if (!v) return fail(e, what() + " has no 'severity'");
     if (v->type == Json::Type::kString) {
       if (!is_severity_name(v->text))
-        return fail(*v,
-                    what + ": " + in_quotes(v->text) + " is no severity name");
+        return fail(
+            *v, what() + ": " + in_quotes(v->text) + " is no severity name");
       c.severity = severity_code(v->text);
     } else if (v->type == Json::Type::kNumber) {
       long n = 0;
-      if (!integer_field(e, what, "severity", -4, 0, n)) return false;
+      if (!integer(*v, "severity", -4, 0, n)) return false;
       c.severity = static_cast<int>(n);
     } else {
-      return fail(*v, what +
+      return fail(*v, what() +
                           ": 'severity' is neither a severity name nor a "
                           "number");
     }
@@ -163,25 +196,25 @@ class CatalogueReader {
     return true;
   }
 
-  bool text(const Json& e, const std::string& what, StableCode& c) {
+  bool text(const Json& e, StableCode& c) {
     const Json* v = e.member("text");
-    if (!v) return fail(e, what + " has no 'text'");
+    if (!v) return fail(e, what() + " has no 'text'");
     if (v->type == Json::Type::kString)
       c.text = v->text;
     else if (v->type != Json::Type::kNull)
-      return fail(*v, what + ": 'text' is neither a string nor null");
+      return fail(*v, what() + ": 'text' is neither a string nor null");
     return true;
   }
 
   // The fields a catalogue may lack: "doc" and "url" strings, and
   // "deprecated", true or the name of the replacement.
-  bool extras(const Json& o, const std::string& what,
-              std::optional<std::string>& doc, std::optional<std::string>& url,
+  bool extras(const Json& o, std::optional<std::string>& doc,
+              std::optional<std::string>& url,
               std::optional<std::string>* deprecated) {
     for (auto [key, out] : {std::pair{"doc", &doc}, std::pair{"url", &url}}) {
       const Json* v = o.member(key);
       if (v && v->type != Json::Type::kString)
-        return fail(*v, what + ": " + in_quotes(key) + " is not a string");
+        return fail(*v, what() + ": " + in_quotes(key) + " is not a string");
       if (v) *out = v->text;
     }
     const Json* v = deprecated ? o.member("deprecated") : nullptr;
@@ -191,7 +224,7 @@ class CatalogueReader {
     else if (v->type == Json::Type::kBoolean && v->text == "true")
       *deprecated = "";
     else if (v->type != Json::Type::kBoolean && v->type != Json::Type::kNull)
-      return fail(*v, what +
+      return fail(*v, what() +
                           ": 'deprecated' is neither true, false nor a "
                           "replacement's name");
     return true;
@@ -201,6 +234,8 @@ class CatalogueReader {
   Baseline& out_;
   std::set<std::string> facilities_;
   std::string problem_;
+  About about_ = About::kCatalogue;
+  bool named_ = false;  // the facility or error has its name
 };
 
 }  // namespace
@@ -250,20 +285,96 @@ std::string count_of(long n, const char* one, const char* many) {
   return n == 1 ? std::string("a ") + one : std::to_string(n) + " " + many;
 }
 
+// Codes are matched by the names of their lines, so that a changed prefix
+// is one error rather than one for each code.
+std::string_view line_name(const StableCode& c, const StableFacility& f) {
+  return std::string_view(c.name).substr(
+      std::min(f.prefix.size(), c.name.size()));
+}
+
+constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+
+// The line names of the codes of `f` with their indexes, in the order of
+// the names, those of one name in code order.
+std::vector<std::pair<std::string_view, std::size_t>> by_name(
+    const StableFacility& f) {
+  std::vector<std::pair<std::string_view, std::size_t>> order(f.codes.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    order[i] = {line_name(f.codes[i], f), i};
+  std::stable_sort(
+      order.begin(), order.end(),
+      [](const auto& a, const auto& b) { return a.first < b.first; });
+  return order;
+}
+
+// The codes of `f` by their numbers, those of one number in code order.
+std::vector<std::pair<long, std::size_t>> by_number(const StableFacility& f) {
+  std::vector<std::pair<long, std::size_t>> order(f.codes.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    order[i] = {f.codes[i].number, i};
+  std::sort(order.begin(), order.end());
+  return order;
+}
+
+// The first code of `number` in `order`, or NONE.
+std::size_t find_number(const std::vector<std::pair<long, std::size_t>>& order,
+                        long number) {
+  auto it = std::lower_bound(order.begin(), order.end(),
+                             std::pair<long, std::size_t>{number, 0});
+  return it != order.end() && it->first == number ? it->second : NONE;
+}
+
+// What each side's codes are on the other, by line name.
+struct NameMatch {
+  // For each code, the first of its name on the other side, or NONE.
+  std::vector<std::size_t> was_in_now, now_in_was;
+  // Whether a code is the first of its name on its own side.
+  std::vector<bool> was_first, now_first;
+};
+
+// One pass over both sides in the order of their names.
+NameMatch match_names(const StableFacility& was, const StableFacility& now) {
+  auto a = by_name(was);
+  auto b = by_name(now);
+  NameMatch m{std::vector<std::size_t>(a.size(), NONE),
+              std::vector<std::size_t>(b.size(), NONE),
+              std::vector<bool>(a.size()), std::vector<bool>(b.size())};
+  auto name_a = [&a](std::size_t k) { return a[k].first; };
+  auto name_b = [&b](std::size_t k) { return b[k].first; };
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < a.size() || j < b.size()) {
+    // The run of one name on each side, either of which may be empty.
+    std::string_view name = j == b.size()   ? name_a(i)
+                            : i == a.size() ? name_b(j)
+                                            : std::min(name_a(i), name_b(j));
+    std::size_t i_end = i;
+    while (i_end < a.size() && name_a(i_end) == name) ++i_end;
+    std::size_t j_end = j;
+    while (j_end < b.size() && name_b(j_end) == name) ++j_end;
+    if (i < i_end) m.was_first[a[i].second] = true;
+    if (j < j_end) m.now_first[b[j].second] = true;
+    for (std::size_t k = i; k < i_end && j < j_end; ++k)
+      m.was_in_now[a[k].second] = b[j].second;
+    for (std::size_t k = j; k < j_end && i < i_end; ++k)
+      m.now_in_was[b[k].second] = a[i].second;
+    i = i_end;
+    j = j_end;
+  }
+  return m;
+}
+
 // One facility of the baseline against its definition now.
 class FacilityComparison {
  public:
   FacilityComparison(int base_file, const StableFacility& was,
                      const StableFacility& now)
-      : base_file_(base_file), was_(was), now_(now) {
-    for (const StableCode& c : now.codes) {
-      now_by_name_.emplace(line_name(c, now), &c);
-      now_by_number_.emplace(c.number, &c);
-    }
-    for (const StableCode& c : was.codes) {
-      was_by_name_.emplace(line_name(c, was), &c);
-      was_by_number_.emplace(c.number, &c);
-    }
+      : base_file_(base_file),
+        was_(was),
+        now_(now),
+        names_(match_names(was, now)),
+        now_by_number_(by_number(now)),
+        was_by_number_(by_number(was)) {
     count_shifts();
   }
 
@@ -272,50 +383,42 @@ class FacilityComparison {
   void run() {
     Subject facility(now_.name);
     check_facility();
-    for (const StableCode& c : was_.codes) {
-      Subject code(now_.name + "/" + std::string(line_name(c, was_)));
-      check_code(c);
-    }
-    for (const StableCode& c : now_.codes) {
-      Subject code(now_.name + "/" + std::string(line_name(c, now_)));
-      check_reuse(c);
-    }
+    for (std::size_t i = 0; i < was_.codes.size(); ++i) check_code(i);
+    for (std::size_t j = 0; j < now_.codes.size(); ++j) check_reuse(j);
   }
 
  private:
-  // Codes are matched by the names of their lines, so that a changed
-  // prefix is one error rather than one for each code.
-  static std::string_view line_name(const StableCode& c,
-                                    const StableFacility& f) {
-    return std::string_view(c.name).substr(
-        std::min(f.prefix.size(), c.name.size()));
-  }
   long code_now(long number) const {
     return now_.code.value_or(*was_.code) * (OFFSET_MASK + 1) + number;
   }
   long code_was(long number) const {
     return *was_.code * (OFFSET_MASK + 1) + number;
   }
-  Place here(LineNo line) const { return {report.file(now_.file), line}; }
+  Place here(LineNo line, Columns at) const {
+    return {report.file(now_.file), line, at.column, at.end_column};
+  }
   Note entry(const StableCode& c) const {
-    return {{base_file_, c.entry_line},
-            "the baseline's entry, written from " + was_.file + ":" +
-                std::to_string(c.line)};
+    return {
+        {base_file_, c.entry_line, c.entry_at.column, c.entry_at.end_column},
+        "the baseline's entry, written from " + was_.file + ":" +
+            std::to_string(c.line)};
   }
   Note facility_entry() const {
-    return {{base_file_, was_.entry_line},
+    return {{base_file_, was_.entry_line, was_.entry_at.column,
+             was_.entry_at.end_column},
             "the baseline's entry of " + in_quotes(was_.name)};
   }
+  std::string subject(const StableCode& c, const StableFacility& f) const {
+    return now_.name + "/" + std::string(line_name(c, f));
+  }
 
-  // The code that `c` of one side is on the other, or null.
-  static const StableCode* counterpart(
-      const StableCode& c, const StableFacility& f,
-      const std::map<std::string_view, const StableCode*>& own,
-      const std::map<std::string_view, const StableCode*>& other) {
-    auto mine = own.find(line_name(c, f));
-    if (mine == own.end() || mine->second != &c) return nullptr;
-    auto there = other.find(line_name(c, f));
-    return there == other.end() ? nullptr : there->second;
+  // The code that the i-th of the baseline's is now, or that the j-th
+  // code now was, where each is the first of its name: else NONE.
+  std::size_t was_counterpart(std::size_t i) const {
+    return names_.was_first[i] ? names_.was_in_now[i] : NONE;
+  }
+  std::size_t now_counterpart(std::size_t j) const {
+    return names_.now_first[j] ? names_.now_in_was[j] : NONE;
   }
 
   // What moved a code that kept its name: the lines inserted and removed
@@ -327,7 +430,7 @@ class FacilityComparison {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < was_.codes.size(); ++i) {
       removed_above_.push_back(removed);
-      if (counterpart(was_.codes[i], was_, was_by_name_, now_by_name_))
+      if (was_counterpart(i) != NONE)
         was_rank[i] = kept++;
       else
         ++removed;
@@ -335,16 +438,15 @@ class FacilityComparison {
     std::size_t inserted = 0;
     std::size_t rank = 0;
     std::size_t highest = 0;  // of the ranks of the lines kept so far
-    for (const StableCode& c : now_.codes) {
+    for (std::size_t j = 0; j < now_.codes.size(); ++j) {
       inserted_above_.push_back(inserted);
-      const StableCode* was = counterpart(c, now_, now_by_name_, was_by_name_);
-      if (!was) {
+      std::size_t was = now_counterpart(j);
+      if (was == NONE) {
         ++inserted;
         explained_.push_back(false);
         continue;
       }
-      std::size_t had =
-          was_rank[static_cast<std::size_t>(was - was_.codes.data())];
+      std::size_t had = was_rank[was];
       explained_.push_back(had == rank && (rank == 0 || highest == rank - 1));
       highest = rank == 0 ? had : std::max(highest, had);
       ++rank;
@@ -354,7 +456,8 @@ class FacilityComparison {
   void check_facility() {
     if (now_.code && *now_.code != *was_.code)
       report
-          .add({report.file(now_.registry_file), now_.registry_line},
+          .add({report.file(now_.registry_file), now_.registry_line,
+                now_.registry_at.column, now_.registry_at.end_column},
                Rule::kBaselineFacilityCodeChanged,
                "facility " + in_quotes(now_.name) + " has code " +
                    std::to_string(*now_.code) + ", but " +
@@ -363,28 +466,40 @@ class FacilityComparison {
           .notes.push_back(facility_entry());
     if (now_.prefix != was_.prefix)
       report
-          .add(here(now_.line), Rule::kBaselinePrefixChanged,
+          .add(here(now_.line, now_.name_at), Rule::kBaselinePrefixChanged,
                "short name of facility " + in_quotes(now_.name) + " is " +
                    in_quotes(now_.prefix) + ", but " + in_quotes(was_.prefix) +
                    " in the baseline: every macro name of it changes")
           .notes.push_back(facility_entry());
   }
 
-  void check_code(const StableCode& was) {
-    auto it = now_by_name_.find(line_name(was, was_));
-    if (it == now_by_name_.end()) return gone(was);
-    const StableCode& now = *it->second;
-    if (now.number != was.number) moved(was, now);
+  // Whether the code now means what it meant: only a changed text with the
+  // same conversions is no change here.
+  static bool same(const StableCode& was, const StableCode& now) {
+    return now.number == was.number && now.args == was.args &&
+           now.severity == was.severity &&
+           (!now.text || !was.text || *now.text == *was.text);
+  }
+
+  void check_code(std::size_t i) {
+    const StableCode& was = was_.codes[i];
+    std::size_t at = names_.was_in_now[i];
+    if (at != NONE && same(was, now_.codes[at])) return;
+    Subject code(subject(was, was_));
+    if (at == NONE) return gone(was);
+    const StableCode& now = now_.codes[at];
+    if (now.number != was.number) moved(was, i, now, at);
     if (now.args != was.args)
       report
-          .add(here(now.line), Rule::kBaselineArgsChanged,
+          .add(here(now.line, now.args.empty() ? now.name_at : now.args_at),
+               Rule::kBaselineArgsChanged,
                "argument word of " + in_quotes(now.name) + " is " +
                    in_quotes(now.args) + ", but " + in_quotes(was.args) +
                    " in the baseline: callers pass other arguments")
           .notes.push_back(entry(was));
     if (now.severity != was.severity)
       report
-          .add(here(now.line), Rule::kBaselineSeverityChanged,
+          .add(here(now.line, now.name_at), Rule::kBaselineSeverityChanged,
                "severity of " + in_quotes(now.name) + " is " +
                    severity_shown(now.severity_word, now.severity) +
                    ", but " + severity_shown(was.severity_word, was.severity) +
@@ -396,7 +511,7 @@ class FacilityComparison {
     std::vector<std::string> convs_was = conversions_of(*was.text);
     if (convs_now != convs_was)
       report
-          .add(here(now.line), Rule::kBaselineConversionsChanged,
+          .add(here(now.line, now.text_at), Rule::kBaselineConversionsChanged,
                "conversions of the text of " + in_quotes(now.name) +
                    " changed from " + spelled(convs_was) + " to " +
                    spelled(convs_now) +
@@ -408,12 +523,14 @@ class FacilityComparison {
   void gone(const StableCode& was) {
     // Where its line was: on the line that now has its code, or after the
     // last.
-    auto at = now_by_number_.find(was.number);
-    LineNo line = at != now_by_number_.end() ? at->second->line
-                  : now_.codes.empty()       ? now_.line
-                                             : now_.codes.back().line;
+    std::size_t at = find_number(now_by_number_, was.number);
+    const StableCode* there = at != NONE           ? &now_.codes[at]
+                              : now_.codes.empty() ? nullptr
+                                                   : &now_.codes.back();
     report
-        .add(here(line), Rule::kBaselineNameGone,
+        .add(there ? here(there->line, there->name_at)
+                   : here(now_.line, now_.name_at),
+             Rule::kBaselineNameGone,
              in_quotes(was.name) + " of the baseline (" +
                  std::to_string(code_was(was.number)) +
                  ") is gone: programs that use it no longer compile; keep "
@@ -427,23 +544,22 @@ class FacilityComparison {
            (count == 1 ? " was " : " were ") + what;
   }
 
-  std::string why_moved(const StableCode& was, const StableCode& now) const {
-    auto at = static_cast<std::size_t>(&now - now_.codes.data());
+  std::string why_moved(std::size_t i, std::size_t at) const {
     if (!explained_[at])
       return "its line moved, or other lines moved across it";
     std::size_t inserted = inserted_above_[at];
-    std::size_t removed =
-        removed_above_[static_cast<std::size_t>(&was - was_.codes.data())];
+    std::size_t removed = removed_above_[i];
     if (removed == 0) return lines_were(inserted, "inserted above it");
     if (inserted == 0) return lines_were(removed, "removed above it");
     return lines_were(inserted, "inserted and ") +
            lines_were(removed, "removed above it");
   }
 
-  void moved(const StableCode& was, const StableCode& now) {
-    std::string why = why_moved(was, now);
+  void moved(const StableCode& was, std::size_t i, const StableCode& now,
+             std::size_t at) {
+    std::string why = why_moved(i, at);
     report
-        .add(here(now.line), Rule::kBaselineCodeMoved,
+        .add(here(now.line, now.name_at), Rule::kBaselineCodeMoved,
              in_quotes(now.name) + " is " +
                  std::to_string(code_now(now.number)) + ", but " +
                  std::to_string(code_was(was.number)) +
@@ -454,15 +570,17 @@ class FacilityComparison {
   // A new name on the code of another: a program or log that holds the
   // number now means another error. A name of the baseline that moved
   // onto it has its own error.
-  void check_reuse(const StableCode& now) {
-    if (was_by_name_.count(line_name(now, now_))) return;
-    auto it = was_by_number_.find(now.number);
-    if (it == was_by_number_.end()) return;
-    const StableCode& was = *it->second;
+  void check_reuse(std::size_t j) {
+    if (names_.now_in_was[j] != NONE) return;
+    const StableCode& now = now_.codes[j];
+    std::size_t at = find_number(was_by_number_, now.number);
+    if (at == NONE) return;
+    const StableCode& was = was_.codes[at];
+    Subject code(subject(now, now_));
     std::string how =
         was.deprecated ? ", deprecated there and never to be reused" : "";
     report
-        .add(here(now.line), Rule::kBaselineCodeReused,
+        .add(here(now.line, now.name_at), Rule::kBaselineCodeReused,
              std::to_string(code_now(now.number)) + " is " +
                  in_quotes(now.name) + ", but " + in_quotes(was.name) +
                  " in the baseline" + how +
@@ -474,16 +592,19 @@ class FacilityComparison {
   int base_file_;
   const StableFacility& was_;
   const StableFacility& now_;
-  std::map<std::string_view, const StableCode*> now_by_name_;
-  std::map<long, const StableCode*> now_by_number_;
-  std::map<std::string_view, const StableCode*> was_by_name_;
-  std::map<long, const StableCode*> was_by_number_;
+  NameMatch names_;
+  std::vector<std::pair<long, std::size_t>> now_by_number_;
+  std::vector<std::pair<long, std::size_t>> was_by_number_;
   // By position: the lines inserted above each code now, and removed above
   // each of the baseline; whether those explain a code's move.
   std::vector<std::size_t> inserted_above_;
   std::vector<std::size_t> removed_above_;
   std::vector<bool> explained_;
 };
+
+Place entry_place(int base_file, const StableFacility& f) {
+  return {base_file, f.entry_line, f.entry_at.column, f.entry_at.end_column};
+}
 
 // The long names of `facilities` in quotes, the first few of many.
 std::string some_names(const std::vector<StableFacility>& facilities) {
@@ -512,7 +633,7 @@ void compare_baseline(const Baseline& base,
       FacilityComparison(base_file, was, *it->second).run();
     } else if (scope == BaselineScope::kAll) {
       Subject facility(was.name);
-      report.add({base_file, was.entry_line}, Rule::kBaselineFacilityGone,
+      report.add(entry_place(base_file, was), Rule::kBaselineFacilityGone,
                  "facility " + in_quotes(was.name) +
                      " of the baseline is defined in none of the files "
                      "given: every code of it is gone");
@@ -521,13 +642,28 @@ void compare_baseline(const Baseline& base,
   // Another project's catalogue, or one whose files were all left out,
   // would otherwise check nothing and say nothing.
   if (!shared && scope == BaselineScope::kSome && !base.facilities.empty())
-    report.add({base_file, base.facilities.front().entry_line},
+    report.add(entry_place(base_file, base.facilities.front()),
                Rule::kBaselineUnrelated,
                "the baseline shares no facility with the files given (it has " +
                    some_names(base.facilities) +
                    "): it is another project's, or their files are not "
                    "given; --baseline-partial where that is meant");
 }
+
+namespace {
+
+Columns columns_of(const Place& at) { return {at.column, at.end_column}; }
+
+// Where `part` of a code line stands: the record's views are into its line,
+// whose name the record places.
+Columns columns_in(const CodeRecord& r, std::string_view part) {
+  if (r.at.column == 0 || part.empty()) return {};
+  auto column = static_cast<std::uint32_t>(
+      r.at.column + static_cast<std::size_t>(part.data() - r.name.data()));
+  return {column, column + static_cast<std::uint32_t>(part.size())};
+}
+
+}  // namespace
 
 RecordSinks BaselineCheck::sinks(const Registry& reg) {
   RecordSinks sinks;
@@ -537,23 +673,35 @@ RecordSinks BaselineCheck::sinks(const Registry& reg) {
     now.prefix = as_catalogued(f.shortname);
     now.file = report.path(f.at.file);
     now.line = f.at.line;
+    now.name_at = columns_of(f.at);
     if (std::optional<Entry> e = reg.find(f.longname)) {
       now.code = e->code;
       now.registry_file = report.path(e->at.file);
       now.registry_line = e->at.line;
+      now.registry_at = columns_of(e->at);
     }
   };
   sinks.code = [this](const CodeRecord& r) {
     if (now_.empty()) return;
     StableCode& c = now_.back().codes.emplace_back();
-    c.name = as_catalogued(std::string(r.shortname) + std::string(r.name));
+    std::string name(r.shortname);
+    name += r.name;
+    c.name = as_catalogued(name);
     c.number = static_cast<long>(r.number);
-    c.severity = severity_code(std::string(r.severity));
-    c.severity_word = r.severity;
+    // The word of one '.severity' line is the same for each code under it.
+    if (r.severity != severity_word_) {
+      severity_word_ = r.severity;
+      severity_ = severity_code(severity_word_);
+    }
+    c.severity = severity_;
+    c.severity_word = severity_word_;
     c.args = as_catalogued(r.args);
     if (std::optional<std::string> text = literal_text(r.written))
       c.text = as_catalogued(*text);
     c.line = r.at.line;
+    c.name_at = columns_of(r.at);
+    c.args_at = columns_in(r, r.args);
+    c.text_at = columns_in(r, trim_right(r.written));
   };
   return sinks;
 }

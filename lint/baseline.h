@@ -4,11 +4,19 @@
 #ifndef TARVEX_LINT_BASELINE_H
 #define TARVEX_LINT_BASELINE_H
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "lint.h"
+
+// Where on its line a name, a text or an entry stands, counted as a Place
+// counts; 0 where that is not known.
+struct Columns {
+  std::uint32_t column = 0;
+  std::uint32_t end_column = 0;
+};
 
 // One code, as the baseline lists it or a definition file now defines it.
 struct StableCode {
@@ -20,6 +28,8 @@ struct StableCode {
   std::optional<std::string> text;  // decoded; none for a macro
   LineNo line = 0;                  // in the definition file
   LineNo entry_line = 0;            // of its entry, in the baseline
+  // On those lines: its name, argument word and text; its entry.
+  Columns name_at, args_at, text_at, entry_at;
   // Where the catalogue has them: its explanation, its link, and, when it
   // is deprecated, the name of its replacement ("" for none).
   std::optional<std::string> doc;
@@ -36,6 +46,8 @@ struct StableFacility {
   std::string file;  // the definition file
   LineNo line = 0;   // of the '.facility' directive; 0 in the baseline
   LineNo entry_line = 0;
+  // On those lines: the long name, the registry's name; its entry.
+  Columns name_at, registry_at, entry_at;
   std::vector<StableCode> codes;  // in code order
   std::optional<std::string> doc;  // where the catalogue has one
   std::optional<std::string> url;
@@ -80,6 +92,8 @@ class BaselineCheck {
   const Baseline& base_;
   BaselineScope scope_;
   std::vector<StableFacility> now_;
+  std::string severity_word_;  // of the code last shown, and its value
+  int severity_ = 0;
 };
 
 // Reports what changed from `base` to `now`, and what `now` lacks of the

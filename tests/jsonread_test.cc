@@ -99,4 +99,40 @@ TEST(JsonRead, ReadsTextHeldInMemory) {
   EXPECT_EQ(problem.what, "not JSON: field 'a' is given twice");
 }
 
+// An object's fields are looked through while they are few and kept in a
+// set once they are many: a field given twice is found either way, at its
+// second key, however many fields come between.
+TEST(JsonRead, FindsAFieldGivenTwiceInObjectsOfAnySize) {
+  auto object = [](int fields, int again) {
+    std::string text = "{";
+    for (int i = 0; i < fields; ++i)
+      text += (i > 0 ? ", " : "") + std::string("\"k") + std::to_string(i) +
+              "\": " + std::to_string(i);
+    return text +
+           (again >= 0 ? ", \"k" + std::to_string(again) + "\": 0" : "") + "}";
+  };
+  const struct {
+    int fields;
+    int again;  // the field given again after the others; -1 for none
+  } cases[] = {{3, -1}, {3, 1}, {15, 14}, {16, 0}, {40, -1}, {40, 2}, {40, 39}};
+  for (const auto& c : cases) {
+    std::string text = object(c.fields, c.again);
+    Json root;
+    JsonProblem problem;
+    bool ok = read_json(text, root, problem);
+    EXPECT_EQ(ok, c.again < 0) << text;
+    if (ok) {
+      EXPECT_EQ(root.keys.size(), static_cast<std::size_t>(c.fields));
+      EXPECT_EQ(root.member("k" + std::to_string(c.fields - 1))->text,
+                std::to_string(c.fields - 1));
+      continue;
+    }
+    std::size_t key = text.rfind(", ") + 2;
+    EXPECT_EQ(problem.place, "1:" + std::to_string(key + 1)) << text;
+    EXPECT_EQ(problem.what, "not JSON: field 'k" + std::to_string(c.again) +
+                                "' is given twice")
+        << text;
+  }
+}
+
 }  // namespace

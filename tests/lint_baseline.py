@@ -64,91 +64,91 @@ def unchanged(files):
 CASES = [
     ("unchanged", unchanged, [], None, "", 0),
     ("line removed in the middle", replace("fileio.err", "BADMODE \"bad open mode\"\n", ""), [], None,
-     "fileio.err:5: error: 'FIO_BADMODE' of the baseline (12289) is gone: programs that use it no "
+     "fileio.err:5:1: error: 'FIO_BADMODE' of the baseline (12289) is gone: programs that use it no "
      "longer compile; keep its line where it was, also for an error no longer raised\n"
-     "base.json:11: note: the baseline's entry, written from fileio.err:4\n"
-     "fileio.err:5: error: 'FIO_SHORTREAD' is 12289, but 12290 in the baseline: a code line was "
+     "base.json:11:9: note: the baseline's entry, written from fileio.err:4\n"
+     "fileio.err:5:1: error: 'FIO_SHORTREAD' is 12289, but 12290 in the baseline: a code line was "
      "removed above it\n"
-     "base.json:12: note: the baseline's entry, written from fileio.err:6\n", 1),
+     "base.json:12:9: note: the baseline's entry, written from fileio.err:6\n", 1),
     ("two lines removed above the last", replace(
         "fileio.err", "NOTFOUND s \"file %s not found\"\nBADMODE \"bad open mode\"\n", ""), [], None,
-     "fileio.err:4: error: 'FIO_NOTFOUND' of the baseline (12288) is gone: programs that use it no "
+     "fileio.err:4:1: error: 'FIO_NOTFOUND' of the baseline (12288) is gone: programs that use it no "
      "longer compile; keep its line where it was, also for an error no longer raised\n"
-     "base.json:10: note: the baseline's entry, written from fileio.err:3\n"
-     "fileio.err:4: error: 'FIO_BADMODE' of the baseline (12289) is gone: programs that use it no "
+     "base.json:10:9: note: the baseline's entry, written from fileio.err:3\n"
+     "fileio.err:4:1: error: 'FIO_BADMODE' of the baseline (12289) is gone: programs that use it no "
      "longer compile; keep its line where it was, also for an error no longer raised\n"
-     "base.json:11: note: the baseline's entry, written from fileio.err:4\n"
-     "fileio.err:4: error: 'FIO_SHORTREAD' is 12288, but 12290 in the baseline: 2 code lines were "
+     "base.json:11:9: note: the baseline's entry, written from fileio.err:4\n"
+     "fileio.err:4:1: error: 'FIO_SHORTREAD' is 12288, but 12290 in the baseline: 2 code lines were "
      "removed above it\n"
-     "base.json:12: note: the baseline's entry, written from fileio.err:6\n", 1),
+     "base.json:12:9: note: the baseline's entry, written from fileio.err:6\n", 1),
     ("line inserted above", replace("fileio.err", "BADMODE", "READONLY \"read-only file\"\nBADMODE"),
      [], None,
-     "fileio.err:4: error: 12289 is 'FIO_READONLY', but 'FIO_BADMODE' in the baseline: a program or "
+     "fileio.err:4:1: error: 12289 is 'FIO_READONLY', but 'FIO_BADMODE' in the baseline: a program or "
      "log that holds the number now means another error; add new codes after the last one\n"
-     "base.json:11: note: the baseline's entry, written from fileio.err:4\n"
-     "fileio.err:5: error: 'FIO_BADMODE' is 12290, but 12289 in the baseline: a code line was "
+     "base.json:11:9: note: the baseline's entry, written from fileio.err:4\n"
+     "fileio.err:5:1: error: 'FIO_BADMODE' is 12290, but 12289 in the baseline: a code line was "
      "inserted above it\n"
-     "base.json:11: note: the baseline's entry, written from fileio.err:4\n"
-     "fileio.err:7: error: 'FIO_SHORTREAD' is 12291, but 12290 in the baseline: a code line was "
+     "base.json:11:9: note: the baseline's entry, written from fileio.err:4\n"
+     "fileio.err:7:1: error: 'FIO_SHORTREAD' is 12291, but 12290 in the baseline: a code line was "
      "inserted above it\n"
-     "base.json:12: note: the baseline's entry, written from fileio.err:6\n", 1),
+     "base.json:12:9: note: the baseline's entry, written from fileio.err:6\n", 1),
     # The numbers alone cannot say which line moved: not "inserted above".
     ("line moved below the next", replace(
         "fileio.err", "NOTFOUND s \"file %s not found\"\nBADMODE \"bad open mode\"\n",
         "BADMODE \"bad open mode\"\nNOTFOUND s \"file %s not found\"\n"), [], None,
-     "fileio.err:3: error: 'FIO_BADMODE' is 12288, but 12289 in the baseline: its line moved, or "
+     "fileio.err:3:1: error: 'FIO_BADMODE' is 12288, but 12289 in the baseline: its line moved, or "
      "other lines moved across it\n"
-     "base.json:11: note: the baseline's entry, written from fileio.err:4\n"
-     "fileio.err:4: error: 'FIO_NOTFOUND' is 12289, but 12288 in the baseline: its line moved, or "
+     "base.json:11:9: note: the baseline's entry, written from fileio.err:4\n"
+     "fileio.err:4:1: error: 'FIO_NOTFOUND' is 12289, but 12288 in the baseline: its line moved, or "
      "other lines moved across it\n"
-     "base.json:10: note: the baseline's entry, written from fileio.err:3\n", 1),
+     "base.json:10:9: note: the baseline's entry, written from fileio.err:3\n", 1),
     ("lines inserted and removed above", each(
         replace("fileio.err", "NOTFOUND s \"file %s not found\"\n", ""),
         replace("fileio.err", ".severity WARNING", "A \"a\"\nB \"b\"\n.severity WARNING")),
      [], None,
-     "fileio.err:3: error: 'FIO_NOTFOUND' of the baseline (12288) is gone: programs that use it no "
+     "fileio.err:3:1: error: 'FIO_NOTFOUND' of the baseline (12288) is gone: programs that use it no "
      "longer compile; keep its line where it was, also for an error no longer raised\n"
-     "base.json:10: note: the baseline's entry, written from fileio.err:3\n"
-     "fileio.err:3: error: 'FIO_BADMODE' is 12288, but 12289 in the baseline: a code line was "
+     "base.json:10:9: note: the baseline's entry, written from fileio.err:3\n"
+     "fileio.err:3:1: error: 'FIO_BADMODE' is 12288, but 12289 in the baseline: a code line was "
      "removed above it\n"
-     "base.json:11: note: the baseline's entry, written from fileio.err:4\n"
-     "fileio.err:4: error: 12289 is 'FIO_A', but 'FIO_BADMODE' in the baseline: a program or log "
+     "base.json:11:9: note: the baseline's entry, written from fileio.err:4\n"
+     "fileio.err:4:1: error: 12289 is 'FIO_A', but 'FIO_BADMODE' in the baseline: a program or log "
      "that holds the number now means another error; add new codes after the last one\n"
-     "base.json:11: note: the baseline's entry, written from fileio.err:4\n"
-     "fileio.err:5: error: 12290 is 'FIO_B', but 'FIO_SHORTREAD' in the baseline: a program or log "
+     "base.json:11:9: note: the baseline's entry, written from fileio.err:4\n"
+     "fileio.err:5:1: error: 12290 is 'FIO_B', but 'FIO_SHORTREAD' in the baseline: a program or log "
      "that holds the number now means another error; add new codes after the last one\n"
-     "base.json:12: note: the baseline's entry, written from fileio.err:6\n"
-     "fileio.err:7: error: 'FIO_SHORTREAD' is 12291, but 12290 in the baseline: 2 code lines were "
+     "base.json:12:9: note: the baseline's entry, written from fileio.err:6\n"
+     "fileio.err:7:1: error: 'FIO_SHORTREAD' is 12291, but 12290 in the baseline: 2 code lines were "
      "inserted and a code line was removed above it\n"
-     "base.json:12: note: the baseline's entry, written from fileio.err:6\n", 1),
+     "base.json:12:9: note: the baseline's entry, written from fileio.err:6\n", 1),
     ("name changed", replace("fileio.err", "BADMODE", "BADOPENMODE"), [], None,
-     "fileio.err:4: error: 'FIO_BADMODE' of the baseline (12289) is gone: programs that use it no "
+     "fileio.err:4:1: error: 'FIO_BADMODE' of the baseline (12289) is gone: programs that use it no "
      "longer compile; keep its line where it was, also for an error no longer raised\n"
-     "base.json:11: note: the baseline's entry, written from fileio.err:4\n"
-     "fileio.err:4: error: 12289 is 'FIO_BADOPENMODE', but 'FIO_BADMODE' in the baseline: a program "
+     "base.json:11:9: note: the baseline's entry, written from fileio.err:4\n"
+     "fileio.err:4:1: error: 12289 is 'FIO_BADOPENMODE', but 'FIO_BADMODE' in the baseline: a program "
      "or log that holds the number now means another error; add new codes after the last one\n"
-     "base.json:11: note: the baseline's entry, written from fileio.err:4\n", 1),
+     "base.json:11:9: note: the baseline's entry, written from fileio.err:4\n", 1),
     ("argument word changed", replace("fileio.err", "NOTFOUND s \"file %s", "NOTFOUND d \"file %d"),
      [], None,
-     "fileio.err:3: error: argument word of 'FIO_NOTFOUND' is 'd', but 's' in the baseline: "
+     "fileio.err:3:10: error: argument word of 'FIO_NOTFOUND' is 'd', but 's' in the baseline: "
      "callers pass other arguments\n"
-     "base.json:10: note: the baseline's entry, written from fileio.err:3\n"
-     "fileio.err:3: warning: conversions of the text of 'FIO_NOTFOUND' changed from '%s' to '%d': "
+     "base.json:10:9: note: the baseline's entry, written from fileio.err:3\n"
+     "fileio.err:3:12: warning: conversions of the text of 'FIO_NOTFOUND' changed from '%s' to '%d': "
      "callers' arguments and the translations made for the baseline no longer fit it\n"
-     "base.json:10: note: the baseline's entry, written from fileio.err:3\n", 1),
+     "base.json:10:9: note: the baseline's entry, written from fileio.err:3\n", 1),
     # INFORMATION is INFO: the same severity.
     ("severity changed", each(replace("fileio.err", ".severity WARNING", ".severity ERROR"),
                               replace("netio.err", ".severity INFO", ".severity INFORMATION")),
      [], None,
-     "fileio.err:6: warning: severity of 'FIO_SHORTREAD' is ERROR (-3), but WARNING (-2) in the "
+     "fileio.err:6:1: warning: severity of 'FIO_SHORTREAD' is ERROR (-3), but WARNING (-2) in the "
      "baseline\n"
-     "base.json:12: note: the baseline's entry, written from fileio.err:6\n", 0),
+     "base.json:12:9: note: the baseline's entry, written from fileio.err:6\n", 0),
     ("severity changed, with --werror",
      replace("netio.err", ".severity FATAL", ".severity Fatal"), ["--werror"], None,
      "netio.err:2:11: warning: unknown severity 'Fatal' is taken as SUCCESS (0); did you mean "
      "'FATAL'?\n"
-     "netio.err:3: warning: severity of 'NET_DOWN' is Fatal (0), but FATAL (-4) in the baseline\n"
-     "base.json:22: note: the baseline's entry, written from netio.err:3\n", 1),
+     "netio.err:3:1: warning: severity of 'NET_DOWN' is Fatal (0), but FATAL (-4) in the baseline\n"
+     "base.json:22:9: note: the baseline's entry, written from netio.err:3\n", 1),
     # Widths and flags change the look, not the arguments.
     ("text changed with the same conversions",
      each(replace("fileio.err", "short read at record %d", "short read at record %5d"),
@@ -156,17 +156,17 @@ CASES = [
     ("text changed with other conversions",
      replace("fileio.err", "short read at record %d", "short read"), [], None,
      "fileio.err:6:11: warning: argument word 'd' does not match the text, which has no conversions: they want ''\n"
-     "fileio.err:6: warning: conversions of the text of 'FIO_SHORTREAD' changed from '%d' to none: "
+     "fileio.err:6:13: warning: conversions of the text of 'FIO_SHORTREAD' changed from '%d' to none: "
      "callers' arguments and the translations made for the baseline no longer fit it\n"
-     "base.json:12: note: the baseline's entry, written from fileio.err:6\n", 0),
+     "base.json:12:9: note: the baseline's entry, written from fileio.err:6\n", 0),
     ("registry code changed", replace("reg/tarvex_t", "FileIO 3", "FileIO 7"), [], None,
-     "reg/tarvex_t:1: error: facility 'FileIO' has code 7, but 3 in the baseline: every error code "
+     "reg/tarvex_t:1:9: error: facility 'FileIO' has code 7, but 3 in the baseline: every error code "
      "of it changes\n"
-     "base.json:3: note: the baseline's entry of 'FileIO'\n", 1),
+     "base.json:3:5: note: the baseline's entry of 'FileIO'\n", 1),
     ("short name changed", replace("fileio.err", "FIO_", "FILE_"), [], None,
-     "fileio.err:1: error: short name of facility 'FileIO' is 'FILE_', but 'FIO_' in the baseline: "
+     "fileio.err:1:11: error: short name of facility 'FileIO' is 'FILE_', but 'FIO_' in the baseline: "
      "every macro name of it changes\n"
-     "base.json:3: note: the baseline's entry of 'FileIO'\n", 1),
+     "base.json:3:5: note: the baseline's entry of 'FileIO'\n", 1),
     ("codes appended at the end",
      each(add("fileio.err", "TRUNCATED \"file truncated\"\n"),
           add("netio.err", ".severity ERROR\nREFUSED \"connection refused\"\n")),
@@ -175,12 +175,12 @@ CASES = [
      ["--baseline-all"], ["fileio.err", "netio.err", "storage.err"], "", 0),
     ("a facility not given", unchanged, [], ["fileio.err"], "", 0),
     ("a facility not given, with --baseline-all", unchanged, ["--baseline-all"], ["fileio.err"],
-     "base.json:15: error: facility 'NetIO' of the baseline is defined in none of the files given: "
+     "base.json:15:5: error: facility 'NetIO' of the baseline is defined in none of the files given: "
      "every code of it is gone\n", 1),
     # Another project's catalogue, or one whose files were all left out.
     ("no facility in common", add("storage.err", ".facility Storage STO_\n.severity ERROR\nFULL \"full\"\n"),
      [], ["storage.err"],
-     "base.json:3: error: the baseline shares no facility with the files given (it has 'FileIO', "
+     "base.json:3:5: error: the baseline shares no facility with the files given (it has 'FileIO', "
      "'NetIO'): it is another project's, or their files are not given; --baseline-partial where "
      "that is meant\n", 1),
     ("no facility in common, with --baseline-partial",
@@ -190,9 +190,9 @@ CASES = [
     ("no facility in common, with --baseline-all",
      add("storage.err", ".facility Storage STO_\n.severity ERROR\nFULL \"full\"\n"),
      ["--baseline-all"], ["storage.err"],
-     "base.json:3: error: facility 'FileIO' of the baseline is defined in none of the files given: "
+     "base.json:3:5: error: facility 'FileIO' of the baseline is defined in none of the files given: "
      "every code of it is gone\n"
-     "base.json:15: error: facility 'NetIO' of the baseline is defined in none of the files given: "
+     "base.json:15:5: error: facility 'NetIO' of the baseline is defined in none of the files given: "
      "every code of it is gone\n", 1),
     # A facility that moved to another file is still the same facility.
     ("a facility moved to another file", lambda files: files.update(
@@ -252,13 +252,13 @@ class Changes(unittest.TestCase):
         cases = [
             ("kept", deprecated, "", 0),
             ("reused", reused,
-             "fileio.err:4: error: 'FIO_BADMODE' of the baseline (12289) is gone: programs that use it no "
+             "fileio.err:4:1: error: 'FIO_BADMODE' of the baseline (12289) is gone: programs that use it no "
              "longer compile; keep its line where it was, also for an error no longer raised\n"
-             "base.json:11: note: the baseline's entry, written from fileio.err:4\n"
-             "fileio.err:4: error: 12289 is 'FIO_READONLY', but 'FIO_BADMODE' in the baseline, deprecated "
+             "base.json:11:9: note: the baseline's entry, written from fileio.err:4\n"
+             "fileio.err:4:1: error: 12289 is 'FIO_READONLY', but 'FIO_BADMODE' in the baseline, deprecated "
              "there and never to be reused: a program or log that holds the number now means another "
              "error; add new codes after the last one\n"
-             "base.json:11: note: the baseline's entry, written from fileio.err:4\n", 1),
+             "base.json:11:9: note: the baseline's entry, written from fileio.err:4\n", 1),
         ]
         for name, files, want_err, want_status in cases:
             with self.subTest(name), tempfile.TemporaryDirectory(prefix="tarvex-baseline-") as work:
@@ -271,7 +271,8 @@ class Changes(unittest.TestCase):
 
     def test_sarif(self):
         """The rule of each result, and its note as a related location in the
-        baseline."""
+        baseline: the code name where it stands, the baseline's entry from
+        its brace to past its end."""
         with tempfile.TemporaryDirectory(prefix="tarvex-baseline-") as work:
             write(work, FIXTURE)
             catalogue(work)
@@ -280,11 +281,14 @@ class Changes(unittest.TestCase):
             self.assertEqual((status, err), (1, ""))
             results = json.loads(out)["runs"][0]["results"]
             self.assertEqual(
-                [(r["ruleId"], r["level"], r["locations"][0]["physicalLocation"]["region"]["startLine"],
+                [(r["ruleId"], r["level"], r["locations"][0]["physicalLocation"]["region"],
                   [(rel["physicalLocation"]["artifactLocation"]["uri"],
-                    rel["physicalLocation"]["region"]["startLine"]) for rel in r["relatedLocations"]])
+                    rel["physicalLocation"]["region"]) for rel in r["relatedLocations"]])
                  for r in results],
-                [("TL504", "error", 5, [("base.json", 11)]), ("TL503", "error", 5, [("base.json", 12)])])
+                [("TL504", "error", {"startLine": 5, "startColumn": 1, "endColumn": 10},
+                  [("base.json", {"startLine": 11, "startColumn": 9, "endColumn": 116})]),
+                 ("TL503", "error", {"startLine": 5, "startColumn": 1, "endColumn": 10},
+                  [("base.json", {"startLine": 12, "startColumn": 9, "endColumn": 131})])])
 
 
 # The lines after the problem on a wrong command line.

@@ -102,7 +102,7 @@ lint_release || { cat "$work/seen"; fail "tarvex-lint --baseline on release 1.0 
 [ -s "$work/seen" ] && { cat "$work/seen"; fail "tarvex-lint --baseline said something of release 1.0"; }
 sed -i '/^BADMODE /d' "$work/ws/errors.v2/fileio.err"
 if lint_release; then fail "tarvex-lint --baseline let a code move from release 1.0"; fi
-grep -qxF "errors.v2/fileio.err:6: error: 'FIO_SHORTREAD' is 12289, but 12290 in the baseline: a code line was removed above it" \
+grep -qxF "errors.v2/fileio.err:6:1: error: 'FIO_SHORTREAD' is 12289, but 12290 in the baseline: a code line was removed above it" \
   "$work/seen" || { cat "$work/seen"; fail "tarvex-lint --baseline: no diagnostic of the code that moved"; }
 cp "$project/errors.v2/fileio.err" "$work/ws/errors.v2/fileio.err"
 

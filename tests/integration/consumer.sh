@@ -268,9 +268,9 @@ tarvex_generate(OUT_VAR out DEFINITIONS defs/fileio.err REGISTRY registry LINT L
   sleep 1
   sed -i '/^BADMODE /d' "$q/defs/fileio.err"
   if quiet_build; then fail "LINT_BASELINE $version: a removed code line was let through"; fi
-  grep -qxF "$q/defs/fileio.err:6: error: 'FIO_SHORTREAD' is 12289, but 12290 in the baseline: a code line was removed above it" \
+  grep -qxF "$q/defs/fileio.err:6:1: error: 'FIO_SHORTREAD' is 12289, but 12290 in the baseline: a code line was removed above it" \
     "$work/log" || { cat "$work/log"; fail "LINT_BASELINE $version: no baseline error in the log"; }
-  grep -qxF "$q/release.json:12: note: the baseline's entry, written from $q/defs/fileio.err:7" "$work/log" ||
+  grep -qxF "$q/release.json:12:9: note: the baseline's entry, written from $q/defs/fileio.err:7" "$work/log" ||
     { cat "$work/log"; fail "LINT_BASELINE $version: no note on the baseline's entry"; }
   if grep 'Generating' "$work/log"; then fail "LINT_BASELINE $version: generated although the lint step failed"; fi
   cp "$cgen/fileio.err" "$q/defs/fileio.err"
@@ -313,9 +313,9 @@ set(out \${a} \${b})"
   fi
 done <<CASES
 defs/fileio.err OUTPUT_DIR a|-|LINT_BASELINE both.json|-
-defs/fileio.err OUTPUT_DIR a|-|LINT_BASELINE both.json LINT_BASELINE_ALL|$q/both.json:15: error: facility 'NetIO' of the baseline is defined in none of the files given: every code of it is gone
+defs/fileio.err OUTPUT_DIR a|-|LINT_BASELINE both.json LINT_BASELINE_ALL|$q/both.json:15:5: error: facility 'NetIO' of the baseline is defined in none of the files given: every code of it is gone
 defs/fileio.err OUTPUT_DIR a|defs/netio.err OUTPUT_DIR b|LINT_BASELINE both.json LINT_BASELINE_ALL|-
-other/storage.err OUTPUT_DIR a|-|LINT_BASELINE both.json|$q/both.json:3: error: the baseline shares no facility with the files given (it has 'FileIO', 'NetIO'): it is another project's, or their files are not given; --baseline-partial where that is meant
+other/storage.err OUTPUT_DIR a|-|LINT_BASELINE both.json|$q/both.json:3:5: error: the baseline shares no facility with the files given (it has 'FileIO', 'NetIO'): it is another project's, or their files are not given; --baseline-partial where that is meant
 defs/fileio.err OUTPUT_DIR a|split/fileio.err OUTPUT_DIR b|LINT_BASELINE both.json|-
 CASES
 quiet_project 'tarvex_generate(OUT_VAR a DEFINITIONS defs/fileio.err REGISTRY registry OUTPUT_DIR a LINT_WARNINGS_OK LINT_BASELINE both.json)

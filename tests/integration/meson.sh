@@ -167,7 +167,7 @@ Program tarvex-catalog found: YES (overridden)' ;;
   if meson test -C "$bld" lint --print-errorlogs >"$work/log" 2>&1; then
     fail "$use: lint let a code move from its release"
   fi
-  grep -qxF "$src/errors.v2/fileio.err:6: error: 'FIO_SHORTREAD' is 12289, but 12290 in the baseline: a code line was removed above it" \
+  grep -qxF "$src/errors.v2/fileio.err:6:1: error: 'FIO_SHORTREAD' is 12289, but 12290 in the baseline: a code line was removed above it" \
     "$work/log" || { cat "$work/log"; fail "$use: no baseline diagnostic"; }
 done
 
