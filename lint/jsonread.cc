@@ -202,22 +202,19 @@ class JsonReader {
     return true;
   }
 
-  // The members of an object and the items of an array are gathered on the
-  // reader's stacks, each value parsed on its own first, so that each array
-  // is allocated once, at its size.
+  // The members of an object and the items of an array are read in place
+  // into the reader's vectors of their depth, which keep their room from
+  // one to the next, and then moved into vectors of their size.
   bool object(Json& v, int depth) {
     v.type = Json::Type::kObject;
-    std::size_t first_key = keys_.size();
-    std::size_t first = values_.size();
-    bool ok = members(first_key, depth);
-    auto keys = keys_.begin() + static_cast<std::ptrdiff_t>(first_key);
-    v.keys.assign(std::make_move_iterator(keys),
-                  std::make_move_iterator(keys_.end()));
-    keys_.erase(keys, keys_.end());
-    take_items(v, first);
+    auto level = static_cast<std::size_t>(depth);
+    bool ok = members(keys_[level], items_[level], depth);
+    take(v.keys, keys_[level]);
+    take(v.items, items_[level]);
     return ok;
   }
-  bool members(std::size_t first, int depth) {
+  bool members(std::vector<std::string>& keys, std::vector<Json>& items,
+               int depth) {
     std::set<std::string> many;
     ++i_;
     blanks();
@@ -226,9 +223,9 @@ class JsonReader {
       if (!at('"')) return expected("a string that names a field");
       std::size_t key_at = i_;
       LineNo key_line = line_;
-      std::string key;
+      std::string& key = keys.emplace_back();
       if (!string(key)) return false;
-      if (given_before(first, key, many)) {
+      if (given_before(keys, many)) {
         i_ = key_at;
         line_ = key_line;
         return fail("field " + in_quotes(key) + " is given twice");
@@ -237,8 +234,7 @@ class JsonReader {
       if (!at(':')) return expected("':'");
       ++i_;
       blanks();
-      keys_.push_back(std::move(key));
-      if (!item(depth)) return false;
+      if (!value(items.emplace_back(), depth + 1)) return false;
       blanks();
       if (eat('}')) return true;
       if (!at(',')) return expected("',' or '}'");
@@ -247,31 +243,32 @@ class JsonReader {
     }
   }
 
-  // Whether the object whose keys start at `first` on the stack has `key`:
-  // a few are looked through, more are kept in `many` too, so that an
-  // object of millions of fields costs no more than their sorting.
-  bool given_before(std::size_t first, const std::string& key,
-                    std::set<std::string>& many) const {
-    auto keys = keys_.begin() + static_cast<std::ptrdiff_t>(first);
-    if (keys_.end() - keys < static_cast<std::ptrdiff_t>(FEW_FIELDS))
-      return std::find(keys, keys_.end(), key) != keys_.end();
-    if (many.empty()) many.insert(keys, keys_.end());
+  // Whether the last of an object's `keys` is one before it: a few are
+  // looked through, more are kept in `many` too, so that an object of
+  // millions of fields costs no more than their sorting.
+  static bool given_before(const std::vector<std::string>& keys,
+                           std::set<std::string>& many) {
+    const std::string& key = keys.back();
+    auto before = keys.end() - 1;
+    if (before - keys.begin() < static_cast<std::ptrdiff_t>(FEW_FIELDS))
+      return std::find(keys.begin(), before, key) != before;
+    if (many.empty()) many.insert(keys.begin(), before);
     return !many.insert(key).second;
   }
 
   bool array(Json& v, int depth) {
     v.type = Json::Type::kArray;
-    std::size_t first = values_.size();
-    bool ok = items(depth);
-    take_items(v, first);
+    auto level = static_cast<std::size_t>(depth);
+    bool ok = elements(items_[level], depth);
+    take(v.items, items_[level]);
     return ok;
   }
-  bool items(int depth) {
+  bool elements(std::vector<Json>& items, int depth) {
     ++i_;
     blanks();
     if (eat(']')) return true;
     for (;;) {
-      if (!item(depth)) return false;
+      if (!value(items.emplace_back(), depth + 1)) return false;
       blanks();
       if (eat(']')) return true;
       if (!at(',')) return expected("',' or ']'");
@@ -280,18 +277,11 @@ class JsonReader {
     }
   }
 
-  // The next value of an array or object, onto the stack.
-  bool item(int depth) {
-    Json v;
-    bool ok = value(v, depth + 1);
-    values_.push_back(std::move(v));
-    return ok;
-  }
-  void take_items(Json& v, std::size_t first) {
-    auto from = values_.begin() + static_cast<std::ptrdiff_t>(first);
-    v.items.assign(std::make_move_iterator(from),
-                   std::make_move_iterator(values_.end()));
-    values_.erase(from, values_.end());
+  template <class T>
+  static void take(std::vector<T>& to, std::vector<T>& from) {
+    to.assign(std::make_move_iterator(from.begin()),
+              std::make_move_iterator(from.end()));
+    from.clear();
   }
 
   bool number(Json& v) {
@@ -406,9 +396,11 @@ class JsonReader {
   std::size_t i_ = 0;
   LineNo line_ = 1;
   std::string problem_;
-  // The values and keys of the arrays and objects being read.
-  std::vector<Json> values_;
-  std::vector<std::string> keys_;
+  // The items and keys of the arrays and objects being read, by depth.
+  std::vector<std::vector<Json>> items_ =
+      std::vector<std::vector<Json>>(MAX_DEPTH);
+  std::vector<std::vector<std::string>> keys_ =
+      std::vector<std::vector<std::string>>(MAX_DEPTH);
 };
 
 }  // namespace
