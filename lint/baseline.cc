@@ -654,6 +654,15 @@ namespace {
 
 Columns columns_of(const Place& at) { return {at.column, at.end_column}; }
 
+// `s` as the catalogue writes it, which most names and texts, being ASCII,
+// already are.
+void catalogue(std::string& s) {
+  if (!std::all_of(s.begin(), s.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80;
+      }))
+    s = as_catalogued(s);
+}
+
 // Where `part` of a code line stands: the record's views are into its line,
 // whose name the record places.
 Columns columns_in(const CodeRecord& r, std::string_view part) {
@@ -684,9 +693,9 @@ RecordSinks BaselineCheck::sinks(const Registry& reg) {
   sinks.code = [this](const CodeRecord& r) {
     if (now_.empty()) return;
     StableCode& c = now_.back().codes.emplace_back();
-    std::string name(r.shortname);
-    name += r.name;
-    c.name = as_catalogued(name);
+    c.name = r.shortname;
+    c.name += r.name;
+    catalogue(c.name);
     c.number = static_cast<long>(r.number);
     // The word of one '.severity' line is the same for each code under it.
     if (r.severity != severity_word_) {
@@ -696,8 +705,8 @@ RecordSinks BaselineCheck::sinks(const Registry& reg) {
     c.severity = severity_;
     c.severity_word = severity_word_;
     c.args = as_catalogued(r.args);
-    if (std::optional<std::string> text = literal_text(r.written))
-      c.text = as_catalogued(*text);
+    c.text = literal_text(r.written);
+    if (c.text) catalogue(*c.text);
     c.line = r.at.line;
     c.name_at = columns_of(r.at);
     c.args_at = columns_in(r, r.args);
