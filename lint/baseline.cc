@@ -55,7 +55,7 @@ class CatalogueReader {
   }
 
   // The field `key` of `object`, of the type that `type_name` names.
-  const Json* field(const Json& object, const char* key, Json::Type type,
+  const Json* field(const Json& object, std::string_view key, Json::Type type,
                     const char* type_name) {
     if (object.type != Json::Type::kObject)
       return fail(object, what() + " is not an object"), nullptr;
@@ -66,19 +66,21 @@ class CatalogueReader {
              nullptr;
     return v;
   }
-  bool string_field(const Json& object, const char* key, std::string& out) {
+  bool string_field(const Json& object, std::string_view key,
+                    std::string& out) {
     const Json* v = field(object, key, Json::Type::kString, "a string");
     if (v) out = v->text;
     return v != nullptr;
   }
   // An integer from `low` to `high`, written as one: no fraction, no
   // exponent.
-  bool integer_field(const Json& object, const char* key, long low, long high,
-                     long& out) {
+  bool integer_field(const Json& object, std::string_view key, long low,
+                     long high, long& out) {
     const Json* v = field(object, key, Json::Type::kNumber, "a number");
     return v && integer(*v, key, low, high, out);
   }
-  bool integer(const Json& v, const char* key, long low, long high, long& out) {
+  bool integer(const Json& v, std::string_view key, long low, long high,
+               long& out) {
     const char* first = v.text.data();
     const char* last = first + v.text.size();
     auto [end, ec] = std::from_chars(first, last, out);
@@ -179,10 +181,16 @@ class CatalogueReader {
     const Json* v = e.member("severity");
     if (!v) return fail(e, what() + " has no 'severity'");
     if (v->type == Json::Type::kString) {
-      if (!is_severity_name(v->text))
-        return fail(
-            *v, what() + ": " + in_quotes(v->text) + " is no severity name");
-      c.severity = severity_code(v->text);
+      // A code mostly has the severity of the one before: a name is looked
+      // up again only where it changes.
+      if (!severity_name_ || v->text != *severity_name_) {
+        if (!is_severity_name(v->text))
+          return fail(
+              *v, what() + ": " + in_quotes(v->text) + " is no severity name");
+        severity_name_ = v->text;
+        severity_ = severity_code(v->text);
+      }
+      c.severity = severity_;
     } else if (v->type == Json::Type::kNumber) {
       long n = 0;
       if (!integer(*v, "severity", -4, 0, n)) return false;
@@ -235,6 +243,9 @@ class CatalogueReader {
   std::set<std::string> facilities_;
   std::string problem_;
   About about_ = About::kCatalogue;
+  // The last severity name read, known, and its value.
+  std::optional<std::string> severity_name_;
+  int severity_ = 0;
   bool named_ = false;  // the facility or error has its name
 };
 

@@ -343,6 +343,7 @@ BAD = [
     (one_error(code="99").encode(), ":2:164: 'FIO_NOTFOUND': 'code' 99 is not from 12288 to 16383"),
     (one_error(code=None).encode(), ":2:131: 'FIO_NOTFOUND' has no 'code'"),
     (one_error(severity='"error"').encode(), ":2:183: 'FIO_NOTFOUND': 'error' is no severity name"),
+    (one_error(severity='""').encode(), ":2:183: 'FIO_NOTFOUND': '' is no severity name"),
     (one_error(severity="-5").encode(), ":2:183: 'FIO_NOTFOUND': 'severity' -5 is not from -4 to 0"),
     (one_error(severity="[]").encode(),
      ":2:183: 'FIO_NOTFOUND': 'severity' is neither a severity name nor a number"),
