@@ -1157,22 +1157,29 @@ std::optional<Suggestion> Server::suggestion(const std::string& path,
                         ",\"newText\":" + json_string(fix.replacement) + "}"};
 }
 
-// Where line `line` (1-based) of `text` starts; past the end, its size.
-std::size_t line_start(std::string_view text, LineNo line) {
-  std::size_t at = 0;
-  for (LineNo l = 1; l < line && at < text.size(); ++l) {
-    at = text.find('\n', at);
-    at = at == std::string_view::npos ? text.size() : at + 1;
-  }
-  return at;
+// Where each line of `text` starts, line 1 first, and past the last, the
+// end of the text.
+std::vector<std::size_t> line_starts(std::string_view text) {
+  std::vector<std::size_t> starts{0};
+  for (std::size_t at = text.find('\n'); at != std::string_view::npos;
+       at = text.find('\n', at + 1))
+    starts.push_back(at + 1);
+  if (starts.back() != text.size()) starts.push_back(text.size());
+  return starts;
+}
+
+// Where line `line` (1-based) starts; past the end, the end of the text.
+std::size_t line_start(const std::vector<std::size_t>& starts, LineNo line) {
+  return starts[std::min<std::size_t>(line, starts.size()) - 1];
 }
 
 // Line `line` of `text` with its line end, and the linter's fixes of it
 // applied, the last first so that the columns of the others hold.
-std::string fixed_line(std::string_view text, LineNo line,
+std::string fixed_line(std::string_view text,
+                       const std::vector<std::size_t>& starts, LineNo line,
                        std::vector<const Fix*> fixes) {
-  std::size_t start = line_start(text, line);
-  std::string out(text.substr(start, line_start(text, line + 1) - start));
+  std::size_t start = line_start(starts, line);
+  std::string out(text.substr(start, line_start(starts, line + 1) - start));
   std::size_t body = out.find_first_of("\r\n");
   if (body == std::string::npos) body = out.size();
   fixes.erase(
@@ -1241,6 +1248,7 @@ std::string Server::move_edits(const std::string& path,
                                const std::vector<Move>& moves,
                                const std::vector<const Fix*>& fixes) {
   const std::string& text = text_of(path);
+  std::vector<std::size_t> starts = line_starts(text);
   auto at = [](LineNo line, std::size_t character) {
     return "{\"line\":" + std::to_string(line) +
            ",\"character\":" + std::to_string(character) + "}";
@@ -1254,7 +1262,7 @@ std::string Server::move_edits(const std::string& path,
              ",\"end\":" + at(m.last, 0) + "},\"newText\":\"\"}";
     std::string lines;
     for (LineNo l = m.first; l <= m.last; ++l)
-      lines += fixed_line(text, l, fixes);
+      lines += fixed_line(text, starts, l, fixes);
     std::string eol = lines.find("\r\n") != std::string::npos ? "\r\n" : "\n";
     std::string& in_force =
         severity.emplace(m.end, m.end_severity).first->second;
@@ -1264,7 +1272,7 @@ std::string Server::move_edits(const std::string& path,
     blocks[m.end] += lines;
   }
   for (auto& [end, block] : blocks) {
-    std::size_t after = line_start(text, end + 1);
+    std::size_t after = line_start(starts, end + 1);
     std::string position = at(end, 0);
     if (after == 0 || text[after - 1] != '\n') {
       // The facility ends the text, without a line end.
