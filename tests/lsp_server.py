@@ -373,6 +373,12 @@ CASES = [
          ask=("textDocument/hover", lambda f: at(f("fileio.err"), 0, 12),
               lambda r: hover_text(r).split("\n")[2]),
          want="facility code 5, {other}:1"),
+    dict(name="a client's initialization options are its settings too",
+         files={**PROJECT, "other/tarvex_t": ".define FileIO 5\n"},
+         open={"fileio.err": None}, init={"registry": "other"}, command=["-R", "other"],
+         ask=("textDocument/hover", lambda f: at(f("fileio.err"), 0, 12),
+              lambda r: hover_text(r).split("\n")[2]),
+         want="facility code 5, {other}:1"),
     dict(name="the client's settings give the baseline, -n and the files",
          files={**PROJECT, "base.json": BASELINE,
                 "fileio.err": INSERTED + 'errnames "clashes with the table of names"\n',
@@ -545,7 +551,7 @@ def run_case(program, case, tmp):
     write_files(root, case["files"])
     client = Client(program, root)
     roots = [os.path.join(root, r) for r in case.get("roots", [""])]
-    reply = client.initialize(roots, case.get("encodings"))
+    reply = client.initialize(roots, case.get("encodings"), case.get("init"))
     want_encoding = "utf-8" if "utf-8" in (case.get("encodings") or []) else "utf-16"
     got_encoding = reply["result"]["capabilities"]["positionEncoding"]
     if got_encoding != want_encoding:
