@@ -248,6 +248,8 @@ class Server {
   std::optional<Cursor> cursor(const Json* params);
   const FacilityInfo* facility_at(const Cursor& c) const;
   const CodeInfo* code_at(const Cursor& c) const;
+  // The code that a '.doc' or '.deprecated' line names where the cursor is.
+  const CodeInfo* code_named_at(const Cursor& c) const;
   const FacilityInfo* facility_named(const std::string& path,
                                      const std::string& longname) const;
   Project* project_of(const std::string& path);
@@ -815,6 +817,29 @@ const CodeInfo* Server::code_at(const Cursor& c) const {
   return code == codes.end() ? nullptr : &*code;
 }
 
+const CodeInfo* Server::code_named_at(const Cursor& c) const {
+  auto it = files_.find(c.path);
+  if (it == files_.end() ||
+      std::none_of(it->second.notes.begin(), it->second.notes.end(),
+                   [&c](const NoteInfo& n) {
+                     return n.line == c.line && n.kind != NoteKind::kUrl;
+                   }))
+    return nullptr;
+  std::size_t from = c.byte;
+  while (from > 0 && is_identifier_char(c.text[from - 1])) --from;
+  std::size_t to = c.byte;
+  while (to < c.text.size() && is_identifier_char(c.text[to])) ++to;
+  std::string_view word = c.text.substr(from, to - from);
+  const CodeInfo* found = nullptr;
+  for (auto f = files_.begin(); !found && f != files_.end(); ++f) {
+    auto code = std::find_if(
+        f->second.codes.begin(), f->second.codes.end(),
+        [word](const CodeInfo& k) { return !word.empty() && k.name == word; });
+    if (code != f->second.codes.end()) found = &*code;
+  }
+  return found;
+}
+
 const FacilityInfo* Server::facility_at(const Cursor& c) const {
   auto it = files_.find(c.path);
   if (it == files_.end()) return nullptr;
@@ -912,6 +937,8 @@ std::string Server::references(const Json* params) {
     code_references(c->path, *code, declarations, out);
   else if (const FacilityInfo* f = facility_at(*c))
     facility_references(c->path, *f, declarations, out);
+  else if (const CodeInfo* named = code_named_at(*c))
+    code_references(c->path, *named, declarations, out);
   std::string list;
   std::set<std::string> seen;
   for (const std::string& l : out)
