@@ -491,15 +491,14 @@ void Server::add_root(const std::string* uri) {
 }
 
 // The settings the client sends, whole each time, under "tarvex" where it
-// sends its settings of every extension. A value of the wrong type is said
-// and left out.
+// sends its settings of every extension; null, as a client that keeps none
+// sends it, changes nothing. A value of the wrong type is said and left
+// out.
 void Server::take_settings(const Json* settings) {
-  client_ = ClientSettings();
-  const Json* own = settings && settings->type == Json::Type::kObject
-                        ? settings->member("tarvex")
-                        : nullptr;
-  if (own && own->type == Json::Type::kObject) settings = own;
   if (!settings || settings->type != Json::Type::kObject) return;
+  client_ = ClientSettings();
+  const Json* own = settings->member("tarvex");
+  if (own && own->type == Json::Type::kObject) settings = own;
   std::vector<std::string> problems;
   auto given = [&](const char* key, Json::Type type, const char* what) {
     const Json* v = settings->member(key);

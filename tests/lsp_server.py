@@ -380,9 +380,11 @@ CASES = [
          ask=("textDocument/hover", lambda f: at(f("fileio.err"), 0, 12),
               lambda r: hover_text(r).split("\n")[2]),
          want="facility code 5, {other}:1"),
-    dict(name="a client's initialization options are its settings too",
+    dict(name="a client's initialization options are its settings too, "
+              "which a configuration of null keeps",
          files={**PROJECT, "other/tarvex_t": ".define FileIO 5\n"},
          open={"fileio.err": None}, init={"registry": "other"}, command=["-R", "other"],
+         steps=[("settings", None, None)],
          ask=("textDocument/hover", lambda f: at(f("fileio.err"), 0, 12),
               lambda r: hover_text(r).split("\n")[2]),
          want="facility code 5, {other}:1"),
