@@ -78,6 +78,22 @@ long number_member(const Json* j, std::string_view key) {
              : -1;
 }
 
+// Where each line of `text` starts, line 1 first, and past the last, the
+// end of the text.
+std::vector<std::size_t> line_starts(std::string_view text) {
+  std::vector<std::size_t> starts{0};
+  for (std::size_t at = text.find('\n'); at != std::string_view::npos;
+       at = text.find('\n', at + 1))
+    starts.push_back(at + 1);
+  if (starts.back() != text.size()) starts.push_back(text.size());
+  return starts;
+}
+
+// Where line `line` (1-based) starts; past the end, the end of the text.
+std::size_t line_start(const std::vector<std::size_t>& starts, LineNo line) {
+  return starts[std::min<std::size_t>(line, starts.size()) - 1];
+}
+
 // What the checks recorded of a file.
 struct CodeInfo {
   std::string facility;  // its long name
@@ -262,9 +278,10 @@ class Server {
   std::vector<std::string> name_ranges(const std::string& path, LineNo line,
                                        std::string_view name);
   std::string line_range(const std::string& path, LineNo line);
-  // Of what a JSON string holds, where the line has it; else the line.
-  std::string string_range(const std::string& path, LineNo line,
-                           const std::string& quoted);
+  // Where an entry of the baseline that starts on `line` gives `name`:
+  // the first "name" field of that value from there; else the line.
+  std::string entry_name_range(const std::string& path, LineNo line,
+                               const std::string& name);
   std::string word_range(const std::string& path, LineNo line,
                          std::string_view word);
   std::string location(const std::string& path, const std::string& range);
@@ -733,12 +750,24 @@ std::string Server::word_range(const std::string& path, LineNo line,
   return line_range(path, line);
 }
 
-std::string Server::string_range(const std::string& path, LineNo line,
-                                 const std::string& quoted) {
-  std::string_view text = line_of(text_of(path), line > 0 ? line - 1 : 0);
-  std::size_t at = text.find(quoted);
-  if (at == std::string_view::npos) return line_range(path, line);
-  return range(path, line, at + 1, at + quoted.size() - 1);
+std::string Server::entry_name_range(const std::string& path, LineNo line,
+                                     const std::string& name) {
+  const std::string& text = text_of(path);
+  std::vector<std::size_t> starts = line_starts(text);
+  std::string quoted = json_string(name);
+  // A catalogue may hold all its entries on one line.
+  for (std::size_t key = text.find("\"name\"", line_start(starts, line));
+       key != std::string::npos; key = text.find("\"name\"", key + 1)) {
+    std::size_t value = text.find_first_not_of(" \t\r\n:", key + 6);
+    if (value == std::string::npos ||
+        text.compare(value, quoted.size(), quoted) != 0)
+      continue;
+    auto at = static_cast<LineNo>(
+        std::upper_bound(starts.begin(), starts.end(), value) - starts.begin());
+    std::size_t column = value - starts[at - 1];
+    return range(path, at, column + 1, column + quoted.size() - 1);
+  }
+  return line_range(path, line);
 }
 
 std::vector<std::string> Server::name_ranges(const std::string& path,
@@ -970,9 +999,9 @@ void Server::code_references(const std::string& at, const CodeInfo& code,
   for (const StableFacility& f : p->baseline->facilities)
     for (const StableCode& sc : f.codes)
       if (f.name == code.facility && sc.name == name)
-        out.push_back(location(
-            p->baseline_path,
-            string_range(p->baseline_path, sc.entry_line, json_string(name))));
+        out.push_back(
+            location(p->baseline_path,
+                     entry_name_range(p->baseline_path, sc.entry_line, name)));
 }
 
 void Server::facility_references(const std::string& at, const FacilityInfo& f,
@@ -992,9 +1021,9 @@ void Server::facility_references(const std::string& at, const FacilityInfo& f,
   if (!p->baseline) return;
   for (const StableFacility& was : p->baseline->facilities)
     if (was.name == name)
-      out.push_back(location(
-          p->baseline_path,
-          string_range(p->baseline_path, was.entry_line, json_string(name))));
+      out.push_back(
+          location(p->baseline_path,
+                   entry_name_range(p->baseline_path, was.entry_line, name)));
 }
 
 std::string Server::highlights(const Json* params) {
@@ -1181,22 +1210,6 @@ std::optional<Suggestion> Server::suggestion(const std::string& path,
   return Suggestion{title,
                     "{\"range\":" + range(path, fix.at.line, start, end) +
                         ",\"newText\":" + json_string(fix.replacement) + "}"};
-}
-
-// Where each line of `text` starts, line 1 first, and past the last, the
-// end of the text.
-std::vector<std::size_t> line_starts(std::string_view text) {
-  std::vector<std::size_t> starts{0};
-  for (std::size_t at = text.find('\n'); at != std::string_view::npos;
-       at = text.find('\n', at + 1))
-    starts.push_back(at + 1);
-  if (starts.back() != text.size()) starts.push_back(text.size());
-  return starts;
-}
-
-// Where line `line` (1-based) starts; past the end, the end of the text.
-std::size_t line_start(const std::vector<std::size_t>& starts, LineNo line) {
-  return starts[std::min<std::size_t>(line, starts.size()) - 1];
 }
 
 // Line `line` of `text` with its line end, and the linter's fixes of it

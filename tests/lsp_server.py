@@ -94,6 +94,27 @@ def completions(result):
     return [(i["label"], i["textEdit"]["range"], i["textEdit"]["newText"]) for i in result]
 
 
+# The same catalogue laid out as tarvex-catalog writes it, a facility's
+# name on a line after the one that opens its entry.
+RELEASE = ('{\n'
+           '  "facilities": [\n'
+           '    {\n'
+           '      "name": "FileIO",\n'
+           '      "prefix": "FIO_",\n'
+           '      "code": 3,\n'
+           '      "registry": {"file": "reg/tarvex_t", "line": 1},\n'
+           '      "file": "fileio.err",\n'
+           '      "errors": [\n'
+           '        {"name": "FIO_NOTFOUND", "code": 12288, "severity": "ERROR", "args": "s", '
+           '"text": "file %s not found", "line": 3},\n'
+           '        {"name": "FIO_SHORT", "code": 12289, "severity": "WARNING", "args": "d", '
+           '"text": "short read at record %d", "line": 5}\n'
+           '      ]\n'
+           '    }\n'
+           '  ]\n'
+           '}\n')
+
+
 # A diagnostic whose column comes after a two- and a four-byte character.
 ESCAPE = '.facility FileIO FIO_\n.severity ERROR\nQ "é😀 \\q"\n'
 
@@ -365,12 +386,13 @@ CASES = [
          want=[("fileio.err", 3, 30, 42), ("fileio.err", 6, 12, 24)]),
     dict(name="references of a facility are every registry entry of its name and "
               "the baseline's entry",
-         files={**RELEASED, "reg/tarvex_t.loc": "; again\n.define FileIO 9\n"},
+         files={**RELEASED, "base.json": RELEASE,
+                "reg/tarvex_t.loc": "; again\n.define FileIO 9\n"},
          open={"fileio.err": None},
          ask=("textDocument/references",
               lambda f: {**at(f("fileio.err"), 0, 12), "context": {"includeDeclaration": True}},
               places),
-         want=[("base.json", 0, 26, 32), ("fileio.err", 0, 10, 16), ("tarvex_t", 0, 8, 14),
+         want=[("base.json", 3, 15, 21), ("fileio.err", 0, 10, 16), ("tarvex_t", 0, 8, 14),
                ("tarvex_t.loc", 1, 8, 14)]),
     dict(name="the client's settings name the registry in place of the settings file's",
          files={**PROJECT, "other/tarvex_t": ".define FileIO 5\n"},
