@@ -1237,6 +1237,16 @@ std::string fixed_line(std::string_view text,
   return out;
 }
 
+// The codes a release has, by facility and macro name, with their numbers.
+using Released = std::map<std::pair<std::string_view, std::string_view>, long>;
+Released released_codes(const Baseline* base) {
+  Released released;
+  for (std::size_t i = 0; base && i < base->facilities.size(); ++i)
+    for (const StableCode& c : base->facilities[i].codes)
+      released[{base->facilities[i].name, c.name}] = c.number;
+  return released;
+}
+
 // The new lines that renumber released codes below them, which the linter
 // reports as codes of the baseline that moved and as new names on their
 // codes: those above the last released code that a line inserted pushed
@@ -1247,9 +1257,7 @@ std::vector<Move> Server::moves(const std::string& path) {
   auto it = files_.find(path);
   if (!p || !p->baseline || it == files_.end()) return {};
   const FileInfo& info = it->second;
-  std::map<std::pair<std::string_view, std::string_view>, long> released;
-  for (const StableFacility& f : p->baseline->facilities)
-    for (const StableCode& c : f.codes) released[{f.name, c.name}] = c.number;
+  Released released = released_codes(&*p->baseline);
   // Of each facility: its last code, and the highest number of a released
   // code pushed down.
   std::map<std::string_view, const CodeInfo*> last;
@@ -1404,30 +1412,6 @@ std::string Server::code_actions(const Json* params) {
   return "[" + out + "]";
 }
 
-bool is_released(const Baseline& base, const CodeInfo& code) {
-  return std::any_of(base.facilities.begin(), base.facilities.end(),
-                     [&code](const StableFacility& f) {
-                       return f.name == code.facility &&
-                              std::any_of(f.codes.begin(), f.codes.end(),
-                                          [&code](const StableCode& c) {
-                                            return c.name == code.name;
-                                          });
-                     });
-}
-
-// Before a code that a release has, how many released codes a line
-// inserted above it would move: it and the released ones after it.
-std::size_t released_after(const Baseline* base,
-                           const std::vector<CodeInfo>& codes,
-                           const CodeInfo& code) {
-  if (!base || !is_released(*base, code)) return 0;
-  return static_cast<std::size_t>(
-      std::count_if(codes.begin(), codes.end(), [&](const CodeInfo& c) {
-        return c.facility == code.facility && c.number >= code.number &&
-               is_released(*base, c);
-      }));
-}
-
 std::string Server::inlay_hints(const Json* params) {
   const Json* doc = params ? params->member("textDocument") : nullptr;
   const std::string* uri = string_member(doc, "uri");
@@ -1436,12 +1420,22 @@ std::string Server::inlay_hints(const Json* params) {
   auto it = files_.find(path);
   if (it == files_.end()) return "[]";
   const Project* project = project_of(path);
-  const Baseline* base =
-      project && project->baseline ? &*project->baseline : nullptr;
+  Released released = released_codes(
+      project && project->baseline ? &*project->baseline : nullptr);
+  // Of each facility, the numbers of its released codes in order: before a
+  // released code, a line inserted moves it and those after it.
+  std::map<std::string_view, std::vector<std::size_t>> numbers;
+  for (const CodeInfo& code : it->second.codes)
+    if (released.count({code.facility, code.name}))
+      numbers[code.facility].push_back(code.number);
+  for (auto& [facility, list] : numbers) std::sort(list.begin(), list.end());
   std::string out;
   for (const CodeInfo& code : it->second.codes) {
-    if (std::size_t moved = released_after(base, it->second.codes, code);
-        moved > 0) {
+    const std::vector<std::size_t>& list = numbers[code.facility];
+    if (auto moved = std::distance(
+            std::lower_bound(list.begin(), list.end(), code.number),
+            list.end());
+        moved > 0 && released.count({code.facility, code.name})) {
       if (!out.empty()) out += ',';
       out += "{\"position\":{\"line\":" + std::to_string(code.line - 1);
       out += ",\"character\":0},\"label\":";
