@@ -176,6 +176,14 @@ std::string upper(std::string s) {
 
 }  // namespace
 
+std::optional<std::string> wanted_argument_word(std::string_view written) {
+  std::string content;
+  if (!string_literals(trim_right(written),
+                       [&content](std::string_view l) { content += l; }))
+    return std::nullopt;
+  return wanted_word(conversions(content));
+}
+
 bool near_miss(std::string_view a, std::string_view b) {
   constexpr std::size_t MAX_EDITS = 2;
   if (a.size() > b.size() + MAX_EDITS || b.size() > a.size() + MAX_EDITS)

@@ -686,5 +686,10 @@ std::vector<Conversion> printf_conversions(std::string_view text, bool escaped);
 // and the digits of widths and precisions change the look, not the
 // arguments, and are left out.
 std::string conversion_arguments(std::string_view spelled);
+// The argument word that a code line's message text, as written, wants:
+// the one the linter suggests for its printf conversions. Nothing where the
+// text is no string literals, or a conversion is none the run-time library
+// formats, or their positions leave a gap.
+std::optional<std::string> wanted_argument_word(std::string_view written);
 
 #endif  // TARVEX_LINT_LINT_H

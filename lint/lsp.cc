@@ -38,6 +38,8 @@ constexpr int SYMBOL_CONSTANT = 14;
 constexpr int COMPLETION_KEYWORD = 14;
 constexpr int COMPLETION_MODULE = 9;
 constexpr int COMPLETION_ENUM_MEMBER = 20;
+constexpr int COMPLETION_VALUE = 12;
+constexpr int MESSAGE_WARNING = 2;
 
 // The directives and severity words a completion offers; the severities
 // are those the generator knows.
@@ -76,6 +78,22 @@ long number_member(const Json* j, std::string_view key) {
              : -1;
 }
 
+// Where each line of `text` starts, line 1 first, and past the last, the
+// end of the text.
+std::vector<std::size_t> line_starts(std::string_view text) {
+  std::vector<std::size_t> starts{0};
+  for (std::size_t at = text.find('\n'); at != std::string_view::npos;
+       at = text.find('\n', at + 1))
+    starts.push_back(at + 1);
+  if (starts.back() != text.size()) starts.push_back(text.size());
+  return starts;
+}
+
+// Where line `line` (1-based) starts; past the end, the end of the text.
+std::size_t line_start(const std::vector<std::size_t>& starts, LineNo line) {
+  return starts[std::min<std::size_t>(line, starts.size()) - 1];
+}
+
 // What the checks recorded of a file.
 struct CodeInfo {
   std::string facility;  // its long name
@@ -96,9 +114,15 @@ struct FacilityInfo {
   LineNo registry_line = 0;
   std::size_t codes = 0;
 };
+// A '.doc', '.url' or '.deprecated' line, which may name codes.
+struct NoteInfo {
+  NoteKind kind;
+  LineNo line = 0;
+};
 struct FileInfo {
   std::vector<FacilityInfo> facilities;
   std::vector<CodeInfo> codes;
+  std::vector<NoteInfo> notes;
 };
 
 template <class Test>
@@ -112,12 +136,21 @@ struct Found {
   std::vector<std::string> note_paths;
 };
 
+// An entry of a registry file, complete or not.
+struct RegistryLine {
+  std::string name;
+  std::string path;  // absolute
+  LineNo line = 0;
+};
+
 // One root of the workspace with what its settings say.
 struct Project {
   std::string root;
   ProjectOptions options;
   std::optional<Baseline> baseline;
+  std::string baseline_path;  // absolute
   std::vector<std::string> registry_names;
+  std::vector<RegistryLine> registry_lines;
   std::set<std::string> files;  // absolute
 };
 
@@ -150,6 +183,28 @@ struct Suggestion {
   std::string edit;
 };
 
+// A new code line above released codes that it renumbers, which goes to
+// the end of its facility: the lines that move (it and the notes that
+// follow it), and the last line of the facility (its last code's notes
+// included), after which they go.
+struct Move {
+  const CodeInfo* code;
+  LineNo first;
+  LineNo last;
+  LineNo end;
+  std::string end_severity;  // in force there
+};
+
+// What the client's settings say, each in place of what the settings file
+// of every root says; paths relative to the root.
+struct ClientSettings {
+  std::optional<std::string> registry;          // -R
+  std::optional<std::string> output_directory;  // -C
+  std::optional<bool> with_names;               // -n
+  std::optional<std::string> baseline;          // --baseline; "" for none
+  std::optional<std::vector<std::string>> files;
+};
+
 class Server {
  public:
   explicit Server(const ReadProjectOptions& read_options)
@@ -177,12 +232,23 @@ class Server {
   std::string completion(const Json* params);
   std::string code_actions(const Json* params);
   std::string inlay_hints(const Json* params);
+  // Of the name at `path`: the registry and baseline of its project.
+  void code_references(const std::string& path, const CodeInfo& code,
+                       bool declarations, std::vector<std::string>& out);
+  void facility_references(const std::string& path, const FacilityInfo& f,
+                           bool declarations, std::vector<std::string>& out);
+  std::vector<Move> moves(const std::string& path);
+  std::string move_edits(const std::string& path,
+                         const std::vector<Move>& moves,
+                         const std::vector<const Fix*>& fixes);
   // The edit of a rename, or with `prepare` the range of the name.
   std::optional<std::string> rename(const Json* params, bool prepare,
                                     std::string& problem);
 
   // The workspace.
   void add_root(const std::string* uri);
+  void take_settings(const Json* settings);
+  void apply_settings(Project& p, std::vector<std::string>& files);
   void lint_all();
   void lint_project(Project& p);
   void publish();
@@ -198,13 +264,24 @@ class Server {
   std::optional<Cursor> cursor(const Json* params);
   const FacilityInfo* facility_at(const Cursor& c) const;
   const CodeInfo* code_at(const Cursor& c) const;
+  // The code that a '.doc' or '.deprecated' line names where the cursor is.
+  const CodeInfo* code_named_at(const Cursor& c) const;
   const FacilityInfo* facility_named(const std::string& path,
                                      const std::string& longname) const;
   Project* project_of(const std::string& path);
+  std::string argument_completion(const Cursor& c, const CodeInfo& code);
 
   std::string range(const std::string& path, LineNo line, std::size_t start,
                     std::size_t end);
+  // Each place of `name` on the line after its first word, as a word of
+  // its own among identifiers.
+  std::vector<std::string> name_ranges(const std::string& path, LineNo line,
+                                       std::string_view name);
   std::string line_range(const std::string& path, LineNo line);
+  // Where an entry of the baseline that starts on `line` gives `name`:
+  // the first "name" field of that value from there; else the line.
+  std::string entry_name_range(const std::string& path, LineNo line,
+                               const std::string& name);
   std::string word_range(const std::string& path, LineNo line,
                          std::string_view word);
   std::string location(const std::string& path, const std::string& range);
@@ -216,6 +293,7 @@ class Server {
   bool shut_down_ = false;
   bool watch_files_ = false;
   std::vector<std::string> roots_;
+  ClientSettings client_;
   std::vector<Project> projects_;
   std::map<std::string, std::string> open_;  // path to text
   std::map<std::string, std::string> disk_;  // texts read for positions
@@ -350,8 +428,11 @@ void Server::notification(const std::string& method, const Json* params) {
       add_root(string_member(&added->items[i], "uri"));
     return lint_all();
   }
+  if (method == "workspace/didChangeConfiguration") {
+    take_settings(params ? params->member("settings") : nullptr);
+    return lint_all();
+  }
   if (method == "workspace/didChangeWatchedFiles" ||
-      method == "workspace/didChangeConfiguration" ||
       method == "textDocument/didSave")
     return lint_all();
 }
@@ -397,6 +478,11 @@ std::string Server::initialize(const Json* params) {
   for (std::size_t i = 0; folders && i < folders->items.size(); ++i)
     add_root(string_member(&folders->items[i], "uri"));
   if (roots_.empty()) add_root(string_member(params, "rootUri"));
+  // Clients that send no configuration (Helix) give their settings here.
+  if (const Json* options =
+          params ? params->member("initializationOptions") : nullptr;
+      options && options->type == Json::Type::kObject)
+    take_settings(options);
   return std::string("{\"capabilities\":{\"positionEncoding\":") +
          (enc_ == Encoding::kUtf8 ? "\"utf-8\"" : "\"utf-16\"") +
          ",\"textDocumentSync\":{\"openClose\":true,\"change\":1,\"save\":{}},"
@@ -421,6 +507,70 @@ void Server::add_root(const std::string* uri) {
     roots_.push_back(path);
 }
 
+// The settings the client sends, whole each time, under "tarvex" where it
+// sends its settings of every extension; null, as a client that keeps none
+// sends it, changes nothing. A value of the wrong type is said and left
+// out.
+void Server::take_settings(const Json* settings) {
+  if (!settings || settings->type != Json::Type::kObject) return;
+  client_ = ClientSettings();
+  const Json* own = settings->member("tarvex");
+  if (own && own->type == Json::Type::kObject) settings = own;
+  std::vector<std::string> problems;
+  auto given = [&](const char* key, Json::Type type, const char* what) {
+    const Json* v = settings->member(key);
+    if (!v || v->type == Json::Type::kNull || v->type == type) return v;
+    problems.push_back(std::string("the setting '") + key + "' is not " + what +
+                       "; it is left out");
+    return static_cast<const Json*>(nullptr);
+  };
+  auto text = [&](const char* key, std::optional<std::string>& out) {
+    const Json* v = given(key, Json::Type::kString, "a string");
+    if (v && v->type == Json::Type::kString) out = v->text;
+  };
+  text("registry", client_.registry);
+  text("outputDirectory", client_.output_directory);
+  text("baseline", client_.baseline);
+  const Json* names = given("withNames", Json::Type::kBoolean, "true or false");
+  if (names && names->type == Json::Type::kBoolean)
+    client_.with_names = names->text == "true";
+  const Json* files = given("files", Json::Type::kArray, "a list of patterns");
+  if (files && files->type == Json::Type::kArray) {
+    std::vector<std::string> patterns;
+    for (const Json& f : files->items)
+      if (f.type == Json::Type::kString && !f.text.empty())
+        patterns.push_back(f.text);
+    if (patterns.size() == files->items.size())
+      client_.files = patterns;
+    else
+      problems.push_back(
+          "the setting 'files' holds what is no pattern; it is left out");
+  }
+  for (const std::string& problem : problems)
+    notify("window/showMessage",
+           "{\"type\":" + std::to_string(MESSAGE_WARNING) +
+               ",\"message\":" + json_string("tarvex-lint: " + problem) + "}");
+}
+
+// The client's settings over those the project's settings file gave, in
+// the project's root. An output directory that is none is left out, as the
+// command line refuses it.
+void Server::apply_settings(Project& p, std::vector<std::string>& files) {
+  LintSettings& lint = p.options.lint;
+  if (client_.registry) lint.regdir = *client_.registry;
+  if (client_.output_directory &&
+      run_directory_problem(client_.output_directory->c_str()).empty()) {
+    lint.placement = Placement::kInto;
+    lint.rundir = *client_.output_directory;
+  }
+  if (client_.with_names) lint.with_names = *client_.with_names;
+  if (client_.baseline)
+    p.options.baseline = client_.baseline->empty()
+                             ? std::nullopt
+                             : std::optional<std::string>(*client_.baseline);
+  if (client_.files) files = expand_patterns(".", *client_.files);
+}
+
 // The project of the deepest root that holds the path; a file under none
 // is a project of its own directory.
 Project* Server::project_of(const std::string& path) {
@@ -436,16 +586,19 @@ void Server::lint_all() {
   files_.clear();
   found_.clear();
   disk_.clear();
+  auto project = [](const std::string& root) {
+    Project p;
+    p.root = root;
+    return p;
+  };
   std::transform(roots_.begin(), roots_.end(), std::back_inserter(projects_),
-                 [](const std::string& root) {
-                   return Project{root, {}, {}, {}, {}};
-                 });
+                 project);
   for (const auto& [path, text] : open_)
     if (!project_of(path)) {
       std::string dir = fs::path(path).parent_path().generic_string();
       if (std::none_of(projects_.begin(), projects_.end(),
                        [&dir](const Project& p) { return p.root == dir; }))
-        projects_.push_back({dir, {}, {}, {}, {}});
+        projects_.push_back(project(dir));
     }
   for (Project& p : projects_) lint_project(p);
   publish();
@@ -469,17 +622,24 @@ void Server::lint_project(Project& p) {
   } else {
     files = expand_patterns(".", {DEFAULT_PATTERN});
   }
+  apply_settings(p, files);
   for (const std::string& f : files) p.files.insert(absolute_of(f));
   for (const auto& [path, text] : open_)
     if (project_of(path) == &p && p.files.insert(path).second)
       files.push_back(path);
-  if (p.options.baseline)
+  if (p.options.baseline) {
     p.baseline = read_baseline(*p.options.baseline, problem);
+    p.baseline_path = absolute_of(*p.options.baseline);
+  }
   Registry reg = read_registry(p.options.lint.regdir, false);
   for (const RegistryFile* f : {&reg.main, &reg.local}) {
     RegistryScanner scan(*f->text);
-    for (RegistryEntry e; scan.next(e);)
+    for (RegistryEntry e; scan.next(e);) {
       if (e.complete) p.registry_names.emplace_back(e.name);
+      if (!e.name.empty())
+        p.registry_lines.push_back(
+            {std::string(as_c_string(e.name)), absolute_of(f->path), e.line});
+    }
   }
   DefinitionRun definitions(p.options.lint, reg);
   std::optional<BaselineCheck> check;
@@ -514,6 +674,9 @@ void Server::lint_project(Project& p) {
                       if (!info->facilities.empty())
                         ++info->facilities.back().codes;
                       if (base.code) base.code(r);
+                    },
+                    [&](const NoteRecord& r) {
+                      info->notes.push_back({r.kind, r.at.line});
                     }};
   for (const std::string& f : files) {
     info = &files_[absolute_of(f)];
@@ -587,6 +750,43 @@ std::string Server::word_range(const std::string& path, LineNo line,
   return line_range(path, line);
 }
 
+std::string Server::entry_name_range(const std::string& path, LineNo line,
+                                     const std::string& name) {
+  const std::string& text = text_of(path);
+  std::vector<std::size_t> starts = line_starts(text);
+  std::string quoted = json_string(name);
+  // A catalogue may hold all its entries on one line.
+  for (std::size_t key = text.find("\"name\"", line_start(starts, line));
+       key != std::string::npos; key = text.find("\"name\"", key + 1)) {
+    std::size_t value = text.find_first_not_of(" \t\r\n:", key + 6);
+    if (value == std::string::npos ||
+        text.compare(value, quoted.size(), quoted) != 0)
+      continue;
+    auto at = static_cast<LineNo>(
+        std::upper_bound(starts.begin(), starts.end(), value) - starts.begin());
+    std::size_t column = value - starts[at - 1];
+    return range(path, at, column + 1, column + quoted.size() - 1);
+  }
+  return line_range(path, line);
+}
+
+std::vector<std::string> Server::name_ranges(const std::string& path,
+                                             LineNo line,
+                                             std::string_view name) {
+  std::string_view text = line_of(text_of(path), line > 0 ? line - 1 : 0);
+  std::vector<std::string> found;
+  std::size_t from = text.find_first_of(" \t");
+  while (!name.empty() && from != std::string_view::npos &&
+         (from = text.find(name, from)) != std::string_view::npos) {
+    std::size_t end = from + name.size();
+    if ((from == 0 || !is_identifier_char(text[from - 1])) &&
+        (end == text.size() || !is_identifier_char(text[end])))
+      found.push_back(range(path, line, from, end));
+    from = end;
+  }
+  return found;
+}
+
 std::string Server::location(const std::string& path, const std::string& r) {
   return "{\"uri\":" + json_string(path_to_uri(path)) + ",\"range\":" + r + "}";
 }
@@ -643,6 +843,29 @@ const CodeInfo* Server::code_at(const Cursor& c) const {
     return k.line == c.line;
   });
   return code == codes.end() ? nullptr : &*code;
+}
+
+const CodeInfo* Server::code_named_at(const Cursor& c) const {
+  auto it = files_.find(c.path);
+  if (it == files_.end() ||
+      std::none_of(it->second.notes.begin(), it->second.notes.end(),
+                   [&c](const NoteInfo& n) {
+                     return n.line == c.line && n.kind != NoteKind::kUrl;
+                   }))
+    return nullptr;
+  std::size_t from = c.byte;
+  while (from > 0 && is_identifier_char(c.text[from - 1])) --from;
+  std::size_t to = c.byte;
+  while (to < c.text.size() && is_identifier_char(c.text[to])) ++to;
+  std::string_view word = c.text.substr(from, to - from);
+  const CodeInfo* found = nullptr;
+  for (auto f = files_.begin(); !found && f != files_.end(); ++f) {
+    auto code = std::find_if(
+        f->second.codes.begin(), f->second.codes.end(),
+        [word](const CodeInfo& k) { return !word.empty() && k.name == word; });
+    if (code != f->second.codes.end()) found = &*code;
+  }
+  return found;
 }
 
 const FacilityInfo* Server::facility_at(const Cursor& c) const {
@@ -726,36 +949,81 @@ std::string Server::definition(const Json* params) {
                   line_range(f->registry_path, f->registry_line));
 }
 
+// A code is named by its lines, by '.deprecated' lines that make it the
+// replacement, by '.doc' lines that mention it, and by the baseline's
+// entry; a facility by its directives, the registry's entries and the
+// baseline's entry.
 std::string Server::references(const Json* params) {
   std::optional<Cursor> c = cursor(params);
   if (!c) return "null";
+  const Json* ctx = params->member("context");
+  const Json* decl = ctx ? ctx->member("includeDeclaration") : nullptr;
+  bool declarations =
+      !decl || decl->type != Json::Type::kBoolean || decl->text == "true";
   std::vector<std::string> out;
-  if (const CodeInfo* code = code_at(*c)) {
-    std::string name = code->name;
-    for (const auto& [path, info] : files_)
-      for (const CodeInfo& other : info.codes)
-        if (other.name == name)
-          out.push_back(location(
-              path,
-              word_range(
-                  path, other.line,
-                  std::string_view(other.name).substr(other.prefix.size()))));
-  } else if (const FacilityInfo* f = facility_at(*c)) {
-    std::string name = f->longname;
-    std::set<std::pair<std::string, LineNo>> entries;
-    for (const auto& [path, info] : files_)
-      for (const FacilityInfo& other : info.facilities)
-        if (other.longname == name) {
-          out.push_back(location(path, word_range(path, other.line, name)));
-          if (other.code)
-            entries.insert({other.registry_path, other.registry_line});
-        }
-    for (const auto& [path, line] : entries)
-      out.push_back(location(path, word_range(path, line, name)));
-  }
+  if (const CodeInfo* code = code_at(*c))
+    code_references(c->path, *code, declarations, out);
+  else if (const FacilityInfo* f = facility_at(*c))
+    facility_references(c->path, *f, declarations, out);
+  else if (const CodeInfo* named = code_named_at(*c))
+    code_references(c->path, *named, declarations, out);
   std::string list;
-  for (const std::string& l : out) list += (list.empty() ? "" : ",") + l;
+  std::set<std::string> seen;
+  for (const std::string& l : out)
+    if (seen.insert(l).second) list += (list.empty() ? "" : ",") + l;
   return "[" + list + "]";
+}
+
+void Server::code_references(const std::string& at, const CodeInfo& code,
+                             bool declarations, std::vector<std::string>& out) {
+  const std::string& name = code.name;
+  for (const auto& [path, info] : files_) {
+    for (const CodeInfo& other : info.codes)
+      if (declarations && other.name == name)
+        out.push_back(location(
+            path,
+            word_range(
+                path, other.line,
+                std::string_view(other.name).substr(other.prefix.size()))));
+    for (const NoteInfo& note : info.notes) {
+      if (note.kind == NoteKind::kUrl) continue;
+      std::vector<std::string> found = name_ranges(path, note.line, name);
+      std::transform(found.begin(), found.end(), std::back_inserter(out),
+                     [this, &file = path](const std::string& r) {
+                       return location(file, r);
+                     });
+    }
+  }
+  const Project* p = project_of(at);
+  if (!p || !p->baseline) return;
+  for (const StableFacility& f : p->baseline->facilities)
+    for (const StableCode& sc : f.codes)
+      if (f.name == code.facility && sc.name == name)
+        out.push_back(
+            location(p->baseline_path,
+                     entry_name_range(p->baseline_path, sc.entry_line, name)));
+}
+
+void Server::facility_references(const std::string& at, const FacilityInfo& f,
+                                 bool declarations,
+                                 std::vector<std::string>& out) {
+  const std::string& name = f.longname;
+  for (const auto& [path, info] : files_)
+    for (const FacilityInfo& other : info.facilities)
+      if (declarations && other.longname == name)
+        out.push_back(location(path, word_range(path, other.line, name)));
+  const Project* p = project_of(at);
+  if (!p) return;
+  for (const RegistryLine& entry : p->registry_lines)
+    if (entry.name == name)
+      out.push_back(
+          location(entry.path, word_range(entry.path, entry.line, name)));
+  if (!p->baseline) return;
+  for (const StableFacility& was : p->baseline->facilities)
+    if (was.name == name)
+      out.push_back(
+          location(p->baseline_path,
+                   entry_name_range(p->baseline_path, was.entry_line, name)));
 }
 
 std::string Server::highlights(const Json* params) {
@@ -851,6 +1119,7 @@ std::string Server::workspace_symbols(const Json* params) {
 std::string Server::completion(const Json* params) {
   std::optional<Cursor> c = cursor(params);
   if (!c) return "null";
+  if (const CodeInfo* code = code_at(*c)) return argument_completion(*c, *code);
   std::string_view before = c->text.substr(0, c->byte);
   std::size_t lead = 0;
   while (lead < before.size() && is_blank(before[lead])) ++lead;
@@ -893,6 +1162,38 @@ std::string Server::completion(const Json* params) {
   return "[" + out + "]";
 }
 
+// Where the argument word of a code line stands, or would stand before its
+// text: the word the text's conversions want, as the linter suggests it.
+std::string Server::argument_completion(const Cursor& c, const CodeInfo& code) {
+  std::string_view line = c.text;
+  std::string_view name =
+      std::string_view(code.name).substr(code.prefix.size());
+  std::size_t name_at = line.find_first_not_of(" \t");
+  if (name_at == std::string_view::npos ||
+      line.compare(name_at, name.size(), name) != 0)
+    return "[]";
+  std::size_t word_at = line.find_first_not_of(" \t", name_at + name.size());
+  if (word_at == std::string_view::npos) word_at = line.size();
+  std::size_t word_end = word_at + code.args.size();
+  bool in_word = code.args.empty() ? c.byte <= word_at : c.byte >= word_at;
+  std::optional<std::string> wanted = wanted_argument_word(code.written);
+  if (!wanted || c.byte <= name_at + name.size() || !in_word ||
+      c.byte > word_end)
+    return "[]";
+  std::size_t from = code.args.empty() ? c.byte : word_at;
+  // An inserted word keeps a blank before the text.
+  std::string text =
+      *wanted + (code.args.empty() && c.byte == word_at ? " " : "");
+  // Shown whatever word is typed there: the conversions decide it.
+  std::string typed(line.substr(from, c.byte - from));
+  return "[{\"label\":" + json_string(*wanted) +
+         ",\"kind\":" + std::to_string(COMPLETION_VALUE) +
+         ",\"detail\":\"the argument word of the text's conversions\"" +
+         ",\"filterText\":" + json_string(typed) + ",\"textEdit\":{\"range\":" +
+         range(c.path, c.line, from, code.args.empty() ? c.byte : word_end) +
+         ",\"newText\":" + json_string(text) + "}}]";
+}
+
 // The linter's suggestion for a diagnostic, titled as a client lists it.
 std::optional<Suggestion> Server::suggestion(const std::string& path,
                                              const Found& f) {
@@ -909,6 +1210,135 @@ std::optional<Suggestion> Server::suggestion(const std::string& path,
   return Suggestion{title,
                     "{\"range\":" + range(path, fix.at.line, start, end) +
                         ",\"newText\":" + json_string(fix.replacement) + "}"};
+}
+
+// Line `line` of `text` with its line end, and the linter's fixes of it
+// applied, the last first so that the columns of the others hold.
+std::string fixed_line(std::string_view text,
+                       const std::vector<std::size_t>& starts, LineNo line,
+                       std::vector<const Fix*> fixes) {
+  std::size_t start = line_start(starts, line);
+  std::string out(text.substr(start, line_start(starts, line + 1) - start));
+  std::size_t body = out.find_first_of("\r\n");
+  if (body == std::string::npos) body = out.size();
+  fixes.erase(
+      std::remove_if(fixes.begin(), fixes.end(),
+                     [line](const Fix* f) { return f->at.line != line; }),
+      fixes.end());
+  std::sort(fixes.begin(), fixes.end(), [](const Fix* a, const Fix* b) {
+    return a->at.column > b->at.column;
+  });
+  for (const Fix* f : fixes) {
+    std::size_t from = f->at.column > 0 ? f->at.column - 1 : 0;
+    std::size_t to =
+        f->at.end_column > f->at.column ? f->at.end_column - 1 : from;
+    if (to <= body) out.replace(from, to - from, f->replacement);
+  }
+  return out;
+}
+
+// The codes a release has, by facility and macro name, with their numbers.
+using Released = std::map<std::pair<std::string_view, std::string_view>, long>;
+Released released_codes(const Baseline* base) {
+  Released released;
+  for (std::size_t i = 0; base && i < base->facilities.size(); ++i)
+    for (const StableCode& c : base->facilities[i].codes)
+      released[{base->facilities[i].name, c.name}] = c.number;
+  return released;
+}
+
+// The new lines that renumber released codes below them, which the linter
+// reports as codes of the baseline that moved and as new names on their
+// codes: those above the last released code that a line inserted pushed
+// down. A line that took the place of a removed one pushes none down, and
+// moving it would move the codes after it.
+std::vector<Move> Server::moves(const std::string& path) {
+  const Project* p = project_of(path);
+  auto it = files_.find(path);
+  if (!p || !p->baseline || it == files_.end()) return {};
+  const FileInfo& info = it->second;
+  Released released = released_codes(&*p->baseline);
+  // Of each facility: its last code, and the highest number of a released
+  // code pushed down.
+  std::map<std::string_view, const CodeInfo*> last;
+  std::map<std::string_view, std::size_t> pushed;
+  for (const CodeInfo& code : info.codes) {
+    const CodeInfo*& l = last[code.facility];
+    if (!l || code.line > l->line) l = &code;
+    auto was = released.find({code.facility, code.name});
+    if (was != released.end() && static_cast<long>(code.number) > was->second)
+      pushed[code.facility] = std::max(pushed[code.facility], code.number);
+  }
+  std::set<LineNo> notes;
+  for (const NoteInfo& n : info.notes) notes.insert(n.line);
+  auto block_end = [&notes](LineNo line) {
+    while (notes.count(line + 1)) ++line;
+    return line;
+  };
+  std::vector<Move> out;
+  for (const CodeInfo& code : info.codes) {
+    auto below = pushed.find(code.facility);
+    if (below == pushed.end() || code.number >= below->second ||
+        released.count({code.facility, code.name}))
+      continue;
+    const CodeInfo& end = *last[code.facility];
+    out.push_back({&code, code.line, block_end(code.line), block_end(end.line),
+                   end.severity});
+  }
+  return out;
+}
+
+// Takes each move's lines out, and puts them after the end of their
+// facility in the order they had, with a '.severity' line where the one in
+// force there is not theirs; `fixes` of the lines moved are applied to them.
+std::string Server::move_edits(const std::string& path,
+                               const std::vector<Move>& moves,
+                               const std::vector<const Fix*>& fixes) {
+  const std::string& text = text_of(path);
+  std::vector<std::size_t> starts = line_starts(text);
+  auto at = [](LineNo line, std::size_t character) {
+    return "{\"line\":" + std::to_string(line) +
+           ",\"character\":" + std::to_string(character) + "}";
+  };
+  std::string edits;
+  std::map<LineNo, std::string> blocks;    // by the facility's end
+  std::map<LineNo, std::string> severity;  // in force after each block
+  for (const Move& m : moves) {
+    edits += (edits.empty() ? "" : ",") +
+             std::string("{\"range\":{\"start\":") + at(m.first - 1, 0) +
+             ",\"end\":" + at(m.last, 0) + "},\"newText\":\"\"}";
+    std::string lines;
+    for (LineNo l = m.first; l <= m.last; ++l)
+      lines += fixed_line(text, starts, l, fixes);
+    std::string eol = lines.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    std::string& in_force =
+        severity.emplace(m.end, m.end_severity).first->second;
+    if (severity_code(m.code->severity) != severity_code(in_force))
+      blocks[m.end] += ".severity " + m.code->severity + eol;
+    in_force = m.code->severity;
+    blocks[m.end] += lines;
+  }
+  for (auto& [end, block] : blocks) {
+    std::size_t after = line_start(starts, end + 1);
+    std::string position = at(end, 0);
+    if (after == 0 || text[after - 1] != '\n') {
+      // The facility ends the text, without a line end.
+      std::string_view last = line_of(text, end - 1);
+      position = at(end - 1, units_before(last, last.size(), enc_));
+      std::string eol =
+          block.size() > 1 && block[block.size() - 2] == '\r' ? "\r\n" : "\n";
+      block.erase(block.size() - eol.size());
+      block.insert(0, eol);
+    }
+    edits += ",{\"range\":{\"start\":";
+    edits += position;
+    edits += ",\"end\":";
+    edits += position;
+    edits += "},\"newText\":";
+    edits += json_string(block);
+    edits += '}';
+  }
+  return edits;
 }
 
 std::string Server::code_actions(const Json* params) {
@@ -930,54 +1360,56 @@ std::string Server::code_actions(const Json* params) {
   };
   auto it = found_.find(path);
   if (it == found_.end()) return "[]";
+  std::string uri_key = json_string(path_to_uri(path));
+  auto action = [&](const std::string& title, const std::string& diagnostics,
+                    const std::string& edits) {
+    return "{\"title\":" + json_string(title) +
+           ",\"kind\":\"quickfix\",\"isPreferred\":true,\"diagnostics\":[" +
+           diagnostics + "],\"edit\":{\"changes\":{" + uri_key + ":[" + edits +
+           "]}}}";
+  };
+  std::vector<Move> moved = moves(path);
+  auto in_moved = [&moved](LineNo line) {
+    return std::any_of(moved.begin(), moved.end(), [line](const Move& m) {
+      return m.first <= line && line <= m.last;
+    });
+  };
   std::string out;
   std::string all;
+  std::vector<const Fix*> carried;  // on lines that move
   for (const Found& f : it->second) {
     std::optional<Suggestion> found = suggestion(path, f);
     if (!found) continue;
     const Suggestion& fix = *found;
-    const std::string& edit = fix.edit;
-    all += (all.empty() ? "" : ",") + edit;
+    if (in_moved(f.d.fix->at.line))
+      carried.push_back(&*f.d.fix);
+    else
+      all += (all.empty() ? "" : ",") + fix.edit;
     long line = static_cast<long>(f.d.at.line);
     if (!wanted("quickfix") || line < first || line > last) continue;
-    if (!out.empty()) out += ',';
-    out += "{\"title\":" + json_string(fix.title);
-    out += ",\"kind\":\"quickfix\",\"isPreferred\":true,\"diagnostics\":[";
-    out += diagnostic(path, f);
-    out += "],\"edit\":{\"changes\":{" + json_string(path_to_uri(path));
-    out += ":[" + edit + "]}}}";
+    out += (out.empty() ? "" : ",") +
+           action(fix.title, diagnostic(path, f), fix.edit);
   }
+  for (const Move& m : moved) {
+    long line = static_cast<long>(m.code->line);
+    if (!wanted("quickfix") || line < first || line > last) continue;
+    std::string diagnostics;
+    for (const Found& f : it->second)
+      if (f.d.at.line == m.code->line && f.d.rule == Rule::kBaselineCodeReused)
+        diagnostics += (diagnostics.empty() ? "" : ",") + diagnostic(path, f);
+    out += (out.empty() ? "" : ",") +
+           action("Move this new line to the end of the facility", diagnostics,
+                  move_edits(path, {m}, {}));
+  }
+  if (!moved.empty())
+    all += (all.empty() ? "" : ",") + move_edits(path, moved, carried);
   if (!all.empty() && only && wanted("source.fixAll"))
     out += (out.empty() ? "" : ",") +
            std::string(
                "{\"title\":\"Apply every suggestion of tarvex-lint\","
                "\"kind\":\"source.fixAll\",\"edit\":{\"changes\":{") +
-           json_string(path_to_uri(path)) + ":[" + all + "]}}}";
+           uri_key + ":[" + all + "]}}}";
   return "[" + out + "]";
-}
-
-bool is_released(const Baseline& base, const CodeInfo& code) {
-  return std::any_of(base.facilities.begin(), base.facilities.end(),
-                     [&code](const StableFacility& f) {
-                       return f.name == code.facility &&
-                              std::any_of(f.codes.begin(), f.codes.end(),
-                                          [&code](const StableCode& c) {
-                                            return c.name == code.name;
-                                          });
-                     });
-}
-
-// Before a code that a release has, how many released codes a line
-// inserted above it would move: it and the released ones after it.
-std::size_t released_after(const Baseline* base,
-                           const std::vector<CodeInfo>& codes,
-                           const CodeInfo& code) {
-  if (!base || !is_released(*base, code)) return 0;
-  return static_cast<std::size_t>(
-      std::count_if(codes.begin(), codes.end(), [&](const CodeInfo& c) {
-        return c.facility == code.facility && c.number >= code.number &&
-               is_released(*base, c);
-      }));
 }
 
 std::string Server::inlay_hints(const Json* params) {
@@ -988,12 +1420,22 @@ std::string Server::inlay_hints(const Json* params) {
   auto it = files_.find(path);
   if (it == files_.end()) return "[]";
   const Project* project = project_of(path);
-  const Baseline* base =
-      project && project->baseline ? &*project->baseline : nullptr;
+  Released released = released_codes(
+      project && project->baseline ? &*project->baseline : nullptr);
+  // Of each facility, the numbers of its released codes in order: before a
+  // released code, a line inserted moves it and those after it.
+  std::map<std::string_view, std::vector<std::size_t>> numbers;
+  for (const CodeInfo& code : it->second.codes)
+    if (released.count({code.facility, code.name}))
+      numbers[code.facility].push_back(code.number);
+  for (auto& [facility, list] : numbers) std::sort(list.begin(), list.end());
   std::string out;
   for (const CodeInfo& code : it->second.codes) {
-    if (std::size_t moved = released_after(base, it->second.codes, code);
-        moved > 0) {
+    const std::vector<std::size_t>& list = numbers[code.facility];
+    if (auto moved = std::distance(
+            std::lower_bound(list.begin(), list.end(), code.number),
+            list.end());
+        moved > 0 && released.count({code.facility, code.name})) {
       if (!out.empty()) out += ',';
       out += "{\"position\":{\"line\":" + std::to_string(code.line - 1);
       out += ",\"character\":0},\"label\":";

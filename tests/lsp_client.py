@@ -102,12 +102,15 @@ class Client:
         request: the server answers in order."""
         self.request("workspace/symbol", {"query": "\x00none"})
 
-    def initialize(self, roots, encodings=None):
+    def initialize(self, roots, encodings=None, options=None):
         caps = {"general": {"positionEncodings": encodings}} if encodings else {}
-        return self.request("initialize", {
+        params = {
             "processId": None, "rootUri": uri(roots[0]), "capabilities": caps,
             "workspaceFolders": [{"uri": uri(r), "name": os.path.basename(r)}
-                                 for r in roots]})
+                                 for r in roots]}
+        if options is not None:
+            params["initializationOptions"] = options
+        return self.request("initialize", params)
 
     def close(self):
         """Shuts the server down; its exit status."""

@@ -46,6 +46,75 @@ BASELINE = ('{"facilities": [{"name": "FileIO", "prefix": "FIO_", "code": 3, '
             '"text": "short read at record %d", "line": 5}]}]}\n')
 
 
+# FILEIO with a line inserted above the released codes, which renumbers
+# them; its explanation goes with it.
+INSERTED = ('.facility FileIO FIO_\n'
+            '.severity ERROR\n'
+            'NEW s "new %s"\n'
+            '.doc A new code.\n'
+            'NOTFOUND s "file %s not found"\n'
+            '.severity WARNING\n'
+            'SHORT d "short read at record %d"\n')
+RELEASED = {**PROJECT, ".tarvex-lint": "-R reg\n--baseline base.json\n",
+            "base.json": BASELINE}
+
+# A code named beyond its line: made the replacement of another, mentioned
+# in explanations here and in another facility's file, and in the baseline.
+NAMED = ('.facility FileIO FIO_\n'
+         '.severity ERROR\n'
+         'NOTFOUND s "file %s not found"\n'
+         '.doc Not `FIO_NOTFOUND_2` but FIO_NOTFOUND, raised by open.\n'
+         '.severity WARNING\n'
+         'SHORT d "short read at record %d"\n'
+         '.deprecated FIO_NOTFOUND\n')
+NETIO = ('.facility NetIO NIO_\n'
+         '.severity ERROR\n'
+         'DOWN "down"\n'
+         '.doc Unlike FIO_NOTFOUND, the peer is gone.\n')
+
+
+def code_action(rel, r, only=None):
+    """The parameters of a code action request for `rel` over `r`."""
+    ctx = {"diagnostics": [], **({"only": only} if only else {})}
+    return lambda f: {"textDocument": {"uri": f(rel)}, "range": r, "context": ctx}
+
+
+def actions(result):
+    return [(a["title"], [d["code"] for d in a.get("diagnostics", [])],
+             list(a["edit"]["changes"].values())[0]) for a in result]
+
+
+def places(result):
+    return sorted((os.path.basename(x["uri"]), x["range"]["start"]["line"],
+                   x["range"]["start"]["character"], x["range"]["end"]["character"])
+                  for x in result)
+
+
+def completions(result):
+    return [(i["label"], i["textEdit"]["range"], i["textEdit"]["newText"]) for i in result]
+
+
+# The same catalogue laid out as tarvex-catalog writes it, a facility's
+# name on a line after the one that opens its entry.
+RELEASE = ('{\n'
+           '  "facilities": [\n'
+           '    {\n'
+           '      "name": "FileIO",\n'
+           '      "prefix": "FIO_",\n'
+           '      "code": 3,\n'
+           '      "registry": {"file": "reg/tarvex_t", "line": 1},\n'
+           '      "file": "fileio.err",\n'
+           '      "errors": [\n'
+           '        {"name": "FIO_NOTFOUND", "code": 12288, "severity": "ERROR", "args": "s", '
+           '"text": "file %s not found", "line": 3},\n'
+           '        {"name": "FIO_SHORT", "code": 12289, "severity": "WARNING", "args": "d", '
+           '"text": "short read at record %d", "line": 5}\n'
+           '      ]\n'
+           '    }\n'
+           '  ]\n'
+           '}\n')
+
+
 # A diagnostic whose column comes after a two- and a four-byte character.
 ESCAPE = '.facility FileIO FIO_\n.severity ERROR\nQ "é😀 \\q"\n'
 
@@ -245,6 +314,121 @@ CASES = [
               lambda f: {"textDocument": {"uri": f("fileio.err")}, "range": rng(0, 0, 6, 0)},
               lambda r: [(h["label"], h["position"]["line"]) for h in r if "renumbers" in h["label"]]),
          want=[("a line here renumbers 2 released", 2), ("a line here renumbers 1 released", 5)]),
+    dict(name="a new line above released codes is moved to the end of its facility, "
+              "its explanation with it, under its own severity",
+         files=RELEASED, open={"fileio.err": INSERTED},
+         ask=("textDocument/codeAction", code_action("fileio.err", rng(2, 0, 2, 0)), actions),
+         want=[("Move this new line to the end of the facility", ["TL505"],
+                [{"range": rng(2, 0, 4, 0), "newText": ""},
+                 {"range": rng(7, 0, 7, 0),
+                  "newText": '.severity ERROR\nNEW s "new %s"\n.doc A new code.\n'}])]),
+    dict(name="fixing all moves every new line above released codes, with the "
+              "suggestions of its line, to the end of a text without a last line end",
+         files=RELEASED,
+         open={"fileio.err": '.facility FileIO FIO_\n.severity ERROR\n'
+                             'NEW d "new %s"\nNEWER "newer"\nNOTFOUND s "file %s not found"\n'
+                             '.severity WARNING\nSHORT d "short read at record %d"\n'
+                             'LAST d "last %d"'},
+         ask=("textDocument/codeAction",
+              code_action("fileio.err", rng(0, 0, 0, 0), ["source.fixAll"]), actions),
+         want=[("Apply every suggestion of tarvex-lint", [],
+                [{"range": rng(2, 0, 3, 0), "newText": ""},
+                 {"range": rng(3, 0, 4, 0), "newText": ""},
+                 {"range": rng(7, 16, 7, 16),
+                  "newText": '\n.severity ERROR\nNEW s "new %s"\nNEWER "newer"'}])]),
+    dict(name="a new line in the place of a removed one is not moved",
+         files=RELEASED,
+         open={"fileio.err": '.facility FileIO FIO_\n.severity ERROR\n'
+                             'OTHER s "other %s"\n.severity WARNING\n'
+                             'SHORT d "short read at record %d"\n'},
+         ask=("textDocument/codeAction",
+              code_action("fileio.err", rng(2, 0, 2, 0), ["quickfix", "source.fixAll"]),
+              actions),
+         want=[]),
+    dict(name="the argument word the conversions want completes before the text",
+         files=PROJECT, open={"fileio.err": FILEIO.replace("SHORT d", "SHORT")},
+         ask=("textDocument/completion", lambda f: at(f("fileio.err"), 4, 6), completions),
+         want=[("d", rng(4, 6, 4, 6), "d ")]),
+    dict(name="the argument word the conversions want replaces the word typed",
+         files=PROJECT, open={"fileio.err": FILEIO.replace("SHORT d", "SHORT  s")},
+         ask=("textDocument/completion", lambda f: at(f("fileio.err"), 4, 8), completions),
+         want=[("d", rng(4, 7, 4, 8), "d")]),
+    dict(name="no argument word completes in the name, or for conversions with a gap",
+         files=PROJECT,
+         open={"fileio.err": FILEIO.replace("%d", "%2$d") + 'OTHER  "%d"\n'},
+         ask=("textDocument/completion",
+              lambda f: [at(f("fileio.err"), 4, 7), at(f("fileio.err"), 5, 3)], completions),
+         many=True, want=[[], []]),
+    dict(name="references of a code are its line, the notes that name it here and "
+              "in other files, and the baseline's entry",
+         files={**RELEASED, "fileio.err": NAMED, "netio.err": NETIO,
+                "reg/tarvex_t": REGISTRY},
+         open={"fileio.err": None},
+         ask=("textDocument/references",
+              lambda f: {**at(f("fileio.err"), 2, 1), "context": {"includeDeclaration": True}},
+              places),
+         want=[("base.json", 0, BASELINE.index('"FIO_NOTFOUND"') + 1,
+                BASELINE.index('"FIO_NOTFOUND"') + 13),
+               ("fileio.err", 2, 0, 8), ("fileio.err", 3, 30, 42), ("fileio.err", 6, 12, 24),
+               ("netio.err", 3, 12, 24)]),
+    dict(name="references of a code are found from a note that names it, in another file",
+         files={**PROJECT, "fileio.err": NAMED, "netio.err": NETIO}, open={"netio.err": None},
+         ask=("textDocument/references",
+              lambda f: {**at(f("netio.err"), 3, 15), "context": {"includeDeclaration": True}},
+              places),
+         want=[("fileio.err", 2, 0, 8), ("fileio.err", 3, 30, 42), ("fileio.err", 6, 12, 24),
+               ("netio.err", 3, 12, 24)]),
+    dict(name="references of a code without its declaration leave its line out",
+         files={**PROJECT, "fileio.err": NAMED}, open={"fileio.err": None},
+         ask=("textDocument/references",
+              lambda f: {**at(f("fileio.err"), 2, 1), "context": {"includeDeclaration": False}},
+              places),
+         want=[("fileio.err", 3, 30, 42), ("fileio.err", 6, 12, 24)]),
+    dict(name="references of a facility are every registry entry of its name and "
+              "the baseline's entry",
+         files={**RELEASED, "base.json": RELEASE,
+                "reg/tarvex_t.loc": "; again\n.define FileIO 9\n"},
+         open={"fileio.err": None},
+         ask=("textDocument/references",
+              lambda f: {**at(f("fileio.err"), 0, 12), "context": {"includeDeclaration": True}},
+              places),
+         want=[("base.json", 3, 15, 21), ("fileio.err", 0, 10, 16), ("tarvex_t", 0, 8, 14),
+               ("tarvex_t.loc", 1, 8, 14)]),
+    dict(name="the client's settings name the registry in place of the settings file's",
+         files={**PROJECT, "other/tarvex_t": ".define FileIO 5\n"},
+         open={"fileio.err": None},
+         steps=[("settings", None, {"tarvex": {"registry": "other", "lintPath": "x"}})],
+         command=["-R", "other"],
+         ask=("textDocument/hover", lambda f: at(f("fileio.err"), 0, 12),
+              lambda r: hover_text(r).split("\n")[2]),
+         want="facility code 5, {other}:1"),
+    dict(name="a client's initialization options are its settings too, "
+              "which a configuration of null keeps",
+         files={**PROJECT, "other/tarvex_t": ".define FileIO 5\n"},
+         open={"fileio.err": None}, init={"registry": "other"}, command=["-R", "other"],
+         steps=[("settings", None, None)],
+         ask=("textDocument/hover", lambda f: at(f("fileio.err"), 0, 12),
+              lambda r: hover_text(r).split("\n")[2]),
+         want="facility code 5, {other}:1"),
+    dict(name="the client's settings give the baseline, -n and the files",
+         files={**PROJECT, "base.json": BASELINE,
+                "fileio.err": INSERTED + 'errnames "clashes with the table of names"\n',
+                "old/broken.err": ".severity ERROR\n"},
+         open={},
+         steps=[("settings", None, {"baseline": "base.json", "files": ["*.err"],
+                                    "withNames": True})],
+         command=["-R", "reg", "-n", "--baseline", "base.json", "fileio.err"],
+         ask=("workspace/symbol", lambda f: {"query": "new"},
+              lambda r: [s["name"] for s in r]),
+         want=["FIO_NEW"]),
+    dict(name="a setting of the wrong type is said and left out",
+         files=PROJECT, open={"fileio.err": None},
+         steps=[("settings", None, {"registry": 3, "withNames": "yes"})],
+         ask=("textDocument/hover", lambda f: at(f("fileio.err"), 0, 12),
+              lambda r: hover_text(r).split("\n")[2]),
+         messages=["tarvex-lint: the setting 'registry' is not a string; it is left out",
+                   "tarvex-lint: the setting 'withNames' is not true or false; it is left out"],
+         want="facility code 3, {reg}:1"),
     dict(name="an unknown method is refused",
          files=PROJECT, open={},
          ask=("textDocument/frobnicate", lambda f: {}, lambda r: r["error"]["code"]),
@@ -341,10 +525,11 @@ def character(path, line, column, encoding):
     return sum(2 if ord(c) > 0xFFFF else 1 for c in text)
 
 
-def command_line_diagnostics(program, root, encoding):
-    """What tarvex-lint run in `root` without files reports, by absolute
-    path: (line, character, severity, message, notes)."""
-    run = subprocess.run([program], cwd=root, capture_output=True, text=True)
+def command_line_diagnostics(program, root, encoding, args):
+    """What tarvex-lint run in `root` with `args` (as the client's settings
+    say) and without files reports, by absolute path: (line, character,
+    severity, message, notes)."""
+    run = subprocess.run([program] + args, cwd=root, capture_output=True, text=True)
     found = {}
     last = None
     for line in run.stderr.splitlines():
@@ -397,7 +582,7 @@ def run_case(program, case, tmp):
     write_files(root, case["files"])
     client = Client(program, root)
     roots = [os.path.join(root, r) for r in case.get("roots", [""])]
-    reply = client.initialize(roots, case.get("encodings"))
+    reply = client.initialize(roots, case.get("encodings"), case.get("init"))
     want_encoding = "utf-8" if "utf-8" in (case.get("encodings") or []) else "utf-16"
     got_encoding = reply["result"]["capabilities"]["positionEncoding"]
     if got_encoding != want_encoding:
@@ -416,18 +601,25 @@ def run_case(program, case, tmp):
                 "textDocument": {"uri": f(rel), "version": 2},
                 "contentChanges": [{"text": text}]})
             case["open"][rel] = text
+        elif step == "settings":
+            client.notify("workspace/didChangeConfiguration", {"settings": text})
         else:
             write_files(root, {rel: text})
             client.notify("workspace/didChangeWatchedFiles",
                           {"changes": [{"uri": f(rel), "type": 2}]})
     method, params, pick = case["ask"]
-    answer = client.request(method, params(f))
-    got = pick(answer) if case.get("raw") else pick(answer["result"])
+    asked = params(f) if case.get("many") else [params(f)]
+    answers = [client.request(method, p) for p in asked]
+    got = [pick(a) if case.get("raw") else pick(a["result"]) for a in answers]
+    got = got if case.get("many") else got[0]
     client.settle()
+    messages = [n["params"]["message"] for n in client.notifications
+                if n["method"] == "window/showMessage"]
     served = server_diagnostics(client)
     status = client.close()
     names = {"{%s}" % rel: f(rel) for rel in case["files"]}
     names["{reg}"] = os.path.join(root, "reg", "tarvex_t")
+    names["{other}"] = os.path.join(root, "other", "tarvex_t")
     want = substitute(case["want"], names)
     problems = []
     if got != want:
@@ -436,6 +628,8 @@ def run_case(program, case, tmp):
         seen = [(d[0], d[1]) for d in served.get(os.path.join(root, rel), [])]
         if seen != starts:
             problems.append("diagnostics of %s start at %r, not %r" % (rel, seen, starts))
+    if messages != case.get("messages", []):
+        problems.append("messages %r, not %r" % (messages, case.get("messages", [])))
     if status != 0:
         problems.append("exit status %d after shutdown and exit" % status)
     # The command line checks the buffers as saved.
@@ -444,7 +638,8 @@ def run_case(program, case, tmp):
             write_files(root, {rel: text})
     expected = {}
     for r in roots:
-        expected.update(command_line_diagnostics(program, r, want_encoding))
+        expected.update(command_line_diagnostics(program, r, want_encoding,
+                                                 case.get("command", [])))
     expected = {p: sorted(v) for p, v in expected.items()}
     if served != expected:
         problems.append("diagnostics differ from the command line's\n  server  %r\n"
