@@ -27,6 +27,9 @@ async function startServer(context) {
     ],
     // A registry edit or a checkout changes what every file means.
     synchronize: {
+      // The server takes tarvex.registry, .baseline and the rest from here,
+      // over the project's .tarvex-lint.
+      configurationSection: 'tarvex',
       fileEvents: vscode.workspace.createFileSystemWatcher(
         '**/{*.err,tarvex_t,tarvex_t.loc,.tarvex-lint}'),
     },
