@@ -303,6 +303,8 @@ std::optional<std::pair<std::size_t, std::string>> literal_fault(
 }  // namespace
 
 class DefinitionChecker {
+  using Definition = DefinitionRun::Definition;
+
  public:
   DefinitionChecker(DefinitionRun& run, int file, std::string basename,
                     const RecordSinks& sinks, std::uint32_t first_line_shift)
@@ -443,7 +445,9 @@ class DefinitionChecker {
     if (!run_.settings_.want_docs || undocumented_line_ == 0) return;
     if (!documented_)
       report.add({file_, undocumented_line_}, Rule::kCodeWithoutDoc,
-                 "code " + in_quotes(undocumented_name_) +
+                 "code " +
+                     in_quotes(shortname_.value_or("") +
+                               std::string(undocumented_name_)) +
                      " has no '.doc' line that explains it");
     undocumented_line_ = 0;
   }
@@ -558,20 +562,6 @@ class DefinitionChecker {
     if (run_.settings_.with_names)
       define(*shortname_ + "errnames", "the table of names", std::nullopt,
              true);
-  }
-
-  // Past the most codes a facility holds tarvex refuses the file, so what
-  // the lines would define is left alone.
-  void define_code(std::string_view name) {
-    if (!defines_ || count_ > MAX_CODES ||
-        !std::all_of(name.begin(), name.end(), is_identifier_char))
-      return;
-    run_.define(*shortname_ + std::string(name),
-                {name_at_, facility_number_, "a code line's code",
-                 std::to_string(first_code_ + static_cast<long>(count_) - 1),
-                 DefinitionRun::Definition::Made::kCodeLine, false});
-    last_code_line_ = line_;
-    last_code_at_ = name_at_;
   }
 
   // A macro with its replacement text, or else a function or table.
@@ -708,13 +698,11 @@ class DefinitionChecker {
     const CodeLine cl = split_code_line(buf);
     check_documented();
     undocumented_line_ = line_;
-    undocumented_name_ =
-        shortname_.value_or("") + std::string(cl.name, cl.name_size);
+    undocumented_name_ = std::string_view(cl.name, cl.name_size);
     documented_ = false;
     name_at_ = at(std::string_view(cl.name, cl.name_size));
     if (count_ == 1) check_zero_code(std::string_view(cl.name, cl.name_size));
     check_name(std::string_view(cl.name, cl.name_size));
-    define_code(std::string_view(cl.name, cl.name_size));
     check_text(cl, check_args(cl.args));
     if (passes_on_) pass_on(cl);
   }
@@ -745,23 +733,64 @@ class DefinitionChecker {
             {registry_entry_->at, in_quotes(longname_) + " has code 0 here"});
   }
 
-  // The short name makes identifiers, so the macro is one when the name
-  // is made of identifier characters alone.
+  // The name is looked up once. A line whose name makes a macro finds it
+  // in the run's definitions, entering it there within the most codes a
+  // facility holds (past them tarvex refuses the file, so what the lines
+  // would define is left alone); a name that the facility used before, on
+  // such a line, has its macro first defined there as a code line of the
+  // facility. The facility's own names hold the names of the other lines.
+  // The short name makes identifiers, so the macro is one when the name is
+  // made of identifier characters alone.
   void check_name(std::string_view name) {
-    auto [first, fresh] = names_.emplace(name, name_at_);
-    if (!fresh)
+    bool identifier_chars =
+        std::all_of(name.begin(), name.end(), is_identifier_char);
+    std::string macro;
+    const Definition* first = nullptr;  // of the macro, before this line
+    bool entered = false;
+    if (defines_ && identifier_chars) {
+      macro = *shortname_ + std::string(name);
+      if (count_ <= MAX_CODES) {
+        auto [it, fresh] = run_.enter(macro, code_definition());
+        first = fresh ? nullptr : &it->second;
+        entered = fresh;
+        last_code_line_ = line_;
+        last_code_at_ = name_at_;
+      } else {
+        first = run_.defined(macro);
+      }
+    }
+    std::optional<Place> before;  // the name's first use in the facility
+    if (first && first->made == Definition::Made::kCodeLine &&
+        first->facility == facility_number_) {
+      before = first->at;
+    } else if (!entered) {
+      auto [use, fresh] = names_.emplace(name, name_at_);
+      if (!fresh) before = use->second;
+    }
+    if (before)
       report
           .add(name_at_, Rule::kErrorNameRepeated,
                "error name " + in_quotes(name) + " is defined again")
-          .notes.push_back({first->second, "the first definition is here"});
-    if (shortname_ && makes_identifiers_ &&
-        !std::all_of(name.begin(), name.end(), is_identifier_char)) {
-      std::string macro = *shortname_ + std::string(name);
+          .notes.push_back({*before, "the first definition is here"});
+    if (shortname_ && makes_identifiers_ && !identifier_chars) {
+      std::string bad = *shortname_ + std::string(name);
       report.add(name_at_, Rule::kErrorNameNotIdentifier,
-                 "macro " + in_quotes(macro) +
+                 "macro " + in_quotes(bad) +
                      " is not a C identifier: its '#define' defines " +
-                     in_quotes(identifier_prefix(macro)) + " instead");
+                     in_quotes(identifier_prefix(bad)) + " instead");
     }
+    if (first && count_ <= MAX_CODES)
+      run_.check_again(macro, *first, code_definition());
+  }
+
+  // What a code line that makes a macro defines.
+  Definition code_definition() const {
+    return {name_at_,
+            facility_number_,
+            {},
+            std::to_string(first_code_ + static_cast<long>(count_) - 1),
+            Definition::Made::kCodeLine,
+            false};
   }
 
   // False when the argument word is broken already.
@@ -905,7 +934,7 @@ class DefinitionChecker {
   bool documented_ = false;
   bool makes_identifiers_ = false;  // the short name, as a macro's start
   NameMap<Place> names_;            // the facility's, with their places
-  std::string undocumented_name_;
+  std::string_view undocumented_name_;  // within its facility
   std::string content_;  // a text's literals joined, kept for its room
   // Where each literal of it starts in the joined text and in the line.
   std::vector<std::pair<std::size_t, const char*>> pieces_;
@@ -914,9 +943,10 @@ class DefinitionChecker {
 
 namespace {
 
-std::string described(const std::string& what,
+std::string described(std::string_view what,
                       const std::optional<std::string>& macro) {
-  return what + (macro && !macro->empty() ? " (" + *macro + ")" : "");
+  return std::string(what) +
+         (macro && !macro->empty() ? " (" + *macro + ")" : "");
 }
 
 }  // namespace
@@ -941,15 +971,32 @@ std::size_t DefinitionRun::new_facility(const std::string& shortname,
 }
 
 // The first definition stays the one that later ones are compared with.
-void DefinitionRun::define(const std::string& name, Definition d) {
+void DefinitionRun::define(const std::string& name, const Definition& d) {
   if (!is_identifier(name)) return;
-  auto [it, fresh] = defined_.emplace(name, d);
-  const Definition& first = it->second;
+  auto [first, fresh] = enter(name, d);
+  if (!fresh) check_again(name, first->second, d);
+}
+
+std::pair<DefinitionRun::Definitions::iterator, bool> DefinitionRun::enter(
+    const std::string& name, const Definition& d) {
+  auto it = defined_.lower_bound(name);
+  if (it != defined_.end() && it->first == name) return {it, false};
+  return {defined_.emplace_hint(it, name, d), true};
+}
+
+const DefinitionRun::Definition* DefinitionRun::defined(
+    const std::string& name) const {
+  auto it = defined_.find(name);
+  return it == defined_.end() ? nullptr : &it->second;
+}
+
+void DefinitionRun::check_again(const std::string& name,
+                                const Definition& first, const Definition& d) {
   using Made = Definition::Made;
   bool same_code_lines = first.facility == d.facility &&
                          first.made == Made::kCodeLine &&
                          d.made == Made::kCodeLine;
-  if (fresh || same_code_lines ||
+  if (same_code_lines ||
       (first.made == Made::kGuard && d.made == Made::kGuard))
     return;
   if (first.facility != d.facility &&
@@ -958,8 +1005,8 @@ void DefinitionRun::define(const std::string& name, Definition d) {
     return;
   bool alike = first.macro && d.macro && *first.macro == *d.macro;
   std::string text = in_quotes(name) + " is defined twice in the outputs: as " +
-                     described(d.what, d.macro) + " and, before, as " +
-                     described(first.what, first.macro);
+                     described(d.what_is(), d.macro) + " and, before, as " +
+                     described(first.what_is(), first.macro);
   if (alike)
     text +=
         ", with the same value: C allows that, but the name means two "
@@ -968,7 +1015,7 @@ void DefinitionRun::define(const std::string& name, Definition d) {
     text += "; the second '#define' gives it another value";
   else
     text += "; the macro replaces the name of " +
-            (first.macro ? d.what : first.what) +
+            std::string(first.macro ? d.what_is() : first.what_is()) +
             ", and the outputs do not compile";
   report
       .add(d.at, alike ? Rule::kNameDefinedAgainAlike : Rule::kNameDefinedTwice,

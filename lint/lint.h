@@ -611,23 +611,39 @@ class DefinitionRun {
   struct Definition {
     Place at;
     std::size_t facility;  // counted across the run
-    std::string what;      // for messages
+    // For messages; that of a code line is one text for all, said by
+    // what_is().
+    std::string what;
     std::optional<std::string> macro;
     enum class Made { kFacility, kCodeLine, kGuard } made;
     bool source_only = false;
+    std::string_view what_is() const {
+      if (made == Made::kCodeLine) return "a code line's code";
+      return what;
+    }
   };
+  using Definitions = std::map<std::string, Definition>;
   // Reports a name that the outputs of the files read define again, at the
   // second definition. Some have rules of their own: two code lines of a
   // facility, two files of one output (and so one include guard), and two
   // facilities of one short name, reported once at the facility.
-  void define(const std::string& name, Definition d);
+  void define(const std::string& name, const Definition& d);
+  // The first definition of the name, and whether it is `d`, which it is
+  // when the name had none.
+  std::pair<Definitions::iterator, bool> enter(const std::string& name,
+                                               const Definition& d);
+  // The name's first definition, if any.
+  const Definition* defined(const std::string& name) const;
+  // Reports `d` as define() does, `first` being the name's first definition.
+  void check_again(const std::string& name, const Definition& first,
+                   const Definition& d);
   // The number of a new facility; reports a short name that another has.
   std::size_t new_facility(const std::string& shortname,
                            const std::string& longname, Place at);
 
   const LintSettings& settings_;
   const Registry& reg_;
-  std::map<std::string, Definition> defined_;
+  Definitions defined_;
   // Of each facility by its number, and the first of each short name.
   std::vector<std::string> prefixes_;
   std::map<std::string, std::pair<Place, std::string>> by_prefix_;
