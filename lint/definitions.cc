@@ -14,6 +14,9 @@
 
 namespace {
 
+// An include guard is its header's base name and this.
+constexpr char GUARD_SUFFIX[] = "_H";
+
 // The text's conversions as written, for messages; the run-time library's
 // errfac_fits decides whether they match a word.
 std::vector<std::string> conversions(std::string_view content) {
@@ -314,19 +317,22 @@ class DefinitionChecker {
         basename_(std::move(basename)),
         sinks_(sinks) {}
 
+  // Each line's diagnostics are about what the line is about, those at the
+  // end about the facility; the caller's subject is restored after them.
   void check(LineReader& lines) {
+    Subject subject(longname_);
     while (!lines.eof()) {
       char* buf = lines.next();
       line_ = lines.lineno();
       line_start_ = start_of_line(buf);
       LineKind kind = line_kind(buf);
-      Subject subject(line_subject(buf, kind));
+      report.swap_subject(line_subject(buf, kind));
       if (kind == LineKind::kDirective)
         directive(buf);
       else if (kind == LineKind::kCode)
         code_line(buf);
     }
-    Subject subject(longname_);
+    report.swap_subject(longname_);
     finish();
   }
 
@@ -356,10 +362,16 @@ class DefinitionChecker {
       while (*buf == ' ' || *buf == '\t') ++buf;
       const char* start = buf;
       while (*buf != '\0' && !is_space(*buf)) ++buf;
-      return std::string(start, buf);
+      return std::string_view(start, static_cast<std::size_t>(buf - start));
     };
-    if (kind == LineKind::kCode) return longname_ + "/" + word();
-    if (kind == LineKind::kDirective && word() == ".facility") return word();
+    if (kind == LineKind::kCode) {
+      std::string subject = longname_;
+      subject += '/';
+      subject += word();
+      return subject;
+    }
+    if (kind == LineKind::kDirective && word() == ".facility")
+      return std::string(word());
     return longname_;
   }
 
@@ -367,7 +379,7 @@ class DefinitionChecker {
     check_documented();
     if (defines_)
       define(*shortname_ + "LAST_ERROR", "the last code",
-             std::to_string(first_code_ + static_cast<long>(count_) - 1), false,
+             first_code_ + static_cast<long>(count_) - 1, false,
              last_code_line_ ? last_code_at_ : facility_at_);
     if (!saw_facility_)
       report.add({file_, 1}, Rule::kNoFacility,
@@ -549,14 +561,12 @@ class DefinitionChecker {
     facility_number_ = run_.new_facility(*shortname_, longname_, shortname_at_);
     first_code_ = static_cast<long>(registry_entry_->code) * (1L << FAC_SHIFT);
     if (first_facility_->line == line_)
-      run_.define(
-          basename_ + "_H",
-          {here(), facility_number_, "the include guard of " + basename_ + ".h",
-           "", DefinitionRun::Definition::Made::kGuard, false});
+      run_.define(basename_ + GUARD_SUFFIX,
+                  {here(), facility_number_, Definition::Made::kGuard,
+                   "the include guard", true, std::nullopt, false});
     define(*shortname_ + "FACILITY", "the facility code",
-           std::to_string(registry_entry_->code));
-    define(*shortname_ + "FIRSTERROR", "the first code",
-           std::to_string(first_code_));
+           registry_entry_->code);
+    define(*shortname_ + "FIRSTERROR", "the first code", first_code_);
     define(*shortname_ + "errinit", "the init routine", std::nullopt);
     define(*shortname_ + "errlist", "the table", std::nullopt);
     if (run_.settings_.with_names)
@@ -564,14 +574,13 @@ class DefinitionChecker {
              true);
   }
 
-  // A macro with its replacement text, or else a function or table.
-  void define(const std::string& name, std::string what,
-              std::optional<std::string> macro, bool source_only = false,
+  // A macro with its value, or else a function or table.
+  void define(const std::string& name, const char* what,
+              std::optional<long> macro, bool source_only = false,
               std::optional<Place> where = std::nullopt) {
-    run_.define(
-        name, {where.value_or(shortname_at_), facility_number_, std::move(what),
-               std::move(macro), DefinitionRun::Definition::Made::kFacility,
-               source_only});
+    run_.define(name, {where.value_or(shortname_at_), facility_number_,
+                       Definition::Made::kFacility, what, macro.has_value(),
+                       macro, source_only});
   }
 
   // The long name is written into comments of both outputs and into the
@@ -646,7 +655,7 @@ class DefinitionChecker {
   }
 
   void check_guard() {
-    std::string guard = basename_ + "_H";
+    std::string guard = basename_ + GUARD_SUFFIX;
     if (!is_identifier(guard))
       report.add(here(), Rule::kGuardNotIdentifier,
                  "include guard " + in_quotes(guard) +
@@ -748,15 +757,17 @@ class DefinitionChecker {
     const Definition* first = nullptr;  // of the macro, before this line
     bool entered = false;
     if (defines_ && identifier_chars) {
-      macro = *shortname_ + std::string(name);
+      macro = *shortname_;
+      macro += name;
       if (count_ <= MAX_CODES) {
         auto [it, fresh] = run_.enter(macro, code_definition());
         first = fresh ? nullptr : &it->second;
         entered = fresh;
         last_code_line_ = line_;
         last_code_at_ = name_at_;
-      } else {
-        first = run_.defined(macro);
+      } else if (auto it = run_.defined_.find(macro);
+                 it != run_.defined_.end()) {
+        first = &it->second;
       }
     }
     std::optional<Place> before;  // the name's first use in the facility
@@ -787,9 +798,10 @@ class DefinitionChecker {
   Definition code_definition() const {
     return {name_at_,
             facility_number_,
-            {},
-            std::to_string(first_code_ + static_cast<long>(count_) - 1),
             Definition::Made::kCodeLine,
+            "a code line's code",
+            true,
+            first_code_ + static_cast<long>(count_) - 1,
             false};
   }
 
@@ -941,15 +953,16 @@ class DefinitionChecker {
   Explained explained_;
 };
 
-namespace {
-
-std::string described(std::string_view what,
-                      const std::optional<std::string>& macro) {
-  return std::string(what) +
-         (macro && !macro->empty() ? " (" + *macro + ")" : "");
+std::string DefinitionRun::Definition::what_is(const std::string& name) const {
+  if (made != Made::kGuard) return what;
+  std::string base = name.substr(0, name.size() - std::strlen(GUARD_SUFFIX));
+  return std::string(what) + " of " + base + ".h";
 }
 
-}  // namespace
+std::string DefinitionRun::Definition::described(
+    const std::string& name) const {
+  return what_is(name) + (value ? " (" + std::to_string(*value) + ")" : "");
+}
 
 std::size_t DefinitionRun::new_facility(const std::string& shortname,
                                         const std::string& longname, Place at) {
@@ -970,13 +983,7 @@ std::size_t DefinitionRun::new_facility(const std::string& shortname,
   return prefixes_.size() - 1;
 }
 
-// The first definition stays the one that later ones are compared with.
-void DefinitionRun::define(const std::string& name, const Definition& d) {
-  if (!is_identifier(name)) return;
-  auto [first, fresh] = enter(name, d);
-  if (!fresh) check_again(name, first->second, d);
-}
-
+// Looked up before it is made, a node is made only for a name not defined.
 std::pair<DefinitionRun::Definitions::iterator, bool> DefinitionRun::enter(
     const std::string& name, const Definition& d) {
   auto it = defined_.lower_bound(name);
@@ -984,10 +991,11 @@ std::pair<DefinitionRun::Definitions::iterator, bool> DefinitionRun::enter(
   return {defined_.emplace_hint(it, name, d), true};
 }
 
-const DefinitionRun::Definition* DefinitionRun::defined(
-    const std::string& name) const {
-  auto it = defined_.find(name);
-  return it == defined_.end() ? nullptr : &it->second;
+// The first definition stays the one that later ones are compared with.
+void DefinitionRun::define(const std::string& name, const Definition& d) {
+  if (!is_identifier(name)) return;
+  auto [first, fresh] = enter(name, d);
+  if (!fresh) check_again(name, first->second, d);
 }
 
 void DefinitionRun::check_again(const std::string& name,
@@ -1003,10 +1011,10 @@ void DefinitionRun::check_again(const std::string& name,
       (prefixes_[first.facility] == prefixes_[d.facility] ||
        first.source_only || d.source_only))
     return;
-  bool alike = first.macro && d.macro && *first.macro == *d.macro;
+  bool alike = first.macro && d.macro && first.value == d.value;
   std::string text = in_quotes(name) + " is defined twice in the outputs: as " +
-                     described(d.what_is(), d.macro) + " and, before, as " +
-                     described(first.what_is(), first.macro);
+                     d.described(name) + " and, before, as " +
+                     first.described(name);
   if (alike)
     text +=
         ", with the same value: C allows that, but the name means two "
@@ -1015,7 +1023,7 @@ void DefinitionRun::check_again(const std::string& name,
     text += "; the second '#define' gives it another value";
   else
     text += "; the macro replaces the name of " +
-            std::string(first.macro ? d.what_is() : first.what_is()) +
+            (first.macro ? d : first).what_is(name) +
             ", and the outputs do not compile";
   report
       .add(d.at, alike ? Rule::kNameDefinedAgainAlike : Rule::kNameDefinedTwice,

@@ -605,35 +605,32 @@ class DefinitionRun {
   // many bytes it took.
   std::uint32_t check_byte_order_mark(std::string& text, int file);
 
-  // A name that the outputs define: a macro, with its replacement text, or
-  // a function or table. The sources' tables of names are static, seen by
-  // their own source alone.
+  // A name that the outputs define: a macro, with its value where it has
+  // one, or a function or table. The sources' tables of names are static,
+  // seen by their own source alone.
   struct Definition {
     Place at;
     std::size_t facility;  // counted across the run
-    // For messages; that of a code line is one text for all, said by
-    // what_is().
-    std::string what;
-    std::optional<std::string> macro;
     enum class Made { kFacility, kCodeLine, kGuard } made;
+    // For messages; the guard's is made from its name, after its header.
+    const char* what;
+    bool macro;
+    std::optional<long> value;  // of a macro, but the guard, which has none
     bool source_only = false;
-    std::string_view what_is() const {
-      if (made == Made::kCodeLine) return "a code line's code";
-      return what;
-    }
+    // What the definition of `name` is, and that with a macro's value.
+    std::string what_is(const std::string& name) const;
+    std::string described(const std::string& name) const;
   };
-  using Definitions = std::map<std::string, Definition>;
   // Reports a name that the outputs of the files read define again, at the
   // second definition. Some have rules of their own: two code lines of a
   // facility, two files of one output (and so one include guard), and two
   // facilities of one short name, reported once at the facility.
   void define(const std::string& name, const Definition& d);
+  using Definitions = std::map<std::string, Definition>;
   // The first definition of the name, and whether it is `d`, which it is
   // when the name had none.
   std::pair<Definitions::iterator, bool> enter(const std::string& name,
                                                const Definition& d);
-  // The name's first definition, if any.
-  const Definition* defined(const std::string& name) const;
   // Reports `d` as define() does, `first` being the name's first definition.
   void check_again(const std::string& name, const Definition& first,
                    const Definition& d);

@@ -190,7 +190,16 @@ LiteralProblem not_utf8(unsigned char byte) {
 // escaped is no escape of its own.
 std::optional<LiteralProblem> literal_problem(std::string_view contents) {
   std::optional<LiteralProblem> warning;
+  auto plain = [](char ch) {
+    auto c = static_cast<unsigned char>(ch);
+    return c < 0x80 && c != '\\' && c != '\r';
+  };
   for (std::size_t i = 0; i < contents.size();) {
+    // What most of a text is: bytes with nothing to read further.
+    i = static_cast<std::size_t>(
+        std::find_if_not(contents.begin() + i, contents.end(), plain) -
+        contents.begin());
+    if (i == contents.size()) break;
     auto c = static_cast<unsigned char>(contents[i]);
     std::optional<LiteralProblem> p;
     std::size_t start = i;
@@ -204,7 +213,7 @@ std::optional<LiteralProblem> literal_problem(std::string_view contents) {
       Escape e = read_escape(contents, i);
       p = escape_problem(e, contents.substr(i, e.end - i));
       i = e.end;
-    } else if (std::size_t n = c < 0x80 ? 1 : utf8_sequence(contents, i)) {
+    } else if (std::size_t n = utf8_sequence(contents, i)) {
       i += n;
     } else {
       p = not_utf8(c);
