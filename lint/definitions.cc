@@ -181,8 +181,11 @@ std::string upper(std::string s) {
 
 std::optional<std::string> wanted_argument_word(std::string_view written) {
   std::string content;
-  if (!string_literals(trim_right(written),
-                       [&content](std::string_view l) { content += l; }))
+  auto join = [&content](std::string_view literal,
+                         const std::optional<LiteralProblem>&) {
+    content += literal;
+  };
+  if (!string_literals(trim_right(written), join))
     return std::nullopt;
   return wanted_word(conversions(content));
 }
@@ -823,10 +826,12 @@ class DefinitionChecker {
     content.clear();
     pieces_.clear();
     std::vector<LiteralProblem> problems;  // one a literal at most
-    auto join = [this, &content, &problems](std::string_view literal) {
+    auto join = [this, &content, &problems](
+                    std::string_view literal,
+                    std::optional<LiteralProblem>& p) {
       pieces_.push_back({content.size(), literal.data()});
       content += literal;
-      if (std::optional<LiteralProblem> p = literal_problem(literal)) {
+      if (p) {
         p->start =
             static_cast<std::size_t>(literal.data() - line_start_) + p->start;
         problems.push_back(std::move(*p));

@@ -261,8 +261,9 @@ class Report {
   void mute(bool muted) { muted_ = muted; }
   // The subject of the diagnostics added from now on; the one before.
   std::string swap_subject(std::string subject) {
-    std::swap(subject, subject_);
-    return subject;
+    std::string before = std::move(subject_);
+    subject_ = std::move(subject);
+    return before;
   }
   std::size_t errors() const { return errors_; }
   std::size_t warnings() const { return warnings_; }
@@ -370,11 +371,36 @@ inline bool is_identifier_char(char c) {
   return is_identifier_start(c) || (c >= '0' && c <= '9');
 }
 
+// What C99 or a compiler refuses in the contents of a string literal that
+// the scanner lets through: a carriage return; a universal character name
+// with too few digits or that names a basic character, a surrogate or no
+// character at all; a hex escape without digits, and a hex or octal escape
+// whose value does not fit a char. Else what gcc or clang warn of: an escape
+// C does not know ('\e' among them), bytes that are not UTF-8. The first
+// error, or else the first warning.
+struct LiteralProblem {
+  Rule rule;
+  std::string text;
+  // The bytes of the contents it is about.
+  std::size_t start = 0;
+  std::size_t size = 0;
+};
+
+// The string literal whose contents start at text[start], read once: where
+// the quote that closes it stands (npos where none does), and the problem
+// of its contents, if any.
+struct LiteralRead {
+  std::size_t end;
+  std::optional<LiteralProblem> problem;
+};
+LiteralRead read_literal(std::string_view text, std::size_t start);
+
 // Whether `text` is C string literals with blanks between and after them,
 // which C joins into one, rather than anything else (a macro, a literal not
 // closed); `literal` is given the contents of each as written, a backslash
-// and the character it escapes included, and what it was given counts only
-// when the answer is true. Only an unescaped quote closes a literal.
+// and the character it escapes included, with their problem, and what it
+// was given counts only when the answer is true. Only an unescaped quote
+// closes a literal.
 template <class Literal>
 bool string_literals(std::string_view text, Literal literal) {
   bool any = false;
@@ -384,31 +410,14 @@ bool string_literals(std::string_view text, Literal literal) {
     if (i == text.size()) break;
     if (text[i] != '"') return false;
     std::size_t start = ++i;
-    for (; i < text.size() && text[i] != '"'; ++i)
-      if (text[i] == '\\') ++i;
-    if (i >= text.size()) return false;
-    literal(text.substr(start, i - start));
-    ++i;
+    LiteralRead read = read_literal(text, start);
+    if (read.end == std::string_view::npos) return false;
+    literal(text.substr(start, read.end - start), read.problem);
+    i = read.end + 1;
     any = true;
   }
   return any;
 }
-
-// What C99 or a compiler refuses in the contents of a string literal that
-// the scanner lets through: a carriage return; a universal character name
-// with too few digits or that names a basic character, a surrogate or no
-// character at all; a hex escape without digits, and a hex or octal escape
-// whose value does not fit a char. Else what gcc or clang warn of: an escape
-// C does not know ('\e' among them), bytes that are not UTF-8. The first
-// error, or else the first warning; none where the contents are fine.
-struct LiteralProblem {
-  Rule rule;
-  std::string text;
-  // The bytes of the contents it is about.
-  std::size_t start = 0;
-  std::size_t size = 0;
-};
-std::optional<LiteralProblem> literal_problem(std::string_view contents);
 
 // A table of names from the files read: ordered, so that no set of names
 // can make it slow, and at these sizes as fast as a hash table.

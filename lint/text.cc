@@ -186,47 +186,60 @@ LiteralProblem not_utf8(unsigned char byte) {
 
 }  // namespace
 
+namespace {
+
+// Where the quote that closes a literal stands, looked for from `i`.
+std::size_t closing_quote(std::string_view text, std::size_t i) {
+  for (; i < text.size() && text[i] != '"'; ++i)
+    if (text[i] == '\\') ++i;
+  return i < text.size() ? i : std::string_view::npos;
+}
+
+}  // namespace
+
 // An escape takes the character after its backslash with it, so a backslash
-// escaped is no escape of its own.
-std::optional<LiteralProblem> literal_problem(std::string_view contents) {
-  std::optional<LiteralProblem> warning;
+// escaped is no escape of its own, and a quote escaped closes nothing; the
+// digits of an escape are never a quote. Past the first error only the
+// closing quote is looked for.
+LiteralRead read_literal(std::string_view text, std::size_t start) {
   auto plain = [](char ch) {
     auto c = static_cast<unsigned char>(ch);
-    return c < 0x80 && c != '\\' && c != '\r';
+    return c < 0x80 && c != '"' && c != '\\' && c != '\r';
   };
-  for (std::size_t i = 0; i < contents.size();) {
+  std::optional<LiteralProblem> warning;
+  for (std::size_t i = start;;) {
     // What most of a text is: bytes with nothing to read further.
     i = static_cast<std::size_t>(
-        std::find_if_not(contents.begin() + i, contents.end(), plain) -
-        contents.begin());
-    if (i == contents.size()) break;
-    auto c = static_cast<unsigned char>(contents[i]);
+        std::find_if_not(text.begin() + i, text.end(), plain) - text.begin());
+    if (i == text.size() || (text[i] == '\\' && i + 1 == text.size()))
+      return {std::string_view::npos, std::nullopt};
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c == '"') return {i, std::move(warning)};
     std::optional<LiteralProblem> p;
-    std::size_t start = i;
-    if (c == '\r')
-      return LiteralProblem{Rule::kTextCarriageReturn,
-                            "message text holds a carriage return inside a "
-                            "string literal, which C99 does not allow: write "
-                            "'\\r' for it",
-                            i, 1};
-    if (c == '\\') {
-      Escape e = read_escape(contents, i);
-      p = escape_problem(e, contents.substr(i, e.end - i));
+    std::size_t at = i;
+    if (c == '\r') {
+      p = LiteralProblem{Rule::kTextCarriageReturn,
+                         "message text holds a carriage return inside a "
+                         "string literal, which C99 does not allow: write "
+                         "'\\r' for it"};
+      ++i;
+    } else if (c == '\\') {
+      Escape e = read_escape(text, i);
+      p = escape_problem(e, text.substr(i, e.end - i));
       i = e.end;
-    } else if (std::size_t n = utf8_sequence(contents, i)) {
+    } else if (std::size_t n = utf8_sequence(text, i)) {
       i += n;
     } else {
       p = not_utf8(c);
       ++i;
     }
-    if (p) {
-      p->start = start;
-      p->size = i - start;
-    }
-    if (p && rule_info(p->rule).kind == Kind::kError) return p;
-    if (p && !warning) warning = std::move(p);
+    if (!p) continue;
+    p->start = at - start;
+    p->size = i - at;
+    if (rule_info(p->rule).kind == Kind::kError)
+      return {closing_quote(text, i), std::move(p)};
+    if (!warning) warning = std::move(p);
   }
-  return warning;
 }
 
 // Each literal is decoded before they are joined, as in C, so "\x1" "2" is
@@ -248,8 +261,8 @@ std::optional<std::string> literal_text(std::string_view written) {
     return std::string(*plain);
   std::string text;
   bool fine = true;
-  auto decode = [&text, &fine](std::string_view literal) {
-    std::optional<LiteralProblem> p = literal_problem(literal);
+  auto decode = [&text, &fine](std::string_view literal,
+                               const std::optional<LiteralProblem>& p) {
     fine = fine && !(p && rule_info(p->rule).kind == Kind::kError);
     for (std::size_t i = 0; i < literal.size();) {
       std::size_t escape = std::min(literal.find('\\', i), literal.size());
