@@ -186,10 +186,23 @@ def bench_inputs(comparer):
             write(os.path.join(work, f"part{f}.err"), "\n".join(lines) + "\n")
             one += lines
             reg.append(f".define F{f} {f}")
+        # The one file of 100,000 lines that bench/run measures: one
+        # facility whose codes each have 24 '.doc' lines.
+        documented = [".facility Documented DOC_", ".severity WARNING"]
+        for i in range(4000):
+            documented.append(f'E{i} d "text {i}: %d"' if i % 3 == 0
+                              else f'E{i} "message {i % 500}"')
+            documented += [f".doc line {k} of what code {i} means"
+                           for k in range(24)]
+        write(os.path.join(work, "documented.err"),
+              "\n".join(documented) + "\n")
+        reg.append(".define Documented 25")
         write(os.path.join(work, "reg", "tarvex_t"), "\n".join(reg) + "\n")
         for n in (40, 4096):
             comparer.every_format(f"codes{n}", work, [f"codes{n}.err"],
                                   ["-Rreg"])
+        comparer.every_format("documented", work, ["documented.err"],
+                              ["-Rreg"])
         comparer.every_format("25 files", work,
                               [f"part{f}.err" for f in range(25)], ["-Rreg"])
         os.mkdir(os.path.join(work, "one"))
