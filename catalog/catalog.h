@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -14,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "baseline.h"
 #include "lint.h"
 
 class OutBuf;
-struct Baseline;
 
 // One code line, as the generated header and table hold it. The views point
 // into the text of its definition file, which the catalogue keeps.
@@ -86,12 +87,24 @@ struct Catalog {
   // The message texts that differ from what their literals hold as written.
   std::deque<std::string> decoded;
   std::vector<CatalogFacility> facilities;
+  // Where a baseline is to be compared: the comparison, with the
+  // definitions as it read them.
+  std::optional<BaselineCheck> compared;
 };
 
 // Reads the registry and the files with tarvex-lint's checks, reporting to
 // `report`; the catalogue is to be written only when it counts no error.
+// `more`, where given, makes from the registry read what else is shown
+// each record, after the catalogue.
+using MoreSinks = std::function<RecordSinks(const Registry&)>;
 Catalog read_catalog(const LintSettings& settings,
-                     const std::vector<std::string>& files);
+                     const std::vector<std::string>& files,
+                     const MoreSinks& more = {});
+// --diff's reading: the catalogue, with the baseline comparison against
+// `base` that read its definitions too.
+Catalog read_compared(const LintSettings& settings,
+                      const std::vector<std::string>& files,
+                      const Baseline& base);
 
 // The decimal digits of a number, the one way the catalogue writes one.
 template <class Integer>
@@ -132,8 +145,9 @@ void write_journald(std::string& out, const Catalog& catalog);
 // name, a NUL and the macro name, as 32 lower-case hex digits.
 std::string message_id(std::string_view longname, std::string_view macro);
 // Release notes: what changed from `base`, the catalogue of the last
-// release, to `catalog`, facility by facility, in Markdown or JSON. It runs
-// the baseline comparison, whose diagnostics it takes from `report`.
+// release, to `catalog` (read with `base` compared), facility by facility,
+// in Markdown or JSON. It runs the baseline comparison, whose diagnostics it
+// takes from `report`.
 void write_changes(std::string& out, const Baseline& base,
                    const Catalog& catalog, bool json);
 

@@ -2,6 +2,7 @@
 // definition files now, through the baseline check's reader and comparison.
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ErrFac.h"
@@ -20,35 +21,6 @@ class Kept : public DiagnosticWriter {
   void finish() override {}
   std::vector<Diagnostic> all;
 };
-
-std::vector<StableFacility> as_stable(const Catalog& catalog) {
-  std::vector<StableFacility> now;
-  for (const CatalogFacility& f : catalog.facilities) {
-    StableFacility& s = now.emplace_back();
-    s.name = f.name;
-    s.prefix = f.prefix;
-    s.code = f.code;
-    s.registry_file = f.registry_file;
-    s.registry_line = f.registry_line;
-    s.file = f.file;
-    if (!f.doc.empty()) s.doc = f.doc;
-    if (!f.url.empty()) s.url = f.url;
-    for (const CatalogError& e : f.errors) {
-      StableCode& c = s.codes.emplace_back();
-      c.name = f.prefix + std::string(e.name);
-      c.number = e.code - f.code * (OFFSET_MASK + 1);
-      c.severity = e.severity;
-      c.severity_word = e.severity_word;
-      c.args = e.args;
-      c.text = e.text;
-      c.line = e.line;
-      if (!e.doc.empty()) c.doc = e.doc;
-      if (!e.url.empty()) c.url = e.url;
-      c.deprecated = e.deprecated;
-    }
-  }
-  return now;
-}
 
 struct Item {
   std::string name;
@@ -111,7 +83,8 @@ void compare_codes(const StableFacility* was, const StableFacility& now,
 }
 
 std::vector<FacilityChanges> changes(const Baseline& base,
-                                     const std::vector<StableFacility>& now) {
+                                     const BaselineCheck& check) {
+  const std::vector<StableFacility>& now = check.definitions();
   std::vector<FacilityChanges> all;
   std::map<std::string, std::size_t> at;
   std::map<std::string, const StableFacility*> before;
@@ -128,7 +101,7 @@ std::vector<FacilityChanges> changes(const Baseline& base,
     if (at.emplace(f.name, all.size()).second) all.emplace_back().name = f.name;
   // What the comparison finds: its warnings change what a code does, its
   // errors break what was built against the baseline.
-  compare_baseline(base, now, BaselineScope::kAll);
+  check.finish();
   Kept kept;
   report.print(kept);
   for (const Diagnostic& d : kept.all) {
@@ -276,9 +249,20 @@ void write_json_changes(std::string& out, const Baseline& base,
 
 }  // namespace
 
+Catalog read_compared(const LintSettings& settings,
+                      const std::vector<std::string>& files,
+                      const Baseline& base) {
+  BaselineCheck check(base, BaselineScope::kAll);
+  Catalog catalog =
+      read_catalog(settings, files,
+                   [&check](const Registry& reg) { return check.sinks(reg); });
+  catalog.compared.emplace(std::move(check));
+  return catalog;
+}
+
 void write_changes(std::string& out, const Baseline& base,
                    const Catalog& catalog, bool json) {
-  std::vector<FacilityChanges> all = changes(base, as_stable(catalog));
+  std::vector<FacilityChanges> all = changes(base, *catalog.compared);
   if (json)
     write_json_changes(out, base, all);
   else

@@ -2,6 +2,7 @@
 // sees, so that the catalogue lists what tarvex generates.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -90,6 +91,18 @@ void expand_urls(Catalog& catalog) {
         e.url = expand_url(e.url.empty() ? f.url : e.url, f, e);
 }
 
+// A sink that shows each record to `first`, then to `then`.
+template <class Record>
+std::function<void(const Record&)> both(
+    std::function<void(const Record&)> first,
+    std::function<void(const Record&)> then) {
+  if (!first || !then) return first ? first : then;
+  return [first, then](const Record& r) {
+    first(r);
+    then(r);
+  };
+}
+
 }  // namespace
 
 void put_doc_lines(std::string& out, std::string_view doc,
@@ -133,7 +146,8 @@ std::string expand_url(std::string_view url, const CatalogFacility& f,
 // The facility's registry entry is looked up once, at its directive; the
 // registry is not needed after.
 Catalog read_catalog(const LintSettings& settings,
-                     const std::vector<std::string>& files) {
+                     const std::vector<std::string>& files,
+                     const MoreSinks& more) {
   Catalog catalog;
   const Registry reg = read_registry(settings.regdir, false);
   DefinitionRun run(settings, reg);
@@ -177,6 +191,11 @@ Catalog read_catalog(const LintSettings& settings,
   sinks.note = [&catalog](const NoteRecord& r) {
     add_note(catalog.facilities.back(), r);
   };
+  if (more) {
+    RecordSinks then = more(reg);
+    sinks = {both(sinks.facility, then.facility), both(sinks.code, then.code),
+             both(sinks.note, then.note)};
+  }
   for (const std::string& file : files)
     if (std::unique_ptr<LineReader> text = run.lint(file, sinks))
       catalog.texts.push_back(std::move(text));

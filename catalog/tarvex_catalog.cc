@@ -263,7 +263,9 @@ int main(int argc, char** argv) {
   if (std::string problem;
       opt.diff && !(last_release = read_baseline(*opt.diff, problem)))
     return usage_error(line, problem);
-  Catalog catalog = read_catalog(opt.lint, parsed.files);
+  Catalog catalog = last_release
+                        ? read_compared(opt.lint, parsed.files, *last_release)
+                        : read_catalog(opt.lint, parsed.files);
   catalog.pot = opt.pot;
   if (opt.format->check && report.errors() == 0) opt.format->check(catalog);
   if (opt.quiet && report.errors() == 0)

@@ -685,6 +685,22 @@ Columns columns_in(const CodeRecord& r, std::string_view part) {
 
 }  // namespace
 
+void stable_code(const CodeRecord& r, int severity, StableCode& c) {
+  c.name = r.shortname;
+  c.name += r.name;
+  catalogue(c.name);
+  c.number = static_cast<long>(r.number);
+  c.severity = severity;
+  c.severity_word = r.severity;
+  c.args = as_catalogued(r.args);
+  c.text = literal_text(r.written);
+  if (c.text) catalogue(*c.text);
+  c.line = r.at.line;
+  c.name_at = columns_of(r.at);
+  c.args_at = columns_in(r, r.args);
+  c.text_at = columns_in(r, trim_right(r.written));
+}
+
 RecordSinks BaselineCheck::sinks(const Registry& reg) {
   RecordSinks sinks;
   sinks.facility = [this, &reg](const FacilityRecord& f) {
@@ -703,25 +719,18 @@ RecordSinks BaselineCheck::sinks(const Registry& reg) {
   };
   sinks.code = [this](const CodeRecord& r) {
     if (now_.empty()) return;
-    StableCode& c = now_.back().codes.emplace_back();
-    c.name = r.shortname;
-    c.name += r.name;
-    catalogue(c.name);
-    c.number = static_cast<long>(r.number);
     // The word of one '.severity' line is the same for each code under it.
     if (r.severity != severity_word_) {
       severity_word_ = r.severity;
       severity_ = severity_code(severity_word_);
     }
-    c.severity = severity_;
-    c.severity_word = severity_word_;
-    c.args = as_catalogued(r.args);
-    c.text = literal_text(r.written);
-    if (c.text) catalogue(*c.text);
-    c.line = r.at.line;
-    c.name_at = columns_of(r.at);
-    c.args_at = columns_in(r, r.args);
-    c.text_at = columns_in(r, trim_right(r.written));
+    stable_code(r, severity_, now_.back().codes.emplace_back());
+  };
+  // Of the notes, only a deprecation tells what a code means.
+  sinks.note = [this](const NoteRecord& r) {
+    if (r.kind == NoteKind::kDeprecated && r.of_code && !now_.empty() &&
+        !now_.back().codes.empty())
+      now_.back().codes.back().deprecated = as_catalogued(r.text);
   };
   return sinks;
 }

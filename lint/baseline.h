@@ -74,6 +74,10 @@ enum class BaselineScope {
   kPartial,  // any part, also one without its facilities
 };
 
+// Fills `c` with the code line `r` as the catalogue lists it, `severity`
+// being the code of its severity word.
+void stable_code(const CodeRecord& r, int severity, StableCode& c);
+
 // The definition files' side, copied from the reader's records while the
 // files are checked.
 class BaselineCheck {

@@ -18,13 +18,12 @@
 
 namespace {
 
-// What one code line says, copied out of the line buffer.
+// What one code line says: the line of the text answer, and the code as a
+// catalogue lists it.
 struct Definition {
-  std::string macro;
-  std::string severity;
-  std::string args;
-  std::string text;
+  std::string line;
   Place at;
+  StableCode code;
 };
 
 // The definitions of the codes asked about, by facility and number.
@@ -68,13 +67,7 @@ struct Match {
   std::optional<long> facility_code;
   long number = 0;
   std::optional<long> code;
-  std::optional<std::string> name;
-  std::optional<std::string> severity;  // as written or catalogued
-  std::string args;
-  std::optional<std::string> text;  // decoded; none for a macro
-  std::optional<std::string> doc;
-  std::optional<std::string> url;
-  std::optional<std::string> deprecated;
+  std::optional<StableCode> entry;  // none for the registry's
 };
 
 Match match_of(const char* source, std::string from, std::string facility,
@@ -245,13 +238,7 @@ void answer_listed(const std::string& label, const Listed& l, Answer& a) {
   Match m = match_of("catalogue",
                      l.catalogue->path + ":" + std::to_string(c.entry_line),
                      f.name, f.code, c.number);
-  m.name = c.name;
-  m.severity = c.severity_word;
-  m.args = c.args;
-  m.text = c.text;
-  m.doc = c.doc;
-  m.url = c.url;
-  m.deprecated = c.deprecated;
+  m.entry = c;
   a.matches.push_back(std::move(m));
 }
 
@@ -259,17 +246,16 @@ Match definition_match(const Definition& d, const std::string& facility,
                        std::optional<long> facility_code, long number) {
   Match m = match_of("definition", place(d.at), facility, facility_code,
                      number);
-  m.name = d.macro;
-  m.severity = d.severity;
-  m.args = d.args;
-  m.text = literal_text(d.text);
+  m.entry = d.code;
   return m;
 }
 
-std::string definition_line(const Definition& d) {
-  return place(d.at) + ": " + d.macro + ": severity " +
-         severity_shown(d.severity, severity_code(d.severity)) +
-         ", argument word '" + d.args + "', text " + d.text;
+// The line as the file spells it.
+std::string definition_line(const CodeRecord& r) {
+  std::string severity(r.severity);
+  return joined({place(r.at), ": ", r.shortname, r.name, ": severity ",
+                 severity_shown(severity, severity_code(severity)),
+                 ", argument word '", r.args, "', text ", r.written});
 }
 
 // What the registry and the definition files say of `code`; false when a
@@ -300,7 +286,7 @@ bool answer_registry(const std::string& label, long code,
       continue;
     }
     for (const Definition& d : it->second) {
-      a.lines.push_back(definition_line(d));
+      a.lines.push_back(d.line);
       a.matches.push_back(
           definition_match(d, name, long{entry.code}, number));
     }
@@ -392,7 +378,7 @@ Answer answer_name(const std::string& word, const Registry& reg,
                         ", which is not in the registry (" + reg.describe() +
                         ")");
     }
-    a.lines.push_back(definition_line(d.definition));
+    a.lines.push_back(d.definition.line);
     a.matches.push_back(definition_match(
         d.definition, d.longname,
         entry ? std::optional<long>(entry->code) : std::nullopt,
@@ -458,8 +444,27 @@ void put_field(std::string& out, const char* key,
   if (value) out += std::string(", \"") + key + "\": " + std::to_string(*value);
 }
 
-// The answers as one JSON document; a code's fields as the catalogue names
-// them.
+// A code's fields after its number, as the catalogue names them.
+void put_entry(std::string& out, const StableCode& c) {
+  put_field(out, "severity", c.severity_word);
+  put_field(out, "args", c.args);
+  out += ", \"text\": ";
+  if (c.text)
+    append_json_string(out, *c.text);
+  else
+    out += "null";
+  put_field(out, "doc", c.doc);
+  put_field(out, "url", c.url);
+  if (c.deprecated) {
+    out += ", \"deprecated\": ";
+    if (c.deprecated->empty())
+      out += "true";
+    else
+      append_json_string(out, *c.deprecated);
+  }
+}
+
+// The answers as one JSON document.
 void print_json(const std::vector<Answer>& answers) {
   std::string out = "{\n  \"answers\": [";
   for (std::size_t i = 0; i < answers.size(); ++i) {
@@ -474,29 +479,12 @@ void print_json(const std::vector<Answer>& answers) {
       out += m.source;
       out += "\"";
       put_field(out, "from", m.from);
-      put_field(out, "name", m.name);
+      if (m.entry) put_field(out, "name", m.entry->name);
       put_field(out, "code", m.code);
       put_field(out, "facility", m.facility);
       put_field(out, "facility_code", m.facility_code);
       put_field(out, "number", std::optional<long>(m.number));
-      put_field(out, "severity", m.severity);
-      if (m.severity) {
-        put_field(out, "args", m.args);
-        out += ", \"text\": ";
-        if (m.text)
-          append_json_string(out, *m.text);
-        else
-          out += "null";
-      }
-      put_field(out, "doc", m.doc);
-      put_field(out, "url", m.url);
-      if (m.deprecated) {
-        out += ", \"deprecated\": ";
-        if (m.deprecated->empty())
-          out += "true";
-        else
-          append_json_string(out, *m.deprecated);
-      }
+      if (m.entry) put_entry(out, *m.entry);
       out += "}";
     }
     out += a.matches.empty() ? "]}" : "\n    ]}";
@@ -629,8 +617,8 @@ int explain(const LintSettings& settings, const ExplainSettings& how,
     std::string macro = std::string(r.shortname) + std::string(r.name);
     auto named = names.find(macro);
     if (it == wanted.end() && named == names.end()) return;
-    Definition d{macro, std::string(r.severity), std::string(r.args),
-                 std::string(r.written), r.at};
+    Definition d{definition_line(r), r.at, {}};
+    stable_code(r, severity_code(std::string(r.severity)), d.code);
     if (named != names.end())
       named->second.push_back({std::string(r.longname), r.number, d});
     if (it != wanted.end()) it->second.push_back(std::move(d));

@@ -111,16 +111,19 @@ class Filter(Work):
                 f.close()
 
     def test_definition_files_count_as_a_catalogue(self):
+        # Their deprecations too, as the catalogue made of them has them.
         self.write("reg/tarvex_t", ".define NetIO 5\n")
         self.write("netio.err", ".facility NetIO NET_\n.severity FATAL\n"
-                   "DOWN \"network down\"\n")
+                   "DOWN \"network down\"\nOFF \"off\"\n"
+                   ".deprecated NET_DOWN\n")
         status, out, err = self.run_lint(
             ["-Rreg", "--explain", "-", "netio.err"],
-            stdin=b"NET_DOWN or 20480 or 20481\n")
+            stdin=b"NET_DOWN or 20480 or 20482, NET_OFF\n")
         self.assertEqual((status, err), (0, ""))
         self.assertEqual(out, 'NET_DOWN [20480 "network down"] or 20480 '
-                         '[NET_DOWN "network down"] or 20481 [error 1 of '
-                         'facility NetIO]\n')
+                         '[NET_DOWN "network down"] or 20482 [error 2 of '
+                         'facility NetIO], NET_OFF [20481 "off" '
+                         '(deprecated)]\n')
 
 
 class SearchPath(Work):
