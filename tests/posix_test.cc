@@ -6,14 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core.h"
+#include "scratch.h"
 
 namespace {
 
@@ -87,48 +85,12 @@ TEST(ReadWhole, ReadsAPipeBeyondOnePiece) {
   EXPECT_EQ(text, data);
 }
 
-// A scratch directory of the test's own, removed with what is left in it.
-class Scratch : public ::testing::Test {
- protected:
-  void SetUp() override {
+// Made as mkdtemp() makes it, so that runs side by side each have their own.
+class Scratch : public ScratchDir {
+  std::string make_directory() override {
     char dir_template[] = "/tmp/tarvex-output-XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    dir_ = dir_template;
+    return mkdtemp(dir_template) ? dir_template : "";
   }
-  void TearDown() override {
-    for (const std::string& name : entries()) {
-      std::string path = at(name);
-      if (unlink(path.c_str()) != 0) rmdir(path.c_str());
-    }
-    rmdir(dir_.c_str());
-  }
-  std::string at(const std::string& name) const { return dir_ + "/" + name; }
-  // Through std::filesystem, whose reading is large-file ready: a 32-bit
-  // readdir() under qemu-user meets the host's 64-bit directory offsets
-  // and reads nothing.
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(dir_, ec), end;
-         !ec && it != end; it.increment(ec))
-      names.push_back(it->path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  void write(const std::string& name, const std::string& text) const {
-    std::FILE* f = std::fopen(at(name).c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), f), text.size());
-    ASSERT_EQ(std::fclose(f), 0);
-  }
-  std::string read(const std::string& name) const {
-    int err = 0;
-    InStream in = open_readable(at(name), err);
-    std::string text;
-    if (in) read_whole(in.get(), text);
-    return text;
-  }
-  std::string dir_;
 };
 
 // Each open that is refused says so, with the errno value of the call that

@@ -6,13 +6,13 @@
 
 #include <chrono>
 #include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core.h"
+#include "scratch.h"
 
 namespace {
 
@@ -59,48 +59,18 @@ TEST(WindowsPaths, OutputDirectoryTakesTheLastComponent) {
   EXPECT_EQ(file_names("io", "C:").hfile, "C:io.h");
 }
 
-// A scratch directory of the test's own, removed with what is left in it.
-class Scratch : public ::testing::Test {
+class Scratch : public ScratchDir {
  protected:
   // Named after the test alone, so that what a failed run leaves is found.
-  void SetUp() override {
+  std::string make_directory() override {
     char base[MAX_PATH];
-    ASSERT_GT(GetTempPathA(MAX_PATH, base), 0u);
-    dir_ = std::string(base) + "tarvex-win-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    if (!CreateDirectoryA(dir_.c_str(), nullptr)) {
-      ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
-    }
-  }
-  void TearDown() override {
-    for (const std::string& name : entries()) DeleteFileA(at(name).c_str());
-    RemoveDirectoryA(dir_.c_str());
-  }
-  std::string at(const std::string& name) const { return dir_ + "\\" + name; }
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA(at("*").c_str(), &found);
-    if (h == INVALID_HANDLE_VALUE) return names;
-    do {
-      std::string name = found.cFileName;
-      if (name != "." && name != "..") names.push_back(name);
-    } while (FindNextFileA(h, &found));
-    FindClose(h);
-    return names;
-  }
-  void write(const std::string& name, const std::string& text) const {
-    std::FILE* f = std::fopen(at(name).c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), f), text.size());
-    ASSERT_EQ(std::fclose(f), 0);
-  }
-  std::string read(const std::string& name) const {
-    int err = 0;
-    InStream in = open_readable(at(name), err);
-    std::string text;
-    if (in) read_whole(in.get(), text);
-    return text;
+    if (GetTempPathA(MAX_PATH, base) == 0) return "";
+    std::string dir =
+        std::string(base) + "tarvex-win-" +
+        ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    bool made = CreateDirectoryA(dir.c_str(), nullptr) ||
+                GetLastError() == static_cast<DWORD>(ERROR_ALREADY_EXISTS);
+    return made ? dir : "";
   }
   // Writes `text` as a cycle writes an output: opened, written, closed and
   // committed; false, with `failed` set, at the first step that fails.
@@ -115,7 +85,6 @@ class Scratch : public ::testing::Test {
     OutputFailure failed;
     EXPECT_TRUE(replace(name, text, failed)) << name;
   }
-  std::string dir_;
 };
 
 // No carriage return is added before a newline, and a Ctrl-Z ends nothing,

@@ -35,7 +35,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 mkdir reg loc
-cp "$here/shop.err" "$here/main.c" .
+cp "$here/shop.err" "$here/main.c" "$here/translate.c" .
 cp "$here/tarvex_t" reg
 "$tool" -Rreg shop 2>trace || { cat trace; fail "tarvex on shop.err"; }
 # shellcheck disable=SC2086 # ldflags holds several flags

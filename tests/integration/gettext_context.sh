@@ -22,7 +22,7 @@ done
   skip "no locale sources in /usr/share/i18n (Debian package locales)"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$here/shop.err" "$here/main.c" "$work"
+cp "$here/shop.err" "$here/../gettext/main.c" "$work"
 mkdir "$work/reg" "$work/loc"
 cp "$here/tarvex_t" "$work/reg"
 awk '/^### Two codes, one text, two translations$/ { in_section = 1; next }
