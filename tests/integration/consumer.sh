@@ -13,21 +13,7 @@ build=$1   # the tarvex build tree
 here=$2    # this folder
 cgen=$3    # the definition files and the registry
 examples=$4
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-fail() { echo "FAIL: $*"; exit 1; }
-
-cmake --install "$build" --prefix "$work/prefix" >/dev/null
-for f in bin/tarvex bin/tarvex-lint bin/tarvex-catalog share/man/man1/tarvex.1 share/man/man1/tarvex-lint.1 \
-         share/man/man1/tarvex-catalog.1 share/cmake/tarvex/tarvexConfig.cmake \
-         share/cmake/tarvex/tarvexConfigVersion.cmake share/cmake/tarvex/tarvexGenerate.cmake \
-         include/tarvex/errors.h lib/pkgconfig/tarvex-errors.pc share/man/man3/tarvex-errors.3; do
-  [ -f "$work/prefix/$f" ] || fail "install did not put $f"
-done
-# Static by default, shared with BUILD_SHARED_LIBS.
-[ -f "$work/prefix/lib/libtarvex-errors.a" ] || [ -f "$work/prefix/lib/libtarvex-errors.so" ] ||
-  fail "install did not put the run-time library"
+. "$here/consumer_lib.sh"
 
 src="$work/src dir.v1"
 defs="$src/errors.v2"
@@ -199,13 +185,13 @@ cp "$cgen/tarvex_t" "$q/registry/tarvex_t"
 rm -rf "$qb"
 cmake -S "$q" -B "$qb" -DCMAKE_PREFIX_PATH="$work/prefix" -DREG=empty >"$work/conf" 2>&1 ||
   { cat "$work/conf"; fail "a registry without tarvex_t must not stop the configure"; }
-tr -s ' \n' '  ' < "$work/conf" | grep -qF "the registry $q/empty has no tarvex_t" || { cat "$work/conf"; fail "no warning for a registry without tarvex_t"; }
+says "$work/conf" "the registry $q/empty has no tarvex_t" || { cat "$work/conf"; fail "no warning for a registry without tarvex_t"; }
 rm -rf "$qb"
 quiet_project 'tarvex_generate(OUT_VAR a DEFINITIONS defs/fileio.err REGISTRY registry OUTPUT_DIR gen)
 tarvex_generate(OUT_VAR b DEFINITIONS other/fileio.err REGISTRY registry OUTPUT_DIR gen)
 set(out ${a} ${b})'
 if cmake -S "$q" -B "$qb" -DCMAKE_PREFIX_PATH="$work/prefix" >"$work/conf" 2>&1; then fail "two calls writing one output were accepted"; fi
-tr -s ' \n' '  ' < "$work/conf" | grep -qF "$q/defs/fileio.err and $q/other/fileio.err would both write fileio.h and fileio.c in OUTPUT_DIR $qb/gen" ||
+says "$work/conf" "$q/defs/fileio.err and $q/other/fileio.err would both write fileio.h and fileio.c in OUTPUT_DIR $qb/gen" ||
   { cat "$work/conf"; fail "no message naming OUTPUT_DIR for two calls with one output"; }
 
 # LINT sees the files of every call together: a facility defined in two
@@ -238,7 +224,7 @@ bld="$qb" gen=quiet second_build_idle "of two calls ran a step"
 # time, and build.
 two_calls defs/fileio.err liba other/fileio.err libb
 quiet_build || { cat "$work/log"; fail "one name in two OUTPUT_DIRs"; }
-tr -s ' \n' '  ' < "$work/conf" | grep -qF "files of one name go to two OUTPUT_DIRs" ||
+says "$work/conf" "files of one name go to two OUTPUT_DIRs" ||
   { cat "$work/conf"; fail "no configure warning for lint runs apart"; }
 # CMake before 3.19 has no deferred call: a call's files are still checked
 # together, in a step of its own (CMAKE_VERSION set here as such a CMake
@@ -325,7 +311,7 @@ rm -rf "$qb"
 if cmake -S "$q" -B "$qb" -DCMAKE_PREFIX_PATH="$work/prefix" >"$work/conf" 2>&1; then
   fail "LINT_BASELINE_ALL accepted for files split into two runs"
 fi
-tr -s ' \n' '  ' <"$work/conf" | grep -qF "tarvex_generate: LINT_BASELINE_ALL cannot be kept for the registry $q/registry: among $q/defs/fileio.err, $q/split/fileio.err, files of one name go to two OUTPUT_DIRs" ||
+says "$work/conf" "tarvex_generate: LINT_BASELINE_ALL cannot be kept for the registry $q/registry: among $q/defs/fileio.err, $q/split/fileio.err, files of one name go to two OUTPUT_DIRs" ||
   { cat "$work/conf"; fail "no message refusing LINT_BASELINE_ALL for split runs"; }
 cp "$cgen/tarvex_t" "$q/registry/tarvex_t"
 cp "$cgen/fileio.err" "$q/other/storage.err"
@@ -337,7 +323,7 @@ rm -rf "$qb"
 if cmake -S "$q" -B "$qb" -DCMAKE_PREFIX_PATH="$work/prefix" >"$work/conf" 2>&1; then
   fail "CMake 3.18: LINT_BASELINE_ALL accepted"
 fi
-tr -s ' \n' '  ' <"$work/conf" | grep -qF "tarvex_generate: LINT_BASELINE_ALL needs CMake 3.19 or later" ||
+says "$work/conf" "tarvex_generate: LINT_BASELINE_ALL needs CMake 3.19 or later" ||
   { cat "$work/conf"; fail "CMake 3.18: no message refusing LINT_BASELINE_ALL"; }
 
 # Calls that tarvex_generate() must refuse at configure time, with the
@@ -350,7 +336,7 @@ while IFS='|' read -r call want; do
   if cmake -S "$work/bad" -B "$work/bad/build" -DCMAKE_PREFIX_PATH="$work/prefix" >"$work/log" 2>&1; then
     fail "tarvex_generate($call) was accepted"
   fi
-  tr -s ' \n' '  ' < "$work/log" | grep -qF "tarvex_generate: $want" ||
+  says "$work/log" "tarvex_generate: $want" ||
     { cat "$work/log"; fail "no message '$want' for tarvex_generate($call)"; }
   rm -rf "$work/bad/build"
 done <<EOF

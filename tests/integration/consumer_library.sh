@@ -10,9 +10,7 @@ build=$1   # the tarvex build tree
 here=$2    # this folder
 cgen=$3    # the definition files and the registry
 readme=$4
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+. "$here/consumer_lib.sh"
 
 # The README's blocks in that section, in order: the library's
 # CMakeLists.txt, its netlibConfig.cmake, the program's CMakeLists.txt.
@@ -26,8 +24,7 @@ block 3 >"$work/user/CMakeLists.txt"
 cp "$here/library/user.c" "$work/user/main.c"
 grep -q 'netlib::netlib' "$work/user/CMakeLists.txt" || fail "the README's third block is not the program's"
 
-cmake --install "$build" --prefix "$work/tarvex" >/dev/null
-catalog="$work/tarvex/bin/tarvex-catalog"
+catalog="$work/prefix/bin/tarvex-catalog"
 
 lib_src() {  # a fresh copy of the library's sources in $1
   rm -rf "$1"
@@ -48,7 +45,7 @@ for gen in "Unix Makefiles" Ninja; do
   lib="$work/netlib build"
   prefix="$work/netlib $gen"
   lib_src "$src"
-  cmake -S "$src" -B "$lib" -G "$gen" -DCMAKE_PREFIX_PATH="$work/tarvex" -DCMAKE_C_FLAGS="$cflags" \
+  cmake -S "$src" -B "$lib" -G "$gen" -DCMAKE_PREFIX_PATH="$work/prefix" -DCMAKE_C_FLAGS="$cflags" \
     >"$work/log" 2>&1 ||
     { cat "$work/log"; fail "$gen: configure the library"; }
   cmake --build "$lib" >"$work/log" 2>&1 || { cat "$work/log"; fail "$gen: build the library"; }
@@ -69,7 +66,7 @@ for gen in "Unix Makefiles" Ninja; do
 
   user="$work/user build"
   rm -rf "$user"
-  cmake -S "$work/user" -B "$user" -G "$gen" -DCMAKE_PREFIX_PATH="$prefix;$work/tarvex" \
+  cmake -S "$work/user" -B "$user" -G "$gen" -DCMAKE_PREFIX_PATH="$prefix;$work/prefix" \
     -DCMAKE_C_FLAGS="$cflags" \
     >"$work/log" 2>&1 || { cat "$work/log"; fail "$gen: configure the library's user"; }
   cmake --build "$user" >"$work/log" 2>&1 || { cat "$work/log"; fail "$gen: build the library's user"; }
@@ -97,7 +94,7 @@ project() {
     "$1" >"$p/CMakeLists.txt"
 }
 configure() {
-  cmake -S "$p" -B "$pb" -G Ninja -DCMAKE_PREFIX_PATH="$work/tarvex" >"$work/conf" 2>&1 ||
+  cmake -S "$p" -B "$pb" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" >"$work/conf" 2>&1 ||
     { cat "$work/conf"; fail "configure: $1"; }
 }
 
@@ -117,8 +114,8 @@ $listed"
   printf '.facility Other OTH_\n.severity error\nBAD "bad"\n' >"$p/other.err"
   printf '.define Other 7\n' >>"$p/registry/tarvex_t"
   configure "LINT in tarvex_catalog $version"
-  if tr -s ' \n' '  ' <"$work/conf" | grep -F 'files of one name'; then
-    fail "$version: a file that both calls name was taken for two of one name"
+  if says "$work/conf" 'files of one name'; then
+    cat "$work/conf"; fail "$version: a file that both calls name was taken for two of one name"
   fi
   if cmake --build "$pb" >"$work/log" 2>&1; then fail "$version: a lint warning in tarvex_catalog's file did not stop the build"; fi
   grep -qxF "$p/other.err:2:11: warning: unknown severity 'error' is taken as SUCCESS (0); did you mean 'ERROR'?" "$work/log" ||
@@ -169,10 +166,10 @@ EOF
 while IFS='|' read -r calls want; do
   project "add_library(net STATIC)
 $(printf '%s\n' "$calls" | sed 's/ ;; /\n/g')"
-  if cmake -S "$p" -B "$pb" -DCMAKE_PREFIX_PATH="$work/tarvex" >"$work/log" 2>&1; then
+  if cmake -S "$p" -B "$pb" -DCMAKE_PREFIX_PATH="$work/prefix" >"$work/log" 2>&1; then
     fail "accepted: $calls"
   fi
-  tr -s ' \n' '  ' <"$work/log" | grep -qF "$want" || { cat "$work/log"; fail "no message '$want' for $calls"; }
+  says "$work/log" "$want" || { cat "$work/log"; fail "no message '$want' for $calls"; }
 done <<EOF
 tarvex_catalog(FORMAT json OUTPUT a.json FORMAT cxx FILES errors/fileio.err)|tarvex_catalog: 2 FORMATs and 1 OUTPUTs: give each OUTPUT its FORMAT
 tarvex_generate(TARGET net DEFINITIONS errors/fileio.err INSTALL_CATALOG ../up)|tarvex_generate: INSTALL_CATALOG ../up is no file name
