@@ -20,52 +20,25 @@ catalog=$(dirname "$lint")/tarvex-catalog   # built beside it
 source=$3     # the tarvex source tree
 project=$4    # the example workspace
 expected=$5   # the worked example's outputs
-command -v bazel >/dev/null || { echo "bazel not found: install the Debian package bazel-bootstrap"; exit 77; }
-rules_java=/usr/share/bazel/rules/java
-[ -f "$rules_java/WORKSPACE" ] ||
-  { echo "$rules_java not found: install the Debian package bazel-rules-java"; exit 77; }
 work=$(mktemp -d)
-roots=""
-cleanup() {
-  for root in $roots; do bzl shutdown >/dev/null 2>&1 || true; done
-  # Bazel leaves its outputs read-only.
-  chmod -R u+w "$work" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-cp -r "$project" "$work/ws"
-cat > "$work/ws/WORKSPACE" <<END
-workspace(name = "app")
-
-local_repository(name = "rules_cc", path = "$source/bazel/offline/rules_cc")
-
-local_repository(name = "rules_java", path = "$rules_java")
-
-local_repository(name = "tarvex", path = "$source")
-END
-
-# Each output root holds its own server, install base and output base, so
-# nothing lands in HOME; the server ends itself if a run is cut short.
-bzl() {
-  case " $roots " in *" $root "*) ;; *) roots="$roots $root" ;; esac
-  (cd "$work/ws" && bazel --output_user_root="$root" --nohome_rc --max_idle_secs=300 "$@") </dev/null
-}
-# Debian's system bazelrc turns --sandbox_debug on, which floods the log.
-build() {  # the targets, into $work/log
-  bzl build --spawn_strategy=sandboxed --nosandbox_debug "$@" >"$work/log" 2>&1
-}
+. "$(dirname "$0")/bazel_lib.sh"
+need_bazel
+ws=$work/ws
+make_workspace "$ws" "$source"
+# Builds in the workspace with the output root $root, logged to $work/log;
+# try_ws for one that may fail.
+build_ws() { build "$ws" "$root" "$work/log" "$@"; }
+try_ws() { try_build "$ws" "$root" "$work/log" "$@"; }
 outputs="my_errors_tarvex/fileio.h my_errors_tarvex/fileio.c my_net_errors_tarvex/netio.h my_net_errors_tarvex/netio.c"
 
 for n in 1 2; do
   root="$work/root$n"
-  build //:app @tarvex//:tarvex @tarvex//:tarvex-lint @tarvex//:tarvex-catalog || { cat "$work/log"; fail "clean build $n"; }
+  build_ws //:app @tarvex//:tarvex @tarvex//:tarvex-lint @tarvex//:tarvex-catalog || fail "clean build $n"
   if grep -q 'open_istream>' "$work/log"; then cat "$work/log"; fail "trace in the log of clean build $n"; fi
   mkdir "$work/out$n"
   for f in $outputs; do cp "$work/ws/bazel-bin/$f" "$work/out$n/"; done
   cp "$work/ws/bazel-bin/external/tarvex/runtime/include/errors.h" "$work/out$n/"
-  [ $n = 2 ] || bzl shutdown
+  [ $n = 2 ] || bzl "$ws" "$root" shutdown
 done
 for f in fileio.h fileio.c netio.h netio.c errors.h; do
   cmp "$work/out1/$f" "$work/out2/$f" || fail "two clean builds differ in $f"
@@ -107,22 +80,22 @@ grep -qxF "errors.v2/fileio.err:6:1: error: 'FIO_SHORTREAD' is 12289, but 12290 
 cp "$project/errors.v2/fileio.err" "$work/ws/errors.v2/fileio.err"
 
 # A C program on the X-macro lists of tarvex_catalog.
-build //:list || { cat "$work/log"; fail "build of the program on the X-macro lists"; }
+build_ws //:list || fail "build of the program on the X-macro lists"
 if grep -q ': warning: ' "$work/log"; then cat "$work/log"; fail "diagnostics in the log of tarvex_catalog"; fi
 "$work/ws/bazel-bin/list" >"$work/seen" || fail "list did not run"
 diff -u "$project/list.out" "$work/seen" || fail "the X-macro lists"
 
 sed -i 's/retry %d/try %d again/' "$work/ws/errors.v2/netio.err"
-build //:app || { cat "$work/log"; fail "build after an edit"; }
+build_ws //:app || fail "build after an edit"
 "$work/ws/bazel-bin/app" | grep -qx 'app: NetIO INFO: try 3 again' || fail "edit of a definition file not rebuilt"
-build //:list || { cat "$work/log"; fail "build of the list after an edit"; }
+build_ws //:list || fail "build of the list after an edit"
 "$work/ws/bazel-bin/list" | grep -qxF 'NET_RETRY 32769 -1 "d" try %d again' ||
   fail "edit of a definition file not listed again"
 
 sed -i 's/^\.facility NetIO NET_$/.facility Unknown NET_/' "$work/ws/errors.v2/netio.err"
-if build //:app; then fail "a definition error did not fail the build"; fi
+if try_ws //:app; then fail "a definition error did not fail the build"; fi
 grep -qx 'facility: Unknown not found' "$work/log" || { cat "$work/log"; fail "no tarvex message in the failed build's log"; }
-if build //:error_list; then fail "a definition error did not fail tarvex_catalog"; fi
+if try_ws //:error_list; then fail "a definition error did not fail tarvex_catalog"; fi
 grep -q "errors.v2/netio.err:2:11: error: facility 'Unknown' is not in the registry" "$work/log" ||
   { cat "$work/log"; fail "no diagnostic in the log of the failed tarvex_catalog"; }
 
@@ -154,7 +127,7 @@ int main() {
   return errfac_report(stdout, "proto_app", FIO_NOTFOUND, "in.txt") < 0;
 }
 END
-build //:proto_app || { cat "$work/log"; fail "C++ program with a library of prototypes = True"; }
+build_ws //:proto_app || fail "C++ program with a library of prototypes = True"
 [ "$("$work/ws/bazel-bin/proto_app")" = "proto_app: FileIO ERROR: file in.txt not found" ] ||
   fail "proto_app's message"
 
@@ -184,7 +157,7 @@ tarvex_library(
 )
 END
 while IFS='|' read -r target message; do
-  if build "//:$target"; then fail "$target: tarvex_library accepted it"; fi
+  if try_ws "//:$target"; then fail "$target: tarvex_library accepted it"; fi
   awk -v m="$message" 'substr($0, length($0) - length(m) + 1) == m { found = 1 }
                        END { exit !found }' "$work/log" ||
     { cat "$work/log"; fail "$target: no line ending in '$message'"; }

@@ -1,5 +1,4 @@
-# What the tests of Bazel's remote cache and remote execution share: their
-# skips, workspaces of the example project on a tarvex tree, and Bazel runs
+# What the Bazel tests share: their skips, workspaces of the example project on a tarvex tree, and Bazel runs
 # that keep their server and outputs in an output root of their own, offline
 # (rules_java maps to Debian's bazel-rules-java, rules_cc to the tree's
 # stand-in). Sourced with $work set to a fresh directory.
@@ -45,13 +44,16 @@ bzl() {
   case " $servers " in *" $ws|$root "*) ;; *) servers="$servers $ws|$root" ;; esac
   (cd "$ws" && bazel --output_user_root="$root" --nohome_rc --max_idle_secs=300 "$@") </dev/null
 }
-# A build in $1 with the output root $2, logged to $3. Debian's system
-# bazelrc turns --sandbox_debug on, which floods the log.
-build() {
+# A build in $1 with the output root $2, logged to $3, which is shown when
+# the build fails; try_build for one that may fail, its log kept to be read.
+# Debian's system bazelrc turns --sandbox_debug on, which floods the log.
+try_build() {
   ws=$1 root=$2 log=$3
   shift 3
-  bzl "$ws" "$root" build --spawn_strategy=sandboxed --nosandbox_debug "$@" >"$log" 2>&1 ||
-    { cat "$log"; return 1; }
+  bzl "$ws" "$root" build --spawn_strategy=sandboxed --nosandbox_debug "$@" >"$log" 2>&1
+}
+build() {
+  try_build "$@" || { cat "$3"; return 1; }
 }
 stop_bazel() {
   for server in $servers; do
