@@ -11,14 +11,11 @@ here=$2    # this folder
 cgen=$3    # the definition files and the registry
 readme=$4
 . "$here/consumer_lib.sh"
+. "$(dirname "$0")/readme_block.sh"
 
 # The README's blocks in that section, in order: the library's
 # CMakeLists.txt, its netlibConfig.cmake, the program's CMakeLists.txt.
-block() {
-  awk -v want="$1" '/^##/ { in_section = ($0 == "### A library that ships its errors") }
-                    in_section && /^```/ { if (open) open = 0; else { open = 1; n++ }; next }
-                    in_section && open && n == want' "$readme"
-}
+block() { readme_block "$readme" "### A library that ships its errors" "$1"; }
 mkdir "$work/user"
 block 3 >"$work/user/CMakeLists.txt"
 cp "$here/library/user.c" "$work/user/main.c"

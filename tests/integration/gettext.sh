@@ -18,6 +18,7 @@ readme=$6    # README.md, beside examples/
 ldflags=${7:-}
 skip() { echo "SKIP: $*"; exit 77; }
 fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/readme_block.sh"
 command -v msgfmt >/dev/null || skip "msgfmt missing (Debian package gettext)"
 command -v msginit >/dev/null || skip "msginit missing (Debian package gettext)"
 command -v localedef >/dev/null || skip "localedef missing (Debian package libc-bin)"
@@ -75,11 +76,7 @@ expect de_DE.UTF-8 wrong.out "a translation with a wrong conversion"
 # msginit, the catalogue's compilation, myprog.c, and the build and run.
 # The programs come from PATH as installed ones would; pkg-config answers
 # for the run-time library of this tree.
-block() {
-  awk -v want="$1" '/^## / { in_section = ($0 == "## Translating messages") }
-                    in_section && /^```/ { if (open) open = 0; else { open = 1; n++ }; next }
-                    in_section && open && n == want' "$readme"
-}
+block() { readme_block "$readme" "## Translating messages" "$1"; }
 mkdir readme readme/bin
 cd readme
 cp "$(dirname "$readme")/examples/fileio.err" .

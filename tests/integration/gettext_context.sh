@@ -15,6 +15,7 @@ readme=$6    # README.md
 ldflags=${7:-}
 skip() { echo "SKIP: $*"; exit 77; }
 fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/readme_block.sh"
 for t in msgfmt msginit localedef; do
   command -v $t >/dev/null || skip "$t missing (Debian package gettext or libc-bin)"
 done
@@ -25,10 +26,7 @@ trap 'rm -rf "$work"' EXIT
 cp "$here/shop.err" "$here/../gettext/main.c" "$work"
 mkdir "$work/reg" "$work/loc"
 cp "$here/tarvex_t" "$work/reg"
-awk '/^### Two codes, one text, two translations$/ { in_section = 1; next }
-     /^##/ { in_section = 0 }
-     in_section && /^```/ { open = !open; next }
-     in_section && open' "$readme" > "$work/translate.c"
+readme_block "$readme" "### Two codes, one text, two translations" > "$work/translate.c"
 grep -q 'errfac_name(code)' "$work/translate.c" || fail "no translator in the README's section"
 cd "$work"
 

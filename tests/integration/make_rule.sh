@@ -16,6 +16,7 @@ readme=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/readme_block.sh"
 
 cp "$examples/Makefile" "$examples/fileio.err" "$work"
 cp -r "$examples/registry" "$examples/errors.v2" "$work"
@@ -104,9 +105,7 @@ grep -qxF "$work/no-such-tarvex not found: run make TARVEX=/path/to/tarvex" log 
 # The README's first block of its Make section, alone in a Makefile beside
 # the example's files. tarvex comes from PATH, as the snippet's default has it.
 mkdir snippet snippet/bin
-awk '/^## / { in_section = ($0 == "## Use from Make") }
-     in_section && /^```/ { if (open) open = 0; else { open = 1; n++ }; next }
-     in_section && open && n == 1' "$readme" > snippet/Makefile
+readme_block "$readme" "## Use from Make" 1 > snippet/Makefile
 grep -q '^define tarvex_rule$' snippet/Makefile || fail "the README's first Make block is not the rule"
 cp "$examples/fileio.err" snippet
 cp -r "$examples/registry" "$examples/errors.v2" snippet

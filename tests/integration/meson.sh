@@ -22,12 +22,11 @@ command -v meson >/dev/null || { echo "meson not found: install the Debian packa
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/readme_block.sh"
 
 # The README's Meson block is the example less its catalogue's lines, so
 # what it shows is what is built here.
-awk '/^## / { in_section = ($0 == "## Use from Meson") }
-     in_section && /^```/ { if (open) open = 0; else { open = 1; n++ }; next }
-     in_section && open && n == 1' "$source/README.md" > "$work/readme.build"
+readme_block "$source/README.md" "## Use from Meson" 1 > "$work/readme.build"
 awk '/^# tarvex-catalog lists/ { skip = 1 }
      !skip { print }
      skip && /^executable\(.list./ { skip = 0; getline }' "$project/meson.build" |

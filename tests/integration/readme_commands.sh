@@ -6,6 +6,7 @@ set -eu
 lint=$1      # tarvex-lint, built in this tree
 readme=$2    # README.md, beside examples/
 fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/readme_block.sh"
 abs() { (cd "$(dirname "$1")" && printf '%s/%s' "$(pwd)" "$(basename "$1")"); }
 lint=$(abs "$lint")
 readme=$(abs "$readme")
@@ -32,16 +33,10 @@ while read -r command; do
 done < explains
 
 # The blocks of one "$ tarvex-lint" line and its output, in these sections.
-blocks() {
-  awk -v want="$1" '/^## / { in_section = ($0 == want) }
-                    in_section && /^```/ { if (open) open = 0; else { open = 1; n++ }; next }
-                    in_section && open { print n "\t" $0 }' "$readme"
-}
 for section in "## Checking with tarvex-lint" "## Exit status and messages"; do
-  blocks "$section" > lines
   found=0
-  for n in $(cut -f1 lines | sort -u); do
-    awk -F'\t' -v n="$n" '$1 == n { sub(/^[^\t]*\t/, ""); print }' lines > block
+  for n in $(seq "$(readme_block "$readme" "$section" count)"); do
+    readme_block "$readme" "$section" "$n" > block
     case $(head -1 block) in '$ tarvex-lint '*) ;; *) continue ;; esac
     found=1
     command=$(head -1 block | cut -c3-)

@@ -8,6 +8,7 @@ lint=$1      # tarvex-lint, built in this tree
 catalog=$2   # tarvex-catalog, built in this tree
 readme=$3    # README.md, beside examples/
 fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/readme_block.sh"
 abs() { (cd "$(dirname "$1")" && printf '%s/%s' "$(pwd)" "$(basename "$1")"); }
 lint=$(abs "$lint")
 catalog=$(abs "$catalog")
@@ -25,9 +26,7 @@ PATH="$work/bin:$PATH"
 export PATH
 
 # The indented blocks of the section, one command each.
-awk '/^## / { in_section = ($0 == "## Keeping codes stable across releases") }
-     in_section && /^ *```/ { open = !open; next }
-     in_section && open { sub(/^ */, ""); print }' "$readme" > commands
+readme_block "$readme" "## Keeping codes stable across releases" > commands
 write=$(grep '^tarvex-catalog ' commands) || fail "no tarvex-catalog command in the section"
 check=$(grep '^tarvex-lint .*--baseline errors/' commands) ||
   fail "no tarvex-lint command against errors/ in the section"

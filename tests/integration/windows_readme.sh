@@ -9,6 +9,7 @@ set -eu
 source=$1   # the tarvex source tree
 skip() { echo "SKIP: $*"; exit 77; }
 fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/readme_block.sh"
 command -v x86_64-w64-mingw32-gcc-posix >/dev/null ||
   skip "x86_64-w64-mingw32-gcc-posix missing (Debian package gcc-mingw-w64-x86-64)"
 source=$(cd "$source" && pwd)
@@ -17,11 +18,7 @@ trap 'rm -rf "$work"' EXIT
 
 # The section's fenced blocks in order: the native build, the cross build
 # and its install, the project built on that install.
-block() {
-  awk -v want="$1" '/^## / { in_section = ($0 == "## Windows") }
-                    in_section && /^```/ { if (open) open = 0; else { open = 1; n++ }; next }
-                    in_section && open && n == want' "$source/README.md"
-}
+block() { readme_block "$source/README.md" "## Windows" "$1"; }
 tree="$work/tarvex"
 mkdir "$tree"
 tar -C "$source" --exclude=./.git --exclude='./build*' -cf - . | tar -C "$tree" -xf -
