@@ -23,12 +23,14 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests"))
+import run_case  # noqa: E402
+
 FORMATS = ["pot", "json", "markdown", "xmacro", "cxx", "rust", "python"]
 
 
 def run(tool, args, cwd):
-    p = subprocess.run([tool] + args, cwd=cwd, capture_output=True,
-                       timeout=300)
+    p = run_case.run_tool([tool] + args, cwd, timeout=300)
     return p.stdout, p.stderr, p.returncode
 
 
@@ -54,6 +56,8 @@ class Comparer:
                 self.failures.append((label, tool, args, cwd, what))
                 print(f"DIFF {label}: {tool} {' '.join(args)}: {what}",
                       file=sys.stderr)
+                if what != "status":
+                    sys.stderr.write(run_case.diff(what, x, y))
                 return
 
     def generator(self, label, cwd, files, opts):
@@ -84,34 +88,11 @@ class Comparer:
                          opts + [f"--format={f}"] + files, cwd)
 
 
-def snapshot(root):
-    """Each path below root and what it is, links not followed."""
-    entries = {}
-    for dirpath, dirnames, filenames in os.walk(root):
-        for name in dirnames + filenames:
-            full = os.path.join(dirpath, name)
-            rel = os.path.relpath(full, root)
-            if os.path.islink(full):
-                entries[rel] = ("link", os.readlink(full))
-            elif os.path.isdir(full):
-                entries[rel] = ("dir", None)
-            elif os.path.isfile(full):
-                with open(full, "rb") as f:
-                    entries[rel] = ("file", f.read())
-            else:
-                entries[rel] = ("other", None)
-    return entries
-
-
 def prepared(case, work):
-    if os.path.isdir(os.path.join(case, "in")):
-        shutil.copytree(os.path.join(case, "in"), work,
-                        dirs_exist_ok=True, symlinks=True)
-    if os.path.exists(os.path.join(case, "setup")):
-        subprocess.run(["sh", os.path.join(case, "setup")], cwd=work,
-                       check=True)
+    """The case's work directory as its test makes it, and its arguments."""
+    run_case.prepare(case, work)
     with open(os.path.join(case, "args"), "rb") as f:
-        return [a.decode() for a in f.read().split(b"\n") if a]
+        return [a.decode() for a in run_case.arguments(f.read())]
 
 
 def generator_cases(comparer):
@@ -128,7 +109,7 @@ def generator_cases(comparer):
                 os.mkdir(work)
                 args = prepared(case, work)
                 got = run(os.path.join(build, "tarvex"), args, work)
-                made.append(got + (snapshot(work),))
+                made.append(got + (run_case.snapshot(work),))
                 subprocess.run(["chmod", "-R", "u+rwx", work])
                 shutil.rmtree(work)
         if made[0] != made[1]:

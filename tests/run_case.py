@@ -49,9 +49,11 @@ def snapshot(root, skip=None):
                 entries[rel] = ("link", os.readlink(full))
             elif os.path.isdir(full):
                 entries[rel] = ("dir", None)
-            else:
+            elif os.path.isfile(full):
                 with open(full, "rb") as f:
                     entries[rel] = ("file", f.read())
+            else:
+                entries[rel] = ("other", None)
     return entries
 
 
@@ -123,6 +125,29 @@ def read_lines(path):
         return f.read().split(b"\n")[:-1]
 
 
+def arguments(data):
+    """The arguments of an args file: one a line, empty ones too."""
+    return data.split(b"\n")[:-1]
+
+
+def prepare(case, work):
+    """The case's work directory: its in/ copied, then its setup run."""
+    if os.path.isdir(os.path.join(case, "in")):
+        shutil.copytree(os.path.join(case, "in"), work, symlinks=True,
+                        dirs_exist_ok=True)
+    if os.path.exists(os.path.join(case, "setup")):
+        subprocess.run(["sh", "-e", os.path.join(case, "setup")], cwd=work,
+                       check=True)
+
+
+def run_tool(command, cwd, timeout=None):
+    """A run as every case has it: no input, and of the environment only a
+    PATH of the system's own directories."""
+    return subprocess.run(command, cwd=cwd, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          env={"PATH": "/usr/bin:/bin"}, timeout=timeout)
+
+
 def expected_files(case, work):
     """The expected outputs: out/ of the case and what setup put in .expected."""
     expected = {}
@@ -139,12 +164,7 @@ def run_case(wrap, tool, case, work):
     want_status = read_required(case, "status", problems)
     if problems:
         return problems
-    if os.path.isdir(os.path.join(case, "in")):
-        shutil.copytree(os.path.join(case, "in"), work, symlinks=True,
-                        dirs_exist_ok=True)
-    if os.path.exists(os.path.join(case, "setup")):
-        subprocess.run(["sh", "-e", os.path.join(case, "setup")], cwd=work,
-                       check=True)
+    prepare(case, work)
     made_err = os.path.join(work, MADE, ".stderr")
     if os.path.exists(os.path.join(case, "stderr")) or not os.path.exists(made_err):
         want_err = read_required(case, "stderr", problems)
@@ -155,9 +175,7 @@ def run_case(wrap, tool, case, work):
         return problems
     expected = expected_files(case, work)
     before = snapshot(work, skip=MADE)
-    proc = subprocess.run(wrap + [tool] + args.split(b"\n")[:-1], cwd=work,
-                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, env={"PATH": "/usr/bin:/bin"})
+    proc = run_tool(wrap + [tool] + arguments(args), work)
     after = snapshot(work, skip=MADE)
 
     if proc.returncode != int(want_status):
