@@ -1,7 +1,8 @@
 // The platform layer on POSIX systems (platform.h): paths of '/', identity
 // by device and inode, outputs replaced through an unnamed or hidden
 // temporary in a directory held open, and the terminating signals. Only
-// POSIX is called here; what Linux has beyond it is in linux.cc.
+// POSIX is called here; what Linux has beyond it is in linux.cc, and what
+// some systems lack of POSIX in posix_gaps.cc.
 #include "posix.h"
 
 #include <fcntl.h>
@@ -235,11 +236,12 @@ std::string normal_target(const std::string& path) {
 namespace {
 
 FileStamp stamp_of(const struct stat& st) {
+  struct timespec modified = modified_time(st);
   return FileStamp{{static_cast<std::uint64_t>(st.st_dev),
                     static_cast<std::uint64_t>(st.st_ino)},
                    st.st_size,
-                   st.st_mtim.tv_sec,
-                   st.st_mtim.tv_nsec};
+                   modified.tv_sec,
+                   modified.tv_nsec};
 }
 
 FileId id_of(const struct stat& st) {
@@ -711,17 +713,18 @@ namespace {
 // Room for the first `size` bytes of the file, taken before any byte of its
 // old content is overwritten, so that a full disk fails the write while the
 // old content is still whole. Where the file system cannot reserve beyond
-// the end, the C library's way grows the file with zeros, which a failure
-// cuts off again.
+// the end, the file grows with zeros, which a failure cuts off again.
 bool reserve(int fd, off_t size) {
   if (size == 0 || reserve_keeping_size(fd, size)) return true;
   if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
   struct stat st {};
   if (fstat(fd, &st) != 0) return false;
-  if (posix_fallocate(fd, 0, size) == 0) return true;
+  if (allocate(fd, size)) return true;
   // The write has failed either way; should the cut back fail too, zeros
   // stay past the old end.
+  int err = errno;
   (void)!ftruncate(fd, st.st_size);
+  errno = err;
   return false;
 }
 

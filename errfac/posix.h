@@ -1,9 +1,13 @@
 // What only the POSIX platform layer has: the files a failure or a
-// terminating signal removes (posix.cc), and the Linux extras (linux.cc).
+// terminating signal removes (posix.cc), the Linux extras (linux.cc), and
+// what some systems lack of POSIX (posix_gaps.cc).
 #ifndef TARVEX_POSIX_H
 #define TARVEX_POSIX_H
 
+#include <sys/stat.h>
 #include <sys/types.h>
+
+#include <ctime>
 
 // Each is a name in an open directory: at most two at a time. The name must
 // stay valid and unchanged until it is unmarked.
@@ -24,5 +28,15 @@ bool link_unnamed(int fd, int dir, const char* name);
 // Room for the first `size` bytes of the file, its size left as it is; errno
 // EOPNOTSUPP where the file system or the system cannot.
 bool reserve_keeping_size(int fd, off_t size);
+
+// The parts of POSIX that some systems lack or spell their own way, each
+// with the portable answer where the system lacks it.
+
+// When the content of the file of `st` last changed, to the nanosecond where
+// the system tells it, else to the second.
+struct timespec modified_time(const struct stat& st);
+// Room for the first `size` bytes of the file, which grows with zeros to
+// `size` where it is shorter; errno set where it fails.
+bool allocate(int fd, off_t size);
 
 #endif  // TARVEX_POSIX_H

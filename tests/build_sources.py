@@ -23,7 +23,8 @@ FOLDERS = ["errfac", "lint", "catalog", "runtime"]
 # The platform layer: each build compiles the files of its target
 # machine, chosen in its own way. The sources are compared without them, and
 # each counts as listed where a build's files name it.
-PLATFORM = {"errfac/posix.cc", "errfac/linux.cc", "errfac/windows.cc"}
+PLATFORM = {"errfac/posix.cc", "errfac/posix_gaps.cc", "errfac/linux.cc",
+            "errfac/windows.cc"}
 BUILD_FILES = ["errfac/CMakeLists.txt", "meson.build", "BUILD.bazel"]
 
 

@@ -1,7 +1,12 @@
 // The POSIX platform layer: the links an output's name leads through, what
-// opens to be read, reading a pipe, and what an output says when it fails.
+// opens to be read, reading a pipe, the room made for a file, and what an
+// output says when it fails.
+#include "posix.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +123,42 @@ TEST_F(Scratch, AnOpenThatFailsSaysWhy) {
     EXPECT_EQ(failed.err, c.err) << c.what;
   }
   EXPECT_EQ(entries(), (std::vector<std::string>{"dir", "file", "loop"}));
+}
+
+// Room is made past the end of a file with zeros, by the system or by
+// writing them, and the content before the end stays as it was; a file
+// long enough already is left alone.
+TEST_F(Scratch, RoomIsTakenWithZerosPastTheEnd) {
+  write("f", "abc");
+  int fd = open(at("f").c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(allocate(fd, 150000));  // more than one piece of zeros
+  EXPECT_TRUE(allocate(fd, 10));
+  close(fd);
+  EXPECT_EQ(read("f"), "abc" + std::string(149997, '\0'));
+}
+
+// Room that cannot be had says why in errno, as a write would: here the
+// limit of a file's size, which the signal it raises would otherwise end
+// the test with.
+TEST_F(Scratch, RoomThatCannotBeHadSaysWhy) {
+  write("f", "");
+  int fd = open(at("f").c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit small = old;
+  small.rlim_cur = 4096;
+  void (*was)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  errno = 0;
+  bool made = allocate(fd, 150000);
+  int err = errno;
+  setrlimit(RLIMIT_FSIZE, &old);
+  (void)signal(SIGXFSZ, was);
+  close(fd);
+  EXPECT_FALSE(made);
+  EXPECT_EQ(err, EFBIG);
 }
 
 // A full device takes nothing: the close says the output was not written,

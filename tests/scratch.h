@@ -29,8 +29,8 @@ class ScratchDir : public ::testing::Test {
     std::filesystem::remove_all(dir_, ec);
   }
   std::string at(const std::string& name) const {
-    return dir_ + static_cast<char>(std::filesystem::path::preferred_separator) +
-           name;
+    return dir_ +
+           static_cast<char>(std::filesystem::path::preferred_separator) + name;
   }
   // Through std::filesystem, whose reading is large-file ready: a 32-bit
   // readdir() under qemu-user meets the host's 64-bit directory offsets
