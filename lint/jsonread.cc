@@ -9,9 +9,19 @@
 #include <optional>
 #include <set>
 
+namespace {
+
+// The fields of an object mostly differ in their first letter, which is
+// looked at before the rest.
+bool same_key(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.empty() || a[0] == b[0]) && a == b;
+}
+
+}  // namespace
+
 const Json* Json::member(std::string_view key) const {
   for (std::size_t k = 0; k < keys.size(); ++k)
-    if (keys[k] == key) return &items[k];
+    if (same_key(keys[k], key)) return &items[k];
   return nullptr;
 }
 
@@ -107,20 +117,22 @@ class JsonReader {
     if (bad_utf8_) return;
     std::string_view s(buf_);
     ready_ = s.size();
-    while (checked_ < s.size()) {
-      if (static_cast<unsigned char>(s[checked_]) < 0x80) {
-        ++checked_;
+    std::size_t next = checked_;
+    while (next < s.size()) {
+      if (static_cast<unsigned char>(s[next]) < 0x80) {
+        ++next;
         continue;
       }
-      std::size_t len = utf8_sequence(s, checked_);
-      if (len == 0 && !eof_ && !too_big_ && s.size() - checked_ < 4) return;
+      std::size_t len = utf8_sequence(s, next);
+      if (len == 0 && !eof_ && !too_big_ && s.size() - next < 4) break;
       if (len == 0) {
-        bad_utf8_ = checked_;
-        ready_ = checked_;
-        return;
+        bad_utf8_ = next;
+        ready_ = next;
+        break;
       }
-      checked_ += len;
+      next += len;
     }
+    checked_ = next;
   }
   // The line of a byte, counted only for a message.
   LineNo line_at(std::size_t offset) const {
@@ -203,8 +215,11 @@ class JsonReader {
   }
 
   // The members of an object and the items of an array are read in place
-  // into the reader's vectors of their depth, which keep their room from
-  // one to the next, and then moved into vectors of their size.
+  // into the reader's vectors of their depth. One that fills its vector
+  // exactly, as the objects of a list mostly do, having the fields of the
+  // one before, takes it whole, and the next starts with as much room;
+  // others are moved into a vector of their size, so that none holds more
+  // room than it has values.
   bool object(Json& v, int depth) {
     v.type = Json::Type::kObject;
     auto level = static_cast<std::size_t>(depth);
@@ -251,7 +266,9 @@ class JsonReader {
     const std::string& key = keys.back();
     auto before = keys.end() - 1;
     if (before - keys.begin() < static_cast<std::ptrdiff_t>(FEW_FIELDS))
-      return std::find(keys.begin(), before, key) != before;
+      return std::any_of(keys.begin(), before, [&key](const std::string& k) {
+        return same_key(k, key);
+      });
     if (many.empty()) many.insert(keys.begin(), before);
     return !many.insert(key).second;
   }
@@ -279,9 +296,17 @@ class JsonReader {
 
   template <class T>
   static void take(std::vector<T>& to, std::vector<T>& from) {
-    to.assign(std::make_move_iterator(from.begin()),
-              std::make_move_iterator(from.end()));
-    from.clear();
+    if (from.size() == from.capacity()) {
+      to.swap(from);
+    } else {
+      to.assign(std::make_move_iterator(from.begin()),
+                std::make_move_iterator(from.end()));
+      from.clear();
+      // The room of a long list is kept for the next one.
+      if (from.capacity() > FEW_FIELDS) return;
+      from = std::vector<T>();
+    }
+    from.reserve(std::min(to.size(), FEW_FIELDS));
   }
 
   bool number(Json& v) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -132,6 +133,49 @@ TEST(JsonRead, FindsAFieldGivenTwiceInObjectsOfAnySize) {
     EXPECT_EQ(problem.what, "not JSON: field 'k" + std::to_string(c.again) +
                                 "' is given twice")
         << text;
+  }
+}
+
+// The objects and arrays of a list are read into the room the one before
+// left: each has its own values whatever the sizes before it, and holds no
+// more room than they need, so that a document of many small ones stays
+// small.
+TEST(JsonRead, ListsOfObjectsAndArraysOfChangingSizes) {
+  const std::size_t sizes[] = {6, 6, 6, 3, 6, 0, 20, 20, 6, 1, 1, 0, 0, 17};
+  std::string objects;
+  std::string arrays;
+  for (std::size_t i = 0; i < std::size(sizes); ++i) {
+    objects += i > 0 ? ", {" : "{";
+    arrays += i > 0 ? ", [" : "[";
+    for (std::size_t j = 0; j < sizes[i]; ++j) {
+      std::string value = std::to_string(i * 100 + j);
+      objects += (j > 0 ? ", \"k" : "\"k") + std::to_string(j) + "\": " + value;
+      arrays += (j > 0 ? ", " : "") + value;
+    }
+    objects += "}";
+    arrays += "]";
+  }
+  Read r = read_stream("{\"objects\": [" + objects + "], \"arrays\": [" +
+                       arrays + "]}");
+  ASSERT_TRUE(r.ok) << r.problem.place << ": " << r.problem.what;
+  for (const char* list : {"objects", "arrays"}) {
+    const Json* items = r.root.member(list);
+    ASSERT_TRUE(items);
+    ASSERT_EQ(items->items.size(), std::size(sizes)) << list;
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+      const Json& item = items->items[i];
+      ASSERT_EQ(item.items.size(), sizes[i]) << list << " " << i;
+      EXPECT_EQ(item.items.capacity(), sizes[i]) << list << " " << i;
+      EXPECT_EQ(item.keys.size(), list[0] == 'o' ? sizes[i] : 0) << i;
+      EXPECT_EQ(item.keys.capacity(), item.keys.size()) << list << " " << i;
+      for (std::size_t j = 0; j < sizes[i]; ++j) {
+        std::string value = std::to_string(i * 100 + j);
+        EXPECT_EQ(item.items[j].text, value) << list << " " << i;
+        if (list[0] == 'o') {
+          EXPECT_EQ(item.member("k" + std::to_string(j)), &item.items[j]);
+        }
+      }
+    }
   }
 }
 
