@@ -136,16 +136,41 @@ class CatalogueReader {
     if (!errors) return false;
     fac.codes.reserve(errors->items.size());
     // Numbers are from 0 to OFFSET_MASK, as checked before they are looked
-    // up; the names view the codes', which the reserve keeps in place.
+    // up.
     std::vector<bool> numbers(OFFSET_MASK + 1);
-    std::set<std::string_view> names;
-    return std::all_of(
-        errors->items.begin(), errors->items.end(),
-        [&](const Json& e) { return error(e, fac, names, numbers); });
+    names_due_ = 0;
+    bool ok =
+        std::all_of(errors->items.begin(), errors->items.end(),
+                    [&](const Json& e) { return error(e, fac, numbers); });
+    return unique_names(*errors, fac) && ok;
   }
 
-  bool error(const Json& e, StableFacility& fac,
-             std::set<std::string_view>& names, std::vector<bool>& numbers) {
+  // The names are put in order once, for this check and for the
+  // comparison; a name listed twice is reported where it is listed again,
+  // as if each were checked as it came: before whatever is wrong with an
+  // entry after it, and before the number of its own entry.
+  bool unique_names(const Json& errors, StableFacility& fac) {
+    std::vector<std::size_t>& order = fac.name_order;
+    order.resize(names_due_);
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const std::vector<StableCode>& codes = fac.codes;
+    std::sort(order.begin(), order.end(),
+              [&codes](std::size_t a, std::size_t b) {
+                int c = codes[a].name.compare(codes[b].name);
+                return c < 0 || (c == 0 && a < b);
+              });
+    std::size_t again = names_due_;
+    for (std::size_t k = 1; k < order.size(); ++k)
+      if (codes[order[k]].name == codes[order[k - 1]].name)
+        again = std::min(again, order[k]);
+    if (again == names_due_) return true;
+    fac.codes.resize(again + 1);
+    about_ = About::kError;
+    named_ = true;
+    return fail(errors.items[again], what() + " is listed twice");
+  }
+
+  bool error(const Json& e, StableFacility& fac, std::vector<bool>& numbers) {
     about_ = About::kError;
     named_ = false;
     StableCode& c = fac.codes.emplace_back();
@@ -167,8 +192,7 @@ class CatalogueReader {
         c.name.compare(0, fac.prefix.size(), fac.prefix) != 0)
       return fail(e, what() + " does not start with the facility's prefix " +
                          in_quotes(fac.prefix));
-    if (!names.insert(c.name).second)
-      return fail(e, what() + " is listed twice");
+    ++names_due_;
     if (numbers[static_cast<std::size_t>(c.number)])
       return fail(
           e, what() + ": code " + std::to_string(code) + " is listed twice");
@@ -247,6 +271,9 @@ class CatalogueReader {
   std::optional<std::string> severity_name_;
   int severity_ = 0;
   bool named_ = false;  // the facility or error has its name
+  // The codes of the facility being read whose names are to be unique: up
+  // to the first problem, and that one where it is found after the name.
+  std::size_t names_due_ = 0;
 };
 
 }  // namespace
@@ -306,10 +333,17 @@ std::string_view line_name(const StableCode& c, const StableFacility& f) {
 constexpr std::size_t NONE = static_cast<std::size_t>(-1);
 
 // The line names of the codes of `f` with their indexes, in the order of
-// the names, those of one name in code order.
+// the names, those of one name in code order: as the catalogue's reading
+// left them, which is the order of their line names too, as each name
+// starts with the prefix.
 std::vector<std::pair<std::string_view, std::size_t>> by_name(
     const StableFacility& f) {
   std::vector<std::pair<std::string_view, std::size_t>> order(f.codes.size());
+  if (f.name_order.size() == order.size()) {
+    for (std::size_t k = 0; k < order.size(); ++k)
+      order[k] = {line_name(f.codes[f.name_order[k]], f), f.name_order[k]};
+    return order;
+  }
   for (std::size_t i = 0; i < order.size(); ++i)
     order[i] = {line_name(f.codes[i], f), i};
   std::stable_sort(
@@ -318,12 +352,14 @@ std::vector<std::pair<std::string_view, std::size_t>> by_name(
   return order;
 }
 
-// The codes of `f` by their numbers, those of one number in code order.
+// The codes of `f` by their numbers, those of one number in code order:
+// mostly the order they are in already.
 std::vector<std::pair<long, std::size_t>> by_number(const StableFacility& f) {
   std::vector<std::pair<long, std::size_t>> order(f.codes.size());
   for (std::size_t i = 0; i < order.size(); ++i)
     order[i] = {f.codes[i].number, i};
-  std::sort(order.begin(), order.end());
+  if (!std::is_sorted(order.begin(), order.end()))
+    std::sort(order.begin(), order.end());
   return order;
 }
 

@@ -49,6 +49,9 @@ struct StableFacility {
   // On those lines: the long name, the registry's name; its entry.
   Columns name_at, registry_at, entry_at;
   std::vector<StableCode> codes;  // in code order
+  // The indexes of the codes in the order of their names, as the reading
+  // of a catalogue leaves them; empty where they were not put in order.
+  std::vector<std::size_t> name_order;
   std::optional<std::string> doc;  // where the catalogue has one
   std::optional<std::string> url;
 };

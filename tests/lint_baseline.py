@@ -301,17 +301,46 @@ FACILITY = ('{"name": "FileIO", "prefix": "FIO_", "code": 3, '
 ERROR = '{"name": "FIO_NOTFOUND", "code": 12288, "severity": "ERROR", "args": "s", "text": "t", "line": 3}'
 
 
-def one_error(**fields):
-    """The catalogue of FileIO with one error whose fields are changed: a
-    value None leaves the field out, others are written as they are."""
-    error = json.loads(ERROR)
-    text = "{" + ", ".join('"%s": %s' % (k, fields.get(k, json.dumps(v)))
+def entry(short, number, **fields):
+    """An error of FileIO as ERROR is, named FIO_`short`, of code `number`,
+    with its fields changed: a value None leaves the field out, others are
+    written as they are."""
+    error = dict(json.loads(ERROR), name="FIO_" + short, code=number)
+    return "{" + ", ".join('"%s": %s' % (k, fields.get(k, json.dumps(v)))
                            for k, v in error.items() if fields.get(k, "") is not None) + "}"
-    return '{"facilities": [\n' + FACILITY % text + "]}\n"
 
+
+def one_error(**fields):
+    """The catalogue of FileIO with one error, ERROR with its fields changed."""
+    return '{"facilities": [\n' + FACILITY % entry("NOTFOUND", 12288, **fields) + "]}\n"
+
+
+def entries(*errors, at):
+    """The catalogue of FileIO with `errors`, and the place of the one
+    whose index is `at`, as a problem there starts."""
+    column = len(FACILITY.split("%s")[0]) + sum(len(e) + 2 for e in errors[:at]) + 1
+    return ('{"facilities": [\n' + FACILITY % ", ".join(errors) + "]}\n").encode(), ":2:%d: " % column
+
+
+def first_problem(errors, at, what):
+    content, place = entries(*errors, at=at)
+    return content, place + what
+
+
+A, B = entry("A", 12288), entry("B", 12289)
 
 # Contents of base.json, and the problem after "tarvex-lint: base.json".
 BAD = [
+    # A name listed again is reported where it is, before what is wrong
+    # with the entries after it, and after what is wrong with those before.
+    first_problem([A, B, entry("A", 12290), entry("C", "\"x\"")], 2, "'FIO_A' is listed twice"),
+    first_problem([A, B, entry("B", 12290), entry("A", 12291)], 2, "'FIO_B' is listed twice"),
+    first_problem([A, B, entry("A", 12290), entry("B", 12291)], 2, "'FIO_A' is listed twice"),
+    first_problem([A, entry("B", 12288), entry("A", 12290)], 1, "'FIO_B': code 12288 is listed twice"),
+    first_problem([A, entry("B", 12289, text=None), entry("A", 12290)], 1, "'FIO_B' has no 'text'"),
+    first_problem([A, B, entry("A", 12289)], 2, "'FIO_A' is listed twice"),
+    first_problem([A, B, entry("A", 12290), entry("C", 12291, name='"C"')], 2,
+                  "'FIO_A' is listed twice"),
     (b"", ":1:1: not JSON: expected a value, found the end of the file"),
     (b"facilities: []\n", ":1:1: not JSON: expected a value, found 'f'"),
     (b'{"facilities": [],}', ":1:19: not JSON: expected a string that names a field, found '}'"),
