@@ -10,8 +10,14 @@ every definition file in it through each format), the files bench/run
 measures, and random definition files and registries.
 
 Usage: compare.py OLD_DIR NEW_DIR [--random N] [--seed S]
+                  [--baseline N [--baseline-only]]
   OLD_DIR and NEW_DIR each hold tarvex, tarvex-lint and tarvex-catalog;
   tarvex runs on the same files with -o, its outputs compared too.
+  --baseline N adds N random releases: random facilities, their JSON
+  catalogue by OLD_DIR's tarvex-catalog (now and then spoilt), random edits
+  of the files, then tarvex-lint --baseline (as it is, with --baseline-all,
+  --baseline-partial and --all) and tarvex-catalog --diff (Markdown and
+  JSON); --baseline-only runs those alone.
 Exit status 0 when every run agreed, 1 otherwise.
 """
 import argparse
@@ -292,6 +298,116 @@ def random_inputs(comparer, count, seed):
                                   ["-Rreg"])
 
 
+def rand_facility(r, long, short, n):
+    lines = [f".facility {long} {short}"]
+    for i in range(n):
+        if i == 0 or r.random() < 0.1:
+            lines.append(".severity " + r.choice(
+                ["ERROR", "WARNING", "SUCCESS", "INFO", "FATAL", "-2"]))
+        args, text = r.choice([
+            ("d", '"plain %d"'), ("sd", '"t %s of %d"'),
+            ("s", '"caf\u00e9 %s"'), ("", '"q \\"x\\" \\t"'),
+            ("s", "MACRO_X"), ("d", '"a" "b %d"'),
+            ("s", '"\u00e9t\u00e9 %s"'), ("", '"no conversion"')])
+        name = f"E{i}{r.choice(['', '', 'x'])}"
+        lines.append(f"{name} {args} {text}" if args else f"{name} {text}")
+    return lines
+
+
+def rand_edit(r, lines):
+    """One change a release may bring, to the code lines of `lines`."""
+    code = [k for k, l in enumerate(lines) if not l.startswith(".")]
+    k = r.choice(code) if code else len(lines) - 1
+    what = r.randrange(9)
+    if what == 0:
+        lines.insert(k, f"NEW{r.randint(0, 99)} s \"new %s\"")
+    elif what == 1 and code:
+        del lines[k]
+    elif what == 2 and len(code) > 1:
+        lines.insert(r.choice(code), lines.pop(k))
+    elif what == 3 and code:
+        lines[k] = "R" + lines[k]
+    elif what == 4 and code:
+        lines[k] = lines[k].replace(" s ", " d ", 1).replace(" d ", " ", 1)
+    elif what == 5 and code:
+        lines[k] = lines[k].replace("%s", "%d").replace("plain", "Plain")
+    elif what == 6:
+        lines.insert(k, ".severity " + r.choice(["WARNING", "FATAL", "1"]))
+    elif what == 7:
+        lines[0] = lines[0] + "X"  # another prefix
+    elif code:
+        lines.append(lines[k])  # a name twice
+
+
+def rand_catalogue_edit(r, text):
+    """A catalogue spoilt as a hand or a tool may spoil one."""
+    cuts = [("\"code\": ", "\"code\": 1e2, \"x\": "), ("\"ERROR\"", "-9"),
+            ("\"args\"", "\"arg\""), ("\"text\": ", "\"text\": 5, \"u\": "),
+            ("\"line\": ", "\"line\": 0, \"v\": "), ("},\n", "},,\n"),
+            ("\"name\": \"", "\"name\": \"\\u00e9"), ("[", "{"),
+            ("\"deprecated\"", "\"doc\"")]
+    old, new = r.choice(cuts)
+    at = [i for i in range(len(text)) if text.startswith(old, i)]
+    if at:
+        i = r.choice(at)
+        text = text[:i] + new + text[i + len(old):]
+    if r.random() < 0.3:
+        # An entry listed again, later, as a merge may leave it.
+        start = text.find("{\"name\"")
+        end = text.find("\n", start)
+        if start >= 0 and end > 0:
+            line = text[start:end].rstrip(",")
+            last = text.rfind("}", 0, text.rfind("]"))
+            text = text[:last + 1] + ",\n" + line + text[last + 1:]
+    return text
+
+
+def baseline_inputs(comparer, count, seed):
+    """Random facilities, their catalogue by the old build as the baseline,
+    and random edits of the files and of the catalogue."""
+    r = random.Random(seed)
+    for n in range(count):
+        with tempfile.TemporaryDirectory() as work:
+            os.mkdir(os.path.join(work, "reg"))
+            facs = []
+            for f in range(r.choice([1, 1, 2, 3])):
+                long = f"Fac{f}"
+                facs.append(rand_facility(r, long, f"F{f}_",
+                                          r.choice([1, 3, 10, 40, 300])))
+            reg = "".join(f".define Fac{f} {f + 3}\n"
+                          for f in range(len(facs)))
+            write(os.path.join(work, "reg", "tarvex_t"), reg)
+            files = []
+            for f, lines in enumerate(facs):
+                write(os.path.join(work, f"f{f}.err"), "\n".join(lines) + "\n")
+                files.append(f"f{f}.err")
+            cat = run(os.path.join(comparer.old, "tarvex-catalog"),
+                      ["-Rreg", "--format=json"] + files, work)[0]
+            text = cat.decode("utf-8", "replace")
+            if r.random() < 0.25:
+                text = rand_catalogue_edit(r, text)
+            write(os.path.join(work, "base.json"), text)
+            for lines in facs:
+                for _ in range(r.choice([0, 1, 1, 2, 5])):
+                    rand_edit(r, lines)
+            if r.random() < 0.2:
+                write(os.path.join(work, "reg", "tarvex_t"),
+                      reg.replace(" 3", " 9"))
+            for f, lines in enumerate(facs):
+                write(os.path.join(work, f"f{f}.err"), "\n".join(lines) + "\n")
+            given = files if r.random() < 0.8 else files[:1]
+            label = f"baseline {seed}/{n}"
+            for extra in ([], ["--baseline-all"], ["--baseline-partial"],
+                          ["--all"]):
+                comparer.compare(label, "tarvex-lint",
+                                 ["-Rreg", "--baseline", "base.json"] + extra +
+                                 given, work)
+            for extra in ([], ["--format=json"]):
+                comparer.compare(label, "tarvex-catalog",
+                                 ["-Rreg", "--diff", "base.json"] + extra +
+                                 given, work)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("old")
@@ -299,13 +415,21 @@ def main():
     ap.add_argument("--random", type=int, default=300)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--skip-bench", action="store_true")
+    ap.add_argument("--baseline", type=int, default=0, metavar="N",
+                    help="N more random releases checked against a baseline")
+    ap.add_argument("--baseline-only", action="store_true")
     a = ap.parse_args()
     c = Comparer(os.path.abspath(a.old), os.path.abspath(a.new))
+    if a.baseline_only:
+        baseline_inputs(c, a.baseline, a.seed)
+        print(f"{c.runs} runs, {len(c.failures)} differ")
+        return 1 if c.failures else 0
     generator_cases(c)
     case_folders(c)
     if not a.skip_bench:
         bench_inputs(c)
     random_inputs(c, a.random, a.seed)
+    baseline_inputs(c, a.baseline, a.seed)
     print(f"{c.runs} runs, {len(c.failures)} differ")
     return 1 if c.failures else 0
 
