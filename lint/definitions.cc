@@ -329,12 +329,13 @@ class DefinitionChecker {
       line_ = lines.lineno();
       line_start_ = start_of_line(buf);
       LineKind kind = line_kind(buf);
-      report.swap_subject(line_subject(buf, kind));
+      set_line_subject(buf, kind);
       if (kind == LineKind::kDirective)
         directive(buf);
       else if (kind == LineKind::kCode)
         code_line(buf);
     }
+    report.set_subject_part(std::nullopt);
     report.swap_subject(longname_);
     finish();
   }
@@ -359,23 +360,27 @@ class DefinitionChecker {
 
   // What the line's diagnostics are about, read before the line is cut
   // into words: a '.facility' line's long name, a code line's name within
-  // its facility; any other line is about the facility it is in.
-  std::string line_subject(const char* buf, LineKind kind) const {
+  // its facility; any other line is about the facility it is in. The
+  // report is given the facility's name again only after it changed.
+  void set_line_subject(const char* buf, LineKind kind) {
     auto word = [&buf] {
       while (*buf == ' ' || *buf == '\t') ++buf;
       const char* start = buf;
       while (*buf != '\0' && !is_space(*buf)) ++buf;
       return std::string_view(start, static_cast<std::size_t>(buf - start));
     };
+    std::optional<std::string_view> part;
     if (kind == LineKind::kCode) {
-      std::string subject = longname_;
-      subject += '/';
-      subject += word();
-      return subject;
+      part = word();
+    } else if (kind == LineKind::kDirective && word() == ".facility") {
+      report.swap_subject(std::string(word()));
+      report.set_subject_part(std::nullopt);
+      subject_is_facility_ = false;
+      return;
     }
-    if (kind == LineKind::kDirective && word() == ".facility")
-      return std::string(word());
-    return longname_;
+    if (!subject_is_facility_) report.swap_subject(longname_);
+    subject_is_facility_ = true;
+    report.set_subject_part(part);
   }
 
   void finish() {
@@ -535,6 +540,7 @@ class DefinitionChecker {
       return;
     }
     longname_ = longname;
+    subject_is_facility_ = false;
     shortname_ = shortname;
     facility_at_ = at(longword);
     shortname_at_ = at(shortword);
@@ -920,6 +926,7 @@ class DefinitionChecker {
   Place last_code_at_{};
   bool saw_facility_ = false;
   bool in_severity_ = false;
+  bool subject_is_facility_ = true;  // the report's subject is longname_
   std::size_t count_ = 0;       // the code lines that number codes
   std::size_t code_lines_ = 0;  // also those that tarvex refuses
   std::string longname_;

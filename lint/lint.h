@@ -265,6 +265,15 @@ class Report {
     subject_ = std::move(subject);
     return before;
   }
+  // A part of the subject that the diagnostics added from now on are about,
+  // "subject/part", or none; the view is read only as one is added, and
+  // stays valid while it is in force. A line's name is set so for each
+  // line, and "subject/part" made only for the few lines that have
+  // diagnostics.
+  void set_subject_part(std::optional<std::string_view> part) {
+    subject_part_ = part;
+  }
+  std::optional<std::string_view> subject_part() const { return subject_part_; }
   std::size_t errors() const { return errors_; }
   std::size_t warnings() const { return warnings_; }
   // Hands every diagnostic kept to `out`, sorted by file and line.
@@ -287,6 +296,7 @@ class Report {
   std::size_t warnings_ = 0;
   bool muted_ = false;
   std::string subject_;
+  std::optional<std::string_view> subject_part_;
   // While muted, what add() hands back for the caller's notes and fix,
   // replaced by the next one.
   Diagnostic muted_diagnostic_{};
@@ -307,13 +317,20 @@ class Muted {
 class Subject {
  public:
   explicit Subject(std::string subject)
-      : outer_(report.swap_subject(std::move(subject))) {}
-  ~Subject() { report.swap_subject(std::move(outer_)); }
+      : outer_(report.swap_subject(std::move(subject))),
+        outer_part_(report.subject_part()) {
+    report.set_subject_part(std::nullopt);
+  }
+  ~Subject() {
+    report.swap_subject(std::move(outer_));
+    report.set_subject_part(outer_part_);
+  }
   Subject(const Subject&) = delete;
   Subject& operator=(const Subject&) = delete;
 
  private:
   std::string outer_;
+  std::optional<std::string_view> outer_part_;
 };
 
 // "path:line: error: text" lines, as compilers write them.

@@ -103,7 +103,13 @@ void Report::trim(FileDiagnostics& d) const {
 }
 
 Diagnostic& Report::add(Place at, Rule rule, std::string text) {
-  Diagnostic diag{at, rule, std::move(text), {}, added_++, subject_, {}};
+  std::string subject = subject_;
+  if (subject_part_) {
+    subject += '/';
+    subject += *subject_part_;
+  }
+  Diagnostic diag{at, rule, std::move(text), {}, added_++, std::move(subject),
+                  {}};
   if (muted_) {
     muted_diagnostic_ = std::move(diag);
     return muted_diagnostic_;
