@@ -188,6 +188,25 @@ LiteralProblem not_utf8(unsigned char byte) {
 
 namespace {
 
+// Where the first byte from `i` on stands that is more than itself in a
+// literal: a quote, a backslash, a carriage return or a byte past ASCII; the
+// end where none is. What most of a text is, bytes with nothing to read
+// further, is passed over by memchr many at a time, and looked at for
+// bytes past ASCII once.
+std::size_t next_to_read(std::string_view text, std::size_t i) {
+  std::size_t end = std::min(text.find('"', i), text.size());
+  for (char c : {'\\', '\r'})
+    end = std::min(text.substr(0, end).find(c, i), end);
+  // Most texts are ASCII, which one pass without a branch a byte tells.
+  unsigned char all = 0;
+  for (std::size_t k = i; k < end; ++k)
+    all |= static_cast<unsigned char>(text[k]);
+  if (all < 0x80) return end;
+  auto high = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+  return static_cast<std::size_t>(
+      std::find_if(text.begin() + i, text.begin() + end, high) - text.begin());
+}
+
 // Where the quote that closes a literal stands, looked for from `i`.
 std::size_t closing_quote(std::string_view text, std::size_t i) {
   for (; i < text.size() && text[i] != '"'; ++i)
@@ -202,15 +221,9 @@ std::size_t closing_quote(std::string_view text, std::size_t i) {
 // digits of an escape are never a quote. Past the first error only the
 // closing quote is looked for.
 LiteralRead read_literal(std::string_view text, std::size_t start) {
-  auto plain = [](char ch) {
-    auto c = static_cast<unsigned char>(ch);
-    return c < 0x80 && c != '"' && c != '\\' && c != '\r';
-  };
   std::optional<LiteralProblem> warning;
   for (std::size_t i = start;;) {
-    // What most of a text is: bytes with nothing to read further.
-    i = static_cast<std::size_t>(
-        std::find_if_not(text.begin() + i, text.end(), plain) - text.begin());
+    i = next_to_read(text, i);
     if (i == text.size() || (text[i] == '\\' && i + 1 == text.size()))
       return {std::string_view::npos, std::nullopt};
     auto c = static_cast<unsigned char>(text[i]);
