@@ -110,7 +110,11 @@ constexpr const char* WORD_DELIMS = " \t\n";
 constexpr std::size_t MAX_CODES = static_cast<std::size_t>(OFFSET_MASK) + 1;
 
 char* gettok(char* inbuf, const char* tmnl);
-bool is_space(char ch);
+// Space, and tab, newline, vertical tab, form feed and carriage return,
+// which stand together in ASCII. Inline: the readers ask it of each byte.
+inline bool is_space(char ch) {
+  return ch == ' ' || (ch >= '\t' && ch <= '\r');
+}
 
 // What a line of a definition file is, by its first character alone: a
 // directive after ".", a comment after ";", and a code line otherwise, an

@@ -38,10 +38,6 @@ char* gettok(char* inbuf, const char* tmnl) {
   return tok;
 }
 
-// Space, and tab, newline, vertical tab, form feed and carriage return,
-// which stand together in ASCII.
-bool is_space(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
-
 LineKind line_kind(const char* buf) {
   if (buf[0] == '.') return LineKind::kDirective;
   if (buf[0] == ';') return LineKind::kComment;
