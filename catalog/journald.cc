@@ -75,6 +75,7 @@ std::string message_id(std::string_view longname, std::string_view macro) {
   digest[6] = static_cast<unsigned char>((digest[6] & 0x0F) | 0x50);
   digest[8] = static_cast<unsigned char>((digest[8] & 0x3F) | 0x80);
   std::string id;
+  id.reserve(32);
   for (std::size_t i = 0; i < 16; ++i) append_hex(id, digest[i]);
   return id;
 }

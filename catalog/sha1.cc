@@ -23,28 +23,25 @@ void Sha1::block(const unsigned char* p) {
   for (std::size_t t = 16; t < 80; ++t)
     w[t] = rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
   std::uint32_t a = h_[0], b = h_[1], c = h_[2], d = h_[3], e = h_[4];
-  for (int t = 0; t < 80; ++t) {
-    std::uint32_t f, k;
-    if (t < 20) {
-      f = (b & c) | (~b & d);
-      k = 0x5A827999u;
-    } else if (t < 40) {
-      f = b ^ c ^ d;
-      k = 0x6ED9EBA1u;
-    } else if (t < 60) {
-      f = (b & c) | (b & d) | (c & d);
-      k = 0x8F1BBCDCu;
-    } else {
-      f = b ^ c ^ d;
-      k = 0xCA62C1D6u;
+  // The 80 rounds in their four stretches of 20, each with its own function
+  // and constant, so that no round asks which stretch it is in.
+  auto rounds = [&](int from, std::uint32_t k, auto f) {
+    for (int t = from; t < from + 20; ++t) {
+      std::uint32_t next = rotl(a, 5) + f(b, c, d) + e + k + w[t];
+      e = d;
+      d = c;
+      c = rotl(b, 30);
+      b = a;
+      a = next;
     }
-    std::uint32_t next = rotl(a, 5) + f + e + k + w[t];
-    e = d;
-    d = c;
-    c = rotl(b, 30);
-    b = a;
-    a = next;
-  }
+  };
+  using Word = std::uint32_t;
+  rounds(0, 0x5A827999u,
+         [](Word x, Word y, Word z) { return (x & y) | (~x & z); });
+  rounds(20, 0x6ED9EBA1u, [](Word x, Word y, Word z) { return x ^ y ^ z; });
+  rounds(40, 0x8F1BBCDCu,
+         [](Word x, Word y, Word z) { return (x & y) | (x & z) | (y & z); });
+  rounds(60, 0xCA62C1D6u, [](Word x, Word y, Word z) { return x ^ y ^ z; });
   h_[0] += a;
   h_[1] += b;
   h_[2] += c;
