@@ -106,10 +106,12 @@ void put_utf8_string(std::string& out, std::string_view s, ByteEscape escape) {
   std::size_t plain = 0;  // where the bytes not yet appended start
   for (std::size_t i = 0; i < s.size();) {
     auto b = static_cast<unsigned char>(s[i]);
+    if (is_unquoted(b)) {
+      ++i;
+      continue;
+    }
     std::size_t len = b < 0x80 ? 1 : utf8_sequence(s, i);
-    bool as_is =
-        len > 1 || (len == 1 && b != '"' && b != '\\' && !is_control(b));
-    if (as_is) {
+    if (len > 1) {
       i += len;
       continue;
     }
