@@ -161,9 +161,7 @@ void put_facility(std::string& out, const CatalogFacility& f) {
 
 }  // namespace
 
-void check_cxx(const Catalog& catalog) {
-  check_spelling(catalog, cxx_name, "C++");
-}
+void check_cxx(Catalog& catalog) { check_spelling(catalog, cxx_name, "C++"); }
 
 void write_cxx(std::string& out, const Catalog& catalog) {
   // Attributes of enumerators are C++17's.

@@ -51,8 +51,9 @@ std::size_t broken_sequence(std::string_view s, std::size_t i) {
 
 }  // namespace
 
-void check_spelling(const Catalog& catalog, Speller spell,
+void check_spelling(Catalog& catalog, Speller spell,
                     std::string_view language) {
+  catalog.spelled.clear();
   // Long names are checked against those of the other facilities, which
   // the same document declares beside them.
   std::map<std::string, const CatalogFacility*> types;
@@ -98,6 +99,9 @@ void check_spelling(const Catalog& catalog, Speller spell,
         report_repeated({file, e.line}, {file, at->second}, "the code name",
                         name, language, s.name, "another of its facility");
     }
+    SpelledNames& names = catalog.spelled.emplace_back();
+    names.type = std::move(type.name);
+    names.codes = std::move(spelled);
   }
 }
 

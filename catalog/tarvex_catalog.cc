@@ -17,8 +17,9 @@
 namespace {
 
 using Writer = void (*)(std::string&, const Catalog&);
-// Reports what the format cannot write, before anything is written.
-using Check = void (*)(const Catalog&);
+// Reports what the format cannot write, before anything is written; a check
+// of names keeps the names it spelled in the catalogue for the writer.
+using Check = void (*)(Catalog&);
 
 struct Format {
   const char* name;
@@ -29,7 +30,8 @@ struct Format {
 // The usage, the help and the refusal of an unknown format are made from
 // this table, so a new format is one row here.
 const Format FORMATS[] = {
-    {"pot", "a gettext template of the message texts", write_pot, check_pot},
+    {"pot", "a gettext template of the message texts", write_pot,
+     [](Catalog& catalog) { check_pot(catalog); }},
     {"json", "one JSON document of facilities and their codes", write_json},
     {"markdown", "a reference page: a table of codes per facility",
      write_markdown},

@@ -66,7 +66,7 @@ Spelling xmacro_name(std::string_view name, bool type) {
 
 }  // namespace
 
-void check_xmacro(const Catalog& catalog) {
+void check_xmacro(Catalog& catalog) {
   check_spelling(catalog, xmacro_name, "an X-macro list");
 }
 
