@@ -104,7 +104,7 @@ struct Catalog {
   // Where a baseline is to be compared: the comparison, with the
   // definitions as it read them.
   std::optional<BaselineCheck> compared;
-  // One for each facility, left by check_spelling().
+  // What the format's check spelled, one for each facility.
   std::vector<SpelledNames> spelled;
 };
 
@@ -152,7 +152,7 @@ void spill_into(OutBuf& file);
 // The formats: each appends its whole document to `out`, spilling it at
 // least once a facility.
 void write_pot(std::string& out, const Catalog& catalog);
-void check_pot(const Catalog& catalog);
+std::vector<SpelledNames> check_pot(const Catalog& catalog);
 void write_json(std::string& out, const Catalog& catalog);
 void write_markdown(std::string& out, const Catalog& catalog);
 // systemd journal catalogue entries, one per code, keyed by message_id().
@@ -172,20 +172,20 @@ void write_changes(std::string& out, const Baseline& base,
 // write is an error, which the format's check reports before anything is
 // written; the Rust and Python writers write the names that it spelled.
 void write_xmacro(std::string& out, const Catalog& catalog);
-void check_xmacro(Catalog& catalog);
+std::vector<SpelledNames> check_xmacro(const Catalog& catalog);
 void write_cxx(std::string& out, const Catalog& catalog);
-void check_cxx(Catalog& catalog);
+std::vector<SpelledNames> check_cxx(const Catalog& catalog);
 void write_rust(std::string& out, const Catalog& catalog);
-void check_rust(Catalog& catalog);
+std::vector<SpelledNames> check_rust(const Catalog& catalog);
 void write_python(std::string& out, const Catalog& catalog);
-void check_python(Catalog& catalog);
+std::vector<SpelledNames> check_python(const Catalog& catalog);
 
 using Speller = Spelling (*)(std::string_view name, bool type);
 // Reports an error at each name that `spell` cannot write, at a code name
 // that it writes as another of the same facility, and at a long name that it
-// writes as another facility's; keeps the names it spelled in
-// catalog.spelled.
-void check_spelling(Catalog& catalog, Speller spell, std::string_view language);
+// writes as another facility's. Returns the names it spelled.
+std::vector<SpelledNames> check_spelling(const Catalog& catalog, Speller spell,
+                                         std::string_view language);
 // The error of a name (`what`: "the code name", "the long name") that a
 // language cannot write, and why.
 void report_unwritable(Place at, std::string_view what, std::string_view name,

@@ -51,9 +51,9 @@ std::size_t broken_sequence(std::string_view s, std::size_t i) {
 
 }  // namespace
 
-void check_spelling(Catalog& catalog, Speller spell,
-                    std::string_view language) {
-  catalog.spelled.clear();
+std::vector<SpelledNames> check_spelling(const Catalog& catalog, Speller spell,
+                                         std::string_view language) {
+  std::vector<SpelledNames> names;
   // Long names are checked against those of the other facilities, which
   // the same document declares beside them.
   std::map<std::string, const CatalogFacility*> types;
@@ -99,10 +99,9 @@ void check_spelling(Catalog& catalog, Speller spell,
         report_repeated({file, e.line}, {file, at->second}, "the code name",
                         name, language, s.name, "another of its facility");
     }
-    SpelledNames& names = catalog.spelled.emplace_back();
-    names.type = std::move(type.name);
-    names.codes = std::move(spelled);
+    names.push_back({std::move(type.name), std::move(spelled)});
   }
+  return names;
 }
 
 void put_utf8_string(std::string& out, std::string_view s, ByteEscape escape) {

@@ -254,7 +254,8 @@ void put_entry(std::string& out, const Entries& all, const PotEntry& entry,
 
 // A use's place is written "#: FILE:LINE", and a newline in the file's name
 // would end that line: gettext has no way to write one.
-void check_pot(const Catalog& catalog) {
+// It spells no names.
+std::vector<SpelledNames> check_pot(const Catalog& catalog) {
   for (const CatalogFacility& f : catalog.facilities) {
     if (f.file.find('\n') == std::string::npos) continue;
     std::string shown;
@@ -264,6 +265,7 @@ void check_pot(const Catalog& catalog) {
                       "a gettext template",
                       "the line naming a use's place would end at its newline");
   }
+  return {};
 }
 
 void write_pot(std::string& out, const Catalog& catalog) {

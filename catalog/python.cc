@@ -157,9 +157,11 @@ void check_private_names(const CatalogFacility& f) {
 
 }  // namespace
 
-void check_python(Catalog& catalog) {
-  check_spelling(catalog, python_name, "Python");
+std::vector<SpelledNames> check_python(const Catalog& catalog) {
+  std::vector<SpelledNames> names =
+      check_spelling(catalog, python_name, "Python");
   for (const CatalogFacility& f : catalog.facilities) check_private_names(f);
+  return names;
 }
 
 void write_python(std::string& out, const Catalog& catalog) {

@@ -222,8 +222,8 @@ void put_facility(std::string& out, const CatalogFacility& f,
 
 }  // namespace
 
-void check_rust(Catalog& catalog) {
-  check_spelling(catalog, rust_name, "Rust");
+std::vector<SpelledNames> check_rust(const Catalog& catalog) {
+  return check_spelling(catalog, rust_name, "Rust");
 }
 
 void write_rust(std::string& out, const Catalog& catalog) {

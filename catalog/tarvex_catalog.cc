@@ -17,9 +17,9 @@
 namespace {
 
 using Writer = void (*)(std::string&, const Catalog&);
-// Reports what the format cannot write, before anything is written; a check
-// of names keeps the names it spelled in the catalogue for the writer.
-using Check = void (*)(Catalog&);
+// Reports what the format cannot write, before anything is written, and
+// returns the names it spelled for the writer.
+using Check = std::vector<SpelledNames> (*)(const Catalog&);
 
 struct Format {
   const char* name;
@@ -30,8 +30,7 @@ struct Format {
 // The usage, the help and the refusal of an unknown format are made from
 // this table, so a new format is one row here.
 const Format FORMATS[] = {
-    {"pot", "a gettext template of the message texts", write_pot,
-     [](Catalog& catalog) { check_pot(catalog); }},
+    {"pot", "a gettext template of the message texts", write_pot, check_pot},
     {"json", "one JSON document of facilities and their codes", write_json},
     {"markdown", "a reference page: a table of codes per facility",
      write_markdown},
@@ -269,7 +268,8 @@ int main(int argc, char** argv) {
                         ? read_compared(opt.lint, parsed.files, *last_release)
                         : read_catalog(opt.lint, parsed.files);
   catalog.pot = opt.pot;
-  if (opt.format->check && report.errors() == 0) opt.format->check(catalog);
+  if (opt.format->check && report.errors() == 0)
+    catalog.spelled = opt.format->check(catalog);
   if (opt.quiet && report.errors() == 0)
     hold_report();
   else
