@@ -73,18 +73,21 @@ void Sha1::add(std::string_view bytes) {
 }
 
 // The padding: a 1 bit, zeros up to 8 bytes short of a block's end, and the
-// message's length in bits, big-endian.
+// message's length in bits, big-endian; where fewer than 8 bytes are left
+// after the 1 bit, the zeros run on to the end of one more block.
 std::array<unsigned char, 20> Sha1::finish() {
   std::uint64_t bits = total_ * 8;
-  static constexpr unsigned char ONE = 0x80;
-  add(std::string_view(reinterpret_cast<const char*>(&ONE), 1));
-  static constexpr char ZEROS[64] = {};
-  add(std::string_view(ZEROS,
-                       (sizeof pending_ + 56 - held_) % sizeof pending_));
-  unsigned char length[8];
-  for (int i = 0; i < 8; ++i)
-    length[i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
-  add(std::string_view(reinterpret_cast<const char*>(length), 8));
+  pending_[held_++] = 0x80;
+  constexpr std::size_t LENGTH_AT = sizeof pending_ - 8;
+  if (held_ > LENGTH_AT) {
+    std::memset(pending_ + held_, 0, sizeof pending_ - held_);
+    block(pending_);
+    held_ = 0;
+  }
+  std::memset(pending_ + held_, 0, LENGTH_AT - held_);
+  for (std::size_t i = 0; i < 8; ++i)
+    pending_[LENGTH_AT + i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
+  block(pending_);
   std::array<unsigned char, 20> digest;
   for (std::size_t i = 0; i < digest.size(); ++i)
     digest[i] = static_cast<unsigned char>(h_[i / 4] >> (24 - 8 * (i % 4)));
