@@ -78,6 +78,20 @@ struct PotOptions {
   bool docs = false;  // the explanations are entries too
 };
 
+// A long name (`type`) or code name as a language writes it, or why it
+// cannot.
+struct Spelling {
+  std::string name;
+  const char* problem = nullptr;  // set when it cannot
+};
+// A facility's names as a language writes them, which the format's check
+// finds and its writer then writes: the long name's and each code name's,
+// in code order.
+struct SpelledNames {
+  std::string type;
+  std::vector<Spelling> codes;
+};
+
 // Facilities in the order of the files, and in each file in the order of
 // their directives.
 struct Catalog {
@@ -90,6 +104,8 @@ struct Catalog {
   // Where a baseline is to be compared: the comparison, with the
   // definitions as it read them.
   std::optional<BaselineCheck> compared;
+  // What the format's check spelled, one for each facility.
+  std::vector<SpelledNames> spelled;
 };
 
 // Reads the registry and the files with tarvex-lint's checks, reporting to
@@ -136,7 +152,7 @@ void spill_into(OutBuf& file);
 // The formats: each appends its whole document to `out`, spilling it at
 // least once a facility.
 void write_pot(std::string& out, const Catalog& catalog);
-void check_pot(const Catalog& catalog);
+std::vector<SpelledNames> check_pot(const Catalog& catalog);
 void write_json(std::string& out, const Catalog& catalog);
 void write_markdown(std::string& out, const Catalog& catalog);
 // systemd journal catalogue entries, one per code, keyed by message_id().
@@ -154,28 +170,22 @@ void write_changes(std::string& out, const Baseline& base,
 // Source code for other languages: the X-macro lists of C, the error code
 // enums of C++ and Rust, a Python module. A name that a language cannot
 // write is an error, which the format's check reports before anything is
-// written.
+// written; the Rust and Python writers write the names that it spelled.
 void write_xmacro(std::string& out, const Catalog& catalog);
-void check_xmacro(const Catalog& catalog);
+std::vector<SpelledNames> check_xmacro(const Catalog& catalog);
 void write_cxx(std::string& out, const Catalog& catalog);
-void check_cxx(const Catalog& catalog);
+std::vector<SpelledNames> check_cxx(const Catalog& catalog);
 void write_rust(std::string& out, const Catalog& catalog);
-void check_rust(const Catalog& catalog);
+std::vector<SpelledNames> check_rust(const Catalog& catalog);
 void write_python(std::string& out, const Catalog& catalog);
-void check_python(const Catalog& catalog);
+std::vector<SpelledNames> check_python(const Catalog& catalog);
 
-// A long name (`type`) or code name as a language writes it, or why it
-// cannot.
-struct Spelling {
-  std::string name;
-  const char* problem = nullptr;  // set when it cannot
-};
 using Speller = Spelling (*)(std::string_view name, bool type);
 // Reports an error at each name that `spell` cannot write, at a code name
 // that it writes as another of the same facility, and at a long name that it
-// writes as another facility's.
-void check_spelling(const Catalog& catalog, Speller spell,
-                    std::string_view language);
+// writes as another facility's. Returns the names it spelled.
+std::vector<SpelledNames> check_spelling(const Catalog& catalog, Speller spell,
+                                         std::string_view language);
 // The error of a name (`what`: "the code name", "the long name") that a
 // language cannot write, and why.
 void report_unwritable(Place at, std::string_view what, std::string_view name,

@@ -161,8 +161,8 @@ void put_facility(std::string& out, const CatalogFacility& f) {
 
 }  // namespace
 
-void check_cxx(const Catalog& catalog) {
-  check_spelling(catalog, cxx_name, "C++");
+std::vector<SpelledNames> check_cxx(const Catalog& catalog) {
+  return check_spelling(catalog, cxx_name, "C++");
 }
 
 void write_cxx(std::string& out, const Catalog& catalog) {

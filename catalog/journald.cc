@@ -1,5 +1,6 @@
 // --format=journald: systemd journal catalogue entries, so that
 // `journalctl -x` explains a message logged with a code's MESSAGE_ID.
+#include <charconv>
 #include <string>
 
 #include "catalog.h"
@@ -74,9 +75,15 @@ std::string message_id(std::string_view longname, std::string_view macro) {
   std::array<unsigned char, 20> digest = sha.finish();
   digest[6] = static_cast<unsigned char>((digest[6] & 0x0F) | 0x50);
   digest[8] = static_cast<unsigned char>((digest[8] & 0x3F) | 0x80);
-  std::string id;
-  for (std::size_t i = 0; i < 16; ++i) append_hex(id, digest[i]);
-  return id;
+  char id[32];
+  for (std::size_t i = 0; i < 16; ++i) {
+    // Written with a 1 above it, a byte has its two digits and the 1 first.
+    char digits[3];
+    std::to_chars(digits, digits + sizeof digits, 0x100u | digest[i], 16);
+    id[2 * i] = digits[1];
+    id[2 * i + 1] = digits[2];
+  }
+  return std::string(id, sizeof id);
 }
 
 void write_journald(std::string& out, const Catalog& catalog) {

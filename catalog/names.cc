@@ -51,8 +51,9 @@ std::size_t broken_sequence(std::string_view s, std::size_t i) {
 
 }  // namespace
 
-void check_spelling(const Catalog& catalog, Speller spell,
-                    std::string_view language) {
+std::vector<SpelledNames> check_spelling(const Catalog& catalog, Speller spell,
+                                         std::string_view language) {
+  std::vector<SpelledNames> names;
   // Long names are checked against those of the other facilities, which
   // the same document declares beside them.
   std::map<std::string, const CatalogFacility*> types;
@@ -98,7 +99,9 @@ void check_spelling(const Catalog& catalog, Speller spell,
         report_repeated({file, e.line}, {file, at->second}, "the code name",
                         name, language, s.name, "another of its facility");
     }
+    names.push_back({std::move(type.name), std::move(spelled)});
   }
+  return names;
 }
 
 void put_utf8_string(std::string& out, std::string_view s, ByteEscape escape) {
@@ -106,10 +109,12 @@ void put_utf8_string(std::string& out, std::string_view s, ByteEscape escape) {
   std::size_t plain = 0;  // where the bytes not yet appended start
   for (std::size_t i = 0; i < s.size();) {
     auto b = static_cast<unsigned char>(s[i]);
+    if (is_unquoted(b)) {
+      ++i;
+      continue;
+    }
     std::size_t len = b < 0x80 ? 1 : utf8_sequence(s, i);
-    bool as_is =
-        len > 1 || (len == 1 && b != '"' && b != '\\' && !is_control(b));
-    if (as_is) {
+    if (len > 1) {
       i += len;
       continue;
     }

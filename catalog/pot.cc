@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalog.h"
@@ -46,14 +47,28 @@ bool translatable(const std::optional<std::string_view>& text) {
   return text && translatable(*text);
 }
 
+// The uses of an entry: a stretch of Entries::uses.
+struct UseRun {
+  const std::size_t* first;
+  const std::size_t* last;
+  const std::size_t* begin() const { return first; }
+  const std::size_t* end() const { return last; }
+  std::size_t front() const { return *first; }
+};
+
 // An entry of the template: a message text or (when asked) an explanation,
 // with the uses that share it (the places of their code lines among all the
 // catalogue's, in catalogue order), and whether it has the msgctxt of its one
-// use's macro name.
+// use's macro name. Its uses are found one by one and then laid out, each
+// entry's together, in one array: a code of a text of its own, as most are,
+// costs no array of its own.
 struct PotEntry {
   bool doc;
   bool context;
-  std::vector<std::size_t> uses;
+  std::size_t first_use;  // the one whose text it shows
+  std::size_t last_use;   // so far
+  std::size_t count;      // of its uses
+  std::size_t start = 0;  // where they stand in Entries::uses
 };
 
 // The translatable texts, each one entry with its uses, the entries in the
@@ -62,6 +77,11 @@ struct Entries {
   const Catalog* catalog;
   std::vector<std::size_t> firsts;  // each facility's first index
   std::vector<PotEntry> list;
+  std::vector<std::size_t> uses;
+  UseRun uses_of(const PotEntry& entry) const {
+    const std::size_t* first = uses.data() + entry.start;
+    return {first, first + entry.count};
+  }
   std::size_t facility_of(std::size_t use) const {
     auto after = std::upper_bound(firsts.begin(), firsts.end(), use);
     return static_cast<std::size_t>(after - firsts.begin()) - 1;
@@ -74,7 +94,7 @@ struct Entries {
     return catalog->facilities[k].errors[use - firsts[k]];
   }
   std::string_view text(const PotEntry& entry) const {
-    const CatalogError& e = error(entry.uses.front());
+    const CatalogError& e = error(entry.first_use);
     return entry.doc ? std::string_view(e.doc) : *e.text;
   }
 };
@@ -93,7 +113,7 @@ void each_text(const Catalog& catalog, bool docs, Each each) {
 }
 
 Entries entries(const Catalog& catalog) {
-  Entries all{&catalog, {}, {}};
+  Entries all{&catalog, {}, {}, {}};
   std::size_t index = 0;
   for (const CatalogFacility& f : catalog.facilities) {
     all.firsts.push_back(index);
@@ -113,6 +133,8 @@ Entries entries(const Catalog& catalog) {
                   at->second = {use, at->second.second + 1};
               });
   std::map<std::string_view, std::size_t> entry_of;  // a text's entry
+  // Each use found, in catalogue order, with its entry.
+  std::vector<std::pair<std::size_t, std::size_t>> found;
   each_text(catalog, catalog.pot.docs,
             [&](bool doc, std::string_view text, std::size_t use) {
               bool own =
@@ -120,18 +142,33 @@ Entries entries(const Catalog& catalog) {
                   (context == PotContext::kShared && codes[text].second > 1);
               // A code whose explanation is its text has one entry of it.
               if (own && !all.list.empty() && all.list.back().context &&
-                  all.list.back().uses.front() == use &&
+                  all.list.back().first_use == use &&
                   all.text(all.list.back()) == text)
                 return;
-              if (own) {
-                all.list.push_back({doc, true, {use}});
-                return;
+              std::size_t k = all.list.size();
+              if (!own) {
+                auto [at, fresh] = entry_of.emplace(text, k);
+                k = at->second;
               }
-              auto [at, fresh] = entry_of.emplace(text, all.list.size());
-              if (fresh) all.list.push_back({doc, false, {}});
-              std::vector<std::size_t>& uses = all.list[at->second].uses;
-              if (uses.empty() || uses.back() != use) uses.push_back(use);
+              if (k == all.list.size())
+                all.list.push_back({doc, own, use, use, 0});
+              PotEntry& entry = all.list[k];
+              if (entry.count > 0 && entry.last_use == use) return;
+              entry.last_use = use;
+              ++entry.count;
+              found.emplace_back(k, use);
             });
+  std::size_t start = 0;
+  for (PotEntry& entry : all.list) {
+    entry.start = start;
+    start += entry.count;
+    entry.count = 0;
+  }
+  all.uses.resize(start);
+  for (auto [k, use] : found) {
+    PotEntry& entry = all.list[k];
+    all.uses[entry.start + entry.count++] = use;
+  }
   return all;
 }
 
@@ -164,7 +201,7 @@ const char* format_flag(const Entries& all, const PotEntry& entry,
   if (text.find('%') == std::string::npos) return nullptr;
   if (entry.doc) return "no-c-format";
   format.assign(text);
-  for (std::size_t use : entry.uses) {
+  for (std::size_t use : all.uses_of(entry)) {
     args.assign(all.error(use).args);
     if (errfac_fits(format.c_str(), args.c_str()) != 0) return "c-format";
   }
@@ -173,7 +210,7 @@ const char* format_flag(const Entries& all, const PotEntry& entry,
 
 void put_entry(std::string& out, const Entries& all, const PotEntry& entry,
                std::string& format, std::string& args) {
-  const std::vector<std::size_t>& uses = entry.uses;
+  const UseRun uses = all.uses_of(entry);
   out += "\n";
   for (std::size_t use : uses) {
     const CatalogError& e = all.error(use);
@@ -217,7 +254,8 @@ void put_entry(std::string& out, const Entries& all, const PotEntry& entry,
 
 // A use's place is written "#: FILE:LINE", and a newline in the file's name
 // would end that line: gettext has no way to write one.
-void check_pot(const Catalog& catalog) {
+// It spells no names.
+std::vector<SpelledNames> check_pot(const Catalog& catalog) {
   for (const CatalogFacility& f : catalog.facilities) {
     if (f.file.find('\n') == std::string::npos) continue;
     std::string shown;
@@ -227,6 +265,7 @@ void check_pot(const Catalog& catalog) {
                       "a gettext template",
                       "the line naming a use's place would end at its newline");
   }
+  return {};
 }
 
 void write_pot(std::string& out, const Catalog& catalog) {

@@ -99,8 +99,9 @@ void put_deprecations(std::string& out, const CatalogFacility& f) {
   out += '\n';
 }
 
-void put_facility(std::string& out, const CatalogFacility& f, bool notes) {
-  std::string type = python_name(f.name, true).name;
+void put_facility(std::string& out, const CatalogFacility& f,
+                  const SpelledNames& names, bool notes) {
+  const std::string& type = names.type;
   out += "\n\nclass ";
   out += type;
   out += "(_Code):\n    \"\"\"The codes of the ";
@@ -109,9 +110,10 @@ void put_facility(std::string& out, const CatalogFacility& f, bool notes) {
   put_deprecations(out, f);
   if (!f.errors.empty()) out += '\n';
   std::string macro;
-  for (const CatalogError& e : f.errors) {
+  for (std::size_t k = 0; k < f.errors.size(); ++k) {
+    const CatalogError& e = f.errors[k];
     out += "    ";
-    out += python_name(e.name, false).name;
+    out += names.codes[k].name;
     out += " = (";
     append_number(out, e.code);
     out += ", ";
@@ -155,9 +157,11 @@ void check_private_names(const CatalogFacility& f) {
 
 }  // namespace
 
-void check_python(const Catalog& catalog) {
-  check_spelling(catalog, python_name, "Python");
+std::vector<SpelledNames> check_python(const Catalog& catalog) {
+  std::vector<SpelledNames> names =
+      check_spelling(catalog, python_name, "Python");
   for (const CatalogFacility& f : catalog.facilities) check_private_names(f);
+  return names;
 }
 
 void write_python(std::string& out, const Catalog& catalog) {
@@ -190,13 +194,13 @@ void write_python(std::string& out, const Catalog& catalog) {
         "        member.url = url\n"
         "        member.deprecated = deprecated\n";
   out += "        return member\n";
-  for (const CatalogFacility& f : catalog.facilities) {
-    put_facility(out, f, notes);
+  for (std::size_t i = 0; i < catalog.facilities.size(); ++i) {
+    put_facility(out, catalog.facilities[i], catalog.spelled[i], notes);
     spill(out);
   }
   out += "\n\n_BY_CODE = {\n    member.value: member\n    for facility in (";
-  for (const CatalogFacility& f : catalog.facilities) {
-    out += python_name(f.name, true).name;
+  for (const SpelledNames& names : catalog.spelled) {
+    out += names.type;
     out += ", ";
   }
   if (!catalog.facilities.empty()) out.resize(out.size() - 2);

@@ -17,8 +17,9 @@
 namespace {
 
 using Writer = void (*)(std::string&, const Catalog&);
-// Reports what the format cannot write, before anything is written.
-using Check = void (*)(const Catalog&);
+// Reports what the format cannot write, before anything is written, and
+// returns the names it spelled for the writer.
+using Check = std::vector<SpelledNames> (*)(const Catalog&);
 
 struct Format {
   const char* name;
@@ -267,7 +268,8 @@ int main(int argc, char** argv) {
                         ? read_compared(opt.lint, parsed.files, *last_release)
                         : read_catalog(opt.lint, parsed.files);
   catalog.pot = opt.pot;
-  if (opt.format->check && report.errors() == 0) opt.format->check(catalog);
+  if (opt.format->check && report.errors() == 0)
+    catalog.spelled = opt.format->check(catalog);
   if (opt.quiet && report.errors() == 0)
     hold_report();
   else

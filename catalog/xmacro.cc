@@ -66,8 +66,8 @@ Spelling xmacro_name(std::string_view name, bool type) {
 
 }  // namespace
 
-void check_xmacro(const Catalog& catalog) {
-  check_spelling(catalog, xmacro_name, "an X-macro list");
+std::vector<SpelledNames> check_xmacro(const Catalog& catalog) {
+  return check_spelling(catalog, xmacro_name, "an X-macro list");
 }
 
 void write_xmacro(std::string& out, const Catalog& catalog) {

@@ -379,6 +379,11 @@ inline std::string_view trim_right(std::string_view s) {
 // The bytes below the space and DEL, which every format that writes text
 // escapes its own way.
 inline bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+// Printable ASCII but the quote and the backslash: what a double-quoted
+// string of JSON, Rust or Python writes as it stands, and most of any text.
+inline bool is_unquoted(unsigned char c) {
+  return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+}
 
 // Which bytes C takes in an identifier, and which of them may start one.
 inline bool is_identifier_start(char c) {

@@ -202,8 +202,12 @@ void append_json_string(std::string& out, std::string_view s) {
   std::size_t plain = 0;  // where the bytes not yet appended start
   for (std::size_t i = 0; i < s.size();) {
     auto c = static_cast<unsigned char>(s[i]);
+    if (is_unquoted(c)) {
+      ++i;
+      continue;
+    }
     std::size_t n = c >= 0x80 ? utf8_sequence(s, i) : 1;
-    if (n > 1 || (n == 1 && c != '"' && c != '\\' && !is_control(c))) {
+    if (n > 1) {
       i += n;
       continue;
     }

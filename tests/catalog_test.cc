@@ -219,6 +219,8 @@ TEST(Sha1, GivesTheStandardDigests) {
   } cases[] = {
       {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
       {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+      // The longest message whose 1 bit and length fit in its last block.
+      {std::string(55, 'a'), "c1c8bbdc22796e28c0e15163d20899b65621d65a"},
       {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
        "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
       {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmn"
