@@ -85,12 +85,12 @@ class CatalogueReader {
     const char* last = first + v.text.size();
     auto [end, ec] = std::from_chars(first, last, out);
     if (end != last)
-      return fail(v, what() + ": " + in_quotes(key) + " " + v.text +
-                         " is not an integer");
+      return fail(v, what() + ": " + in_quotes(key) + " " +
+                         std::string(v.text) + " is not an integer");
     if (ec != std::errc() || out < low || out > high)
-      return fail(v, what() + ": " + in_quotes(key) + " " + v.text +
-                         " is not from " + std::to_string(low) + " to " +
-                         std::to_string(high));
+      return fail(v, what() + ": " + in_quotes(key) + " " +
+                         std::string(v.text) + " is not from " +
+                         std::to_string(low) + " to " + std::to_string(high));
     return true;
   }
 
@@ -208,11 +208,11 @@ class CatalogueReader {
       // A code mostly has the severity of the one before: a name is looked
       // up again only where it changes.
       if (!severity_name_ || v->text != *severity_name_) {
-        if (!is_severity_name(v->text))
+        if (!is_severity_name(std::string(v->text)))
           return fail(
               *v, what() + ": " + in_quotes(v->text) + " is no severity name");
         severity_name_ = v->text;
-        severity_ = severity_code(v->text);
+        severity_ = severity_code(std::string(v->text));
       }
       c.severity = severity_;
     } else if (v->type == Json::Type::kNumber) {
@@ -268,7 +268,7 @@ class CatalogueReader {
   std::string problem_;
   About about_ = About::kCatalogue;
   // The last severity name read, known, and its value.
-  std::optional<std::string> severity_name_;
+  std::optional<std::string_view> severity_name_;
   int severity_ = 0;
   bool named_ = false;  // the facility or error has its name
   // The codes of the facility being read whose names are to be unique: up
@@ -285,17 +285,16 @@ std::optional<Baseline> read_baseline(const std::string& path,
   if (!in)
     return problem = path + ": cannot open: " + std::strerror(err),
            std::nullopt;
-  std::string text;
-  Json root;
+  JsonDocument doc;
   JsonProblem bad;
-  if (!read_json(in.get(), root, text, bad))
+  if (!read_json(in.get(), doc, bad))
     return problem = path + (bad.place.empty() ? "" : ":" + bad.place) + ": " +
                      bad.what,
            std::nullopt;
   Baseline base;
   base.path = path;
-  CatalogueReader schema(text, base);
-  if (!schema.read(root))
+  CatalogueReader schema(doc.view(), base);
+  if (!schema.read(doc.root))
     return problem = path + ":" + schema.problem(), std::nullopt;
   return base;
 }

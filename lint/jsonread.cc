@@ -1,6 +1,8 @@
 // The one JSON reader of the linter's library (jsonread.h).
 #include "jsonread.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -20,9 +22,9 @@ bool same_key(std::string_view a, std::string_view b) {
 }  // namespace
 
 const Json* Json::member(std::string_view key) const {
-  for (std::size_t k = 0; k < keys.size(); ++k)
-    if (same_key(keys[k], key)) return &items[k];
-  return nullptr;
+  auto v = std::find_if(items.begin(), items.end(),
+                        [key](const Json& m) { return same_key(m.key, key); });
+  return v == items.end() ? nullptr : &*v;
 }
 
 std::string place_of(std::string_view s, std::size_t offset, LineNo line) {
@@ -46,9 +48,18 @@ constexpr std::size_t FEW_FIELDS = 16;
 // order mark.
 class JsonReader {
  public:
-  JsonReader(std::FILE* in, std::size_t limit) : in_(in), limit_(limit) {}
-  explicit JsonReader(std::string_view text)
-      : limit_(text.size()), buf_(text), eof_(true) {
+  JsonReader(std::FILE* in, std::size_t limit, JsonDocument& doc)
+      : in_(in), limit_(limit), doc_(doc) {
+    // A file is read into room of its size, so that the views of its
+    // strings are mostly into the one text.
+    struct stat st {};
+    if (fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+      doc_.text.reserve(
+          std::min(static_cast<std::size_t>(st.st_size) + PIECE, limit_ + 1));
+  }
+  JsonReader(std::string_view text, JsonDocument& doc)
+      : limit_(text.size()), doc_(doc), eof_(true) {
+    doc_.text.assign(text.begin(), text.end());
     check_utf8();
   }
 
@@ -61,14 +72,13 @@ class JsonReader {
       problem = {"", "larger than " + std::to_string(limit_ >> 20) +
                          " MiB, the most a JSON document may be"};
     else if (bad_utf8_)
-      problem = {place_of(buf_, *bad_utf8_, line_at(*bad_utf8_)), "not UTF-8"};
+      problem = {place_of(buf(), *bad_utf8_, line_at(*bad_utf8_)), "not UTF-8"};
     else if (!ok)
-      problem = {place_of(buf_, i_, line_), "not JSON: " + problem_};
+      problem = {place_of(buf(), i_, line_), "not JSON: " + problem_};
     else
       return true;
     return false;
   }
-  std::string take_text() { return std::move(buf_); }
 
  private:
   // A piece at a time: enough that a catalogue is a few reads, small enough
@@ -87,35 +97,47 @@ class JsonReader {
   // past the limit.
   bool have(std::size_t n) {
     if (i_ + n <= ready_) return true;
-    while (buf_.size() - i_ < n && !bad_utf8_ && more(n)) {
+    while (doc_.text.size() - i_ < n && !bad_utf8_ && more(n)) {
     }
     return i_ + n <= ready_;
   }
   // Reads the next piece and checks it; false when nothing more came.
   bool more(std::size_t n) {
     if (eof_ || too_big_ || io_error_ != 0) return false;
-    std::size_t want = std::min(std::max(n, PIECE), limit_ + 1 - buf_.size());
-    std::size_t old = buf_.size();
-    buf_.resize(old + want);
-    std::size_t got = std::fread(&buf_[old], 1, want, in_);
-    buf_.resize(old + got);
+    std::vector<char>& text = doc_.text;
+    std::size_t want = std::min(std::max(n, PIECE), limit_ + 1 - text.size());
+    std::size_t old = text.size();
+    if (old + want > text.capacity()) grow(old + want);
+    text.resize(old + want);
+    std::size_t got = std::fread(&text[old], 1, want, in_);
+    text.resize(old + got);
     if (got < want) {
       if (std::ferror(in_)) io_error_ = errno != 0 ? errno : EIO;
       eof_ = true;
     }
-    if (buf_.size() > limit_) {
+    if (text.size() > limit_) {
       too_big_ = true;
-      buf_.resize(limit_);
+      text.resize(limit_);
     }
     check_utf8();
     return got > 0;
   }
+  // Moves the text into room of at least `n` bytes, twice what it had, and
+  // keeps the old room, which the strings read so far may view.
+  void grow(std::size_t n) {
+    std::vector<char> bigger;
+    bigger.reserve(std::min(std::max(n, 2 * doc_.text.capacity()), limit_ + 1));
+    bigger.assign(doc_.text.begin(), doc_.text.end());
+    if (!doc_.text.empty()) doc_.earlier.push_back(std::move(doc_.text));
+    doc_.text = std::move(bigger);
+  }
+  std::string_view buf() const { return {doc_.text.data(), doc_.text.size()}; }
   // Checks what came since the last check, up to a sequence that the next
   // piece may complete; the parser reads up to the first byte that is not
   // UTF-8.
   void check_utf8() {
     if (bad_utf8_) return;
-    std::string_view s(buf_);
+    std::string_view s = buf();
     ready_ = s.size();
     std::size_t next = checked_;
     while (next < s.size()) {
@@ -136,7 +158,7 @@ class JsonReader {
   }
   // The line of a byte, counted only for a message.
   LineNo line_at(std::size_t offset) const {
-    std::string_view before = std::string_view(buf_).substr(0, offset);
+    std::string_view before = buf().substr(0, offset);
     return 1 +
            static_cast<LineNo>(std::count(before.begin(), before.end(), '\n'));
   }
@@ -149,19 +171,19 @@ class JsonReader {
   std::string found() {
     if (!have(1)) return "the end of the file";
     (void)have(4);
-    std::size_t len = std::max<std::size_t>(utf8_sequence(buf_, i_), 1);
-    auto c = static_cast<unsigned char>(buf_[i_]);
+    std::size_t len = std::max<std::size_t>(utf8_sequence(buf(), i_), 1);
+    auto c = static_cast<unsigned char>(buf()[i_]);
     if (c < 0x20 || c == 0x7F) {
       std::string byte = "byte 0x";
       append_hex(byte, c);
       return byte;
     }
-    return in_quotes(std::string_view(buf_).substr(i_, len));
+    return in_quotes(buf().substr(i_, len));
   }
   bool expected(const char* what) {
     return fail(std::string("expected ") + what + ", found " + found());
   }
-  bool at(char c) { return have(1) && buf_[i_] == c; }
+  bool at(char c) { return have(1) && doc_.text[i_] == c; }
   bool eat(char c) {
     if (!at(c)) return false;
     ++i_;
@@ -169,7 +191,7 @@ class JsonReader {
   }
   void blanks() {
     for (; have(1); ++i_) {
-      char c = buf_[i_];
+      char c = doc_.text[i_];
       if (c == '\n')
         ++line_;
       else if (c != ' ' && c != '\t' && c != '\r')
@@ -186,7 +208,7 @@ class JsonReader {
   }
   bool parse(Json& v, int depth) {
     if (!have(1)) return expected("a value");
-    switch (buf_[i_]) {
+    switch (doc_.text[i_]) {
       case '{':
         return depth < MAX_DEPTH ? object(v, depth) : fail("nested too deeply");
       case '[':
@@ -206,7 +228,7 @@ class JsonReader {
   }
 
   bool word(std::string_view w, Json& v, Json::Type type) {
-    if (!have(w.size()) || std::string_view(buf_).substr(i_, w.size()) != w)
+    if (!have(w.size()) || buf().substr(i_, w.size()) != w)
       return expected("a value");
     v.type = type;
     v.text = w;
@@ -223,14 +245,12 @@ class JsonReader {
   bool object(Json& v, int depth) {
     v.type = Json::Type::kObject;
     auto level = static_cast<std::size_t>(depth);
-    bool ok = members(keys_[level], items_[level], depth);
-    take(v.keys, keys_[level]);
+    bool ok = members(items_[level], depth);
     take(v.items, items_[level]);
     return ok;
   }
-  bool members(std::vector<std::string>& keys, std::vector<Json>& items,
-               int depth) {
-    std::set<std::string> many;
+  bool members(std::vector<Json>& items, int depth) {
+    std::set<std::string_view> many;
     ++i_;
     blanks();
     if (eat('}')) return true;
@@ -238,9 +258,9 @@ class JsonReader {
       if (!at('"')) return expected("a string that names a field");
       std::size_t key_at = i_;
       LineNo key_line = line_;
-      std::string& key = keys.emplace_back();
+      std::string_view key;
       if (!string(key)) return false;
-      if (given_before(keys, many)) {
+      if (given_before(items, key, many)) {
         i_ = key_at;
         line_ = key_line;
         return fail("field " + in_quotes(key) + " is given twice");
@@ -249,7 +269,9 @@ class JsonReader {
       if (!at(':')) return expected("':'");
       ++i_;
       blanks();
-      if (!value(items.emplace_back(), depth + 1)) return false;
+      Json& v = items.emplace_back();
+      v.key = key;
+      if (!value(v, depth + 1)) return false;
       blanks();
       if (eat('}')) return true;
       if (!at(',')) return expected("',' or '}'");
@@ -258,18 +280,17 @@ class JsonReader {
     }
   }
 
-  // Whether the last of an object's `keys` is one before it: a few are
-  // looked through, more are kept in `many` too, so that an object of
+  // Whether `key` names one of an object's fields read before it: a few
+  // are looked through, more are kept in `many` too, so that an object of
   // millions of fields costs no more than their sorting.
-  static bool given_before(const std::vector<std::string>& keys,
-                           std::set<std::string>& many) {
-    const std::string& key = keys.back();
-    auto before = keys.end() - 1;
-    if (before - keys.begin() < static_cast<std::ptrdiff_t>(FEW_FIELDS))
-      return std::any_of(keys.begin(), before, [&key](const std::string& k) {
-        return same_key(k, key);
-      });
-    if (many.empty()) many.insert(keys.begin(), before);
+  static bool given_before(const std::vector<Json>& before,
+                           std::string_view key,
+                           std::set<std::string_view>& many) {
+    if (before.size() < FEW_FIELDS)
+      return std::any_of(before.begin(), before.end(),
+                         [key](const Json& v) { return same_key(v.key, key); });
+    if (many.empty())
+      for (const Json& v : before) many.insert(v.key);
     return !many.insert(key).second;
   }
 
@@ -294,8 +315,7 @@ class JsonReader {
     }
   }
 
-  template <class T>
-  static void take(std::vector<T>& to, std::vector<T>& from) {
+  static void take(std::vector<Json>& to, std::vector<Json>& from) {
     if (from.size() == from.capacity()) {
       to.swap(from);
     } else {
@@ -304,7 +324,7 @@ class JsonReader {
       from.clear();
       // The room of a long list is kept for the next one.
       if (from.capacity() > FEW_FIELDS) return;
-      from = std::vector<T>();
+      from = std::vector<Json>();
     }
     from.reserve(std::min(to.size(), FEW_FIELDS));
   }
@@ -317,7 +337,7 @@ class JsonReader {
       i_ = start;
       return expected("a value");
     }
-    if (buf_[first_digit] == '0' && i_ - first_digit > 1) {
+    if (doc_.text[first_digit] == '0' && i_ - first_digit > 1) {
       i_ = start;
       return fail("a number with a leading zero");
     }
@@ -327,31 +347,42 @@ class JsonReader {
       if (!digits()) return expected("a digit");
     }
     v.type = Json::Type::kNumber;
-    v.text = buf_.substr(start, i_ - start);
+    v.text = buf().substr(start, i_ - start);
     return true;
   }
   bool digits() {
     std::size_t start = i_;
-    while (have(1) && buf_[i_] >= '0' && buf_[i_] <= '9') ++i_;
+    while (have(1) && doc_.text[i_] >= '0' && doc_.text[i_] <= '9') ++i_;
     return i_ > start;
   }
 
-  // The bytes up to a quote, a backslash or a control character go in one
-  // piece.
-  bool string(std::string& out) {
-    ++i_;
+  // A string without an escape is seen where it is in the text; one with an
+  // escape is decoded into a string of the document. The bytes up to a
+  // quote, a backslash or a control character go in one piece.
+  bool string(std::string_view& out) {
+    std::size_t start = ++i_;
+    bool escaped = false;
+    std::string decoded;
     for (;;) {
-      const char* first = buf_.data() + i_;
-      const char* last = buf_.data() + ready_;
+      const char* first = doc_.text.data() + i_;
+      const char* last = doc_.text.data() + ready_;
       const char* run = first;
       while (run < last && is_plain(*run)) ++run;
-      out.append(first, static_cast<std::size_t>(run - first));
+      if (escaped) decoded.append(first, static_cast<std::size_t>(run - first));
       i_ += static_cast<std::size_t>(run - first);
       if (!have(1)) return fail("a string that does not end");
-      auto c = static_cast<unsigned char>(buf_[i_]);
-      if (eat('"')) return true;
+      auto c = static_cast<unsigned char>(doc_.text[i_]);
+      if (eat('"')) {
+        out = escaped ? doc_.decoded.emplace_back(std::move(decoded))
+                      : buf().substr(start, i_ - 1 - start);
+        return true;
+      }
       if (c < 0x20) return fail("a control character in a string: " + found());
-      if (c == '\\' && !escape(out)) return false;
+      if (c == '\\') {
+        if (!escaped) decoded.assign(doc_.text.data() + start, i_ - start);
+        escaped = true;
+        if (!escape(decoded)) return false;
+      }
     }
   }
   static bool is_plain(char c) {
@@ -360,7 +391,7 @@ class JsonReader {
 
   bool escape(std::string& out) {
     std::size_t start = i_++;
-    char c = have(1) ? buf_[i_] : '\0';
+    char c = have(1) ? doc_.text[i_] : '\0';
     if (c != '\0' && std::strchr("\"\\/bfnrt", c)) {
       out += c == 'b'   ? '\b'
              : c == 'f' ? '\f'
@@ -373,15 +404,14 @@ class JsonReader {
     }
     if (c != 'u') {
       i_ = start;
-      return fail("an unknown escape " +
-                  in_quotes(std::string_view(buf_).substr(start, 2)));
+      return fail("an unknown escape " + in_quotes(buf().substr(start, 2)));
     }
     ++i_;
     std::optional<unsigned> unit = hex4();
     if (!unit) return i_ = start, fail("'\\u' without four hex digits");
     unsigned cp = *unit;
     if (cp >= 0xD800 && cp <= 0xDBFF && have(2) &&
-        std::string_view(buf_).substr(i_, 2) == "\\u") {
+        buf().substr(i_, 2) == "\\u") {
       std::size_t low_at = i_;
       i_ += 2;
       std::optional<unsigned> low = hex4();
@@ -392,8 +422,7 @@ class JsonReader {
     }
     if (cp >= 0xD800 && cp <= 0xDFFF)
       return i_ = start,
-             fail("a lone surrogate " +
-                  in_quotes(std::string_view(buf_).substr(start, 6)) +
+             fail("a lone surrogate " + in_quotes(buf().substr(start, 6)) +
                   ", which is no character");
     put_utf8(out, cp);
     return true;
@@ -401,7 +430,7 @@ class JsonReader {
   std::optional<unsigned> hex4() {
     if (!have(4)) return std::nullopt;
     unsigned v = 0;
-    const char* p = buf_.data() + i_;
+    const char* p = doc_.text.data() + i_;
     auto [end, ec] = std::from_chars(p, p + 4, v, 16);
     if (ec != std::errc() || end != p + 4 || *p == '-' || *p == '+')
       return std::nullopt;
@@ -411,7 +440,7 @@ class JsonReader {
 
   std::FILE* in_ = nullptr;
   std::size_t limit_;
-  std::string buf_;  // all that was read
+  JsonDocument& doc_;  // its text: all that was read
   bool eof_ = false;
   bool too_big_ = false;
   int io_error_ = 0;
@@ -421,23 +450,20 @@ class JsonReader {
   std::size_t i_ = 0;
   LineNo line_ = 1;
   std::string problem_;
-  // The items and keys of the arrays and objects being read, by depth.
+  // The values of the arrays and objects being read, by depth.
   std::vector<std::vector<Json>> items_ =
       std::vector<std::vector<Json>>(MAX_DEPTH);
-  std::vector<std::vector<std::string>> keys_ =
-      std::vector<std::vector<std::string>>(MAX_DEPTH);
 };
 
 }  // namespace
 
-bool read_json(std::FILE* in, Json& out, std::string& text,
-               JsonProblem& problem, std::size_t limit) {
-  JsonReader reader(in, limit);
-  bool ok = reader.read(out, problem);
-  text = reader.take_text();
-  return ok;
+bool read_json(std::FILE* in, JsonDocument& out, JsonProblem& problem,
+               std::size_t limit) {
+  out = JsonDocument();
+  return JsonReader(in, limit, out).read(out.root, problem);
 }
 
-bool read_json(std::string_view in, Json& out, JsonProblem& problem) {
-  return JsonReader(in).read(out, problem);
+bool read_json(std::string_view in, JsonDocument& out, JsonProblem& problem) {
+  out = JsonDocument();
+  return JsonReader(in, out).read(out.root, problem);
 }

@@ -66,7 +66,7 @@ bool is_under(const std::string& path, const std::string& root) {
   return root.back() == '/' || path[root.size()] == '/';
 }
 
-const std::string* string_member(const Json* j, std::string_view key) {
+const std::string_view* string_member(const Json* j, std::string_view key) {
   const Json* m = j ? j->member(key) : nullptr;
   return m && m->type == Json::Type::kString ? &m->text : nullptr;
 }
@@ -74,7 +74,7 @@ const std::string* string_member(const Json* j, std::string_view key) {
 long number_member(const Json* j, std::string_view key) {
   const Json* m = j ? j->member(key) : nullptr;
   return m && m->type == Json::Type::kNumber
-             ? std::strtol(m->text.c_str(), nullptr, 10)
+             ? std::strtol(std::string(m->text).c_str(), nullptr, 10)
              : -1;
 }
 
@@ -214,8 +214,8 @@ class Server {
  private:
   // Messages.
   void handle(const Json& msg);
-  void request(const std::string& method, const Json& id, const Json* params);
-  void notification(const std::string& method, const Json* params);
+  void request(std::string_view method, const Json& id, const Json* params);
+  void notification(std::string_view method, const Json* params);
   void reply(const Json& id, const std::string& result);
   void error(const Json* id, int code, const std::string& message);
   void send(const std::string& body);
@@ -246,7 +246,7 @@ class Server {
                                     std::string& problem);
 
   // The workspace.
-  void add_root(const std::string* uri);
+  void add_root(const std::string_view* uri);
   void take_settings(const Json* settings);
   void apply_settings(Project& p, std::vector<std::string>& files);
   void lint_all();
@@ -322,13 +322,14 @@ int Server::run() {
       case FrameRead::kMessage:
         break;
     }
-    Json msg;
+    JsonDocument doc;
     JsonProblem problem;
-    if (!read_json(frame.body, msg, problem)) {
+    if (!read_json(frame.body, doc, problem)) {
       error(nullptr, PARSE_ERROR, problem.place + ": " + problem.what);
       continue;
     }
-    const std::string* method = string_member(&msg, "method");
+    const Json& msg = doc.root;
+    const std::string_view* method = string_member(&msg, "method");
     if (msg.type == Json::Type::kObject && method && *method == "exit")
       return shut_down_ ? 0 : 1;
     handle(msg);
@@ -337,7 +338,7 @@ int Server::run() {
 
 void Server::handle(const Json& msg) {
   const Json* id = msg.type == Json::Type::kObject ? msg.member("id") : nullptr;
-  const std::string* method = string_member(&msg, "method");
+  const std::string_view* method = string_member(&msg, "method");
   if (msg.type != Json::Type::kObject || (!method && !id)) {
     error(nullptr, INVALID_REQUEST, "not a JSON-RPC message");
     return;
@@ -355,7 +356,7 @@ void Server::handle(const Json& msg) {
     notification(*method, params);
 }
 
-void Server::request(const std::string& method, const Json& id,
+void Server::request(std::string_view method, const Json& id,
                      const Json* params) {
   if (shut_down_) return error(&id, INVALID_REQUEST, "the server is shut down");
   if (method == "initialize") return reply(id, initialize(params));
@@ -380,12 +381,12 @@ void Server::request(const std::string& method, const Json& id,
     if (!answer) return error(&id, REQUEST_FAILED, problem);
     return reply(id, *answer);
   }
-  error(&id, METHOD_NOT_FOUND, "unknown method " + method);
+  error(&id, METHOD_NOT_FOUND, "unknown method " + std::string(method));
 }
 
-void Server::notification(const std::string& method, const Json* params) {
+void Server::notification(std::string_view method, const Json* params) {
   const Json* doc = params ? params->member("textDocument") : nullptr;
-  const std::string* uri = string_member(doc, "uri");
+  const std::string_view* uri = string_member(doc, "uri");
   std::string path = uri ? uri_to_path(*uri) : "";
   if (method == "initialized") {
     if (watch_files_)
@@ -399,14 +400,14 @@ void Server::notification(const std::string& method, const Json* params) {
     return lint_all();
   }
   if (method == "textDocument/didOpen" || method == "textDocument/didChange") {
-    const std::string* text = string_member(doc, "text");
+    const std::string_view* text = string_member(doc, "text");
     const Json* changes = params ? params->member("contentChanges") : nullptr;
     if (!text && changes && changes->type == Json::Type::kArray &&
         !changes->items.empty())
       text = string_member(&changes->items.back(), "text");
     if (path.empty() || !text) return;
     open_[absolute_of(path)] = *text;
-    hold_text(absolute_of(path), *text);
+    hold_text(absolute_of(path), std::string(*text));
     return lint_all();
   }
   if (method == "textDocument/didClose") {
@@ -419,7 +420,7 @@ void Server::notification(const std::string& method, const Json* params) {
     const Json* event = params ? params->member("event") : nullptr;
     const Json* removed = event ? event->member("removed") : nullptr;
     for (std::size_t i = 0; removed && i < removed->items.size(); ++i)
-      if (const std::string* u = string_member(&removed->items[i], "uri"))
+      if (const std::string_view* u = string_member(&removed->items[i], "uri"))
         roots_.erase(std::remove(roots_.begin(), roots_.end(),
                                  absolute_of(uri_to_path(*u))),
                      roots_.end());
@@ -438,15 +439,16 @@ void Server::notification(const std::string& method, const Json* params) {
 }
 
 void Server::reply(const Json& id, const std::string& result) {
-  std::string idtext =
-      id.type == Json::Type::kString ? json_string(id.text) : id.text;
+  std::string idtext = id.type == Json::Type::kString ? json_string(id.text)
+                                                      : std::string(id.text);
   send("{\"jsonrpc\":\"2.0\",\"id\":" + idtext + ",\"result\":" + result + "}");
 }
 
 void Server::error(const Json* id, int code, const std::string& message) {
-  std::string idtext = !id                               ? "null"
-                       : id->type == Json::Type::kString ? json_string(id->text)
-                                                         : id->text;
+  std::string idtext = !id ? "null"
+                       : id->type == Json::Type::kString
+                           ? json_string(id->text)
+                           : std::string(id->text);
   send("{\"jsonrpc\":\"2.0\",\"id\":" + idtext + ",\"error\":{\"code\":" +
        std::to_string(code) + ",\"message\":" + json_string(message) + "}}");
 }
@@ -498,7 +500,7 @@ std::string Server::initialize(const Json* params) {
          "\"" TARVEX_VERSION "\"}}";
 }
 
-void Server::add_root(const std::string* uri) {
+void Server::add_root(const std::string_view* uri) {
   if (!uri) return;
   std::string path = uri_to_path(*uri);
   if (path.empty()) return;
@@ -539,7 +541,7 @@ void Server::take_settings(const Json* settings) {
     std::vector<std::string> patterns;
     for (const Json& f : files->items)
       if (f.type == Json::Type::kString && !f.text.empty())
-        patterns.push_back(f.text);
+        patterns.emplace_back(f.text);
     if (patterns.size() == files->items.size())
       client_.files = patterns;
     else
@@ -822,7 +824,7 @@ std::string Server::diagnostic(const std::string& path, const Found& f) {
 
 std::optional<Server::Cursor> Server::cursor(const Json* params) {
   const Json* doc = params ? params->member("textDocument") : nullptr;
-  const std::string* uri = string_member(doc, "uri");
+  const std::string_view* uri = string_member(doc, "uri");
   const Json* pos = params ? params->member("position") : nullptr;
   long line = number_member(pos, "line");
   long character = number_member(pos, "character");
@@ -1042,7 +1044,7 @@ std::string Server::highlights(const Json* params) {
 
 std::string Server::document_symbols(const Json* params) {
   const Json* doc = params ? params->member("textDocument") : nullptr;
-  const std::string* uri = string_member(doc, "uri");
+  const std::string_view* uri = string_member(doc, "uri");
   if (!uri) return "null";
   std::string path = absolute_of(uri_to_path(*uri));
   auto it = files_.find(path);
@@ -1091,8 +1093,8 @@ bool contains_folded(const std::string& name, const std::string& query) {
 }
 
 std::string Server::workspace_symbols(const Json* params) {
-  const std::string* q = string_member(params, "query");
-  std::string query = q ? *q : "";
+  const std::string_view* q = string_member(params, "query");
+  std::string query(q ? *q : "");
   std::string out;
   auto add = [&](const std::string& name, int kind,
                  const std::string& container, const std::string& loc) {
@@ -1343,7 +1345,7 @@ std::string Server::move_edits(const std::string& path,
 
 std::string Server::code_actions(const Json* params) {
   const Json* doc = params ? params->member("textDocument") : nullptr;
-  const std::string* uri = string_member(doc, "uri");
+  const std::string_view* uri = string_member(doc, "uri");
   const Json* r = params ? params->member("range") : nullptr;
   if (!uri || !r) return "null";
   std::string path = absolute_of(uri_to_path(*uri));
@@ -1414,7 +1416,7 @@ std::string Server::code_actions(const Json* params) {
 
 std::string Server::inlay_hints(const Json* params) {
   const Json* doc = params ? params->member("textDocument") : nullptr;
-  const std::string* uri = string_member(doc, "uri");
+  const std::string_view* uri = string_member(doc, "uri");
   if (!uri) return "null";
   std::string path = absolute_of(uri_to_path(*uri));
   auto it = files_.find(path);
@@ -1484,12 +1486,13 @@ std::optional<std::string> Server::rename(const Json* params, bool prepare,
       word_range(c->path, code->line,
                  std::string_view(code->name).substr(code->prefix.size()));
   if (prepare) return at;
-  const std::string* new_name = string_member(params, "newName");
-  std::string word = new_name ? *new_name : "";
+  const std::string_view* new_name = string_member(params, "newName");
+  std::string word(new_name ? *new_name : "");
   if (word.compare(0, code->prefix.size(), code->prefix) == 0)
     word = word.substr(code->prefix.size());
   if (word.empty() || !is_identifier(code->prefix + word)) {
-    problem = "'" + (new_name ? *new_name : "") + "' is no name for a code";
+    problem = "'" + std::string(new_name ? *new_name : "") +
+              "' is no name for a code";
     return std::nullopt;
   }
   return "{\"changes\":{" + json_string(path_to_uri(c->path)) +

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -27,16 +29,16 @@ std::unique_ptr<std::FILE, Closer> stream_of(const std::string& text) {
 struct Read {
   bool ok;
   JsonProblem problem;
-  Json root;
+  JsonDocument doc;
+  const Json& root() const { return doc.root; }
 };
 
 Read read_stream(const std::string& text, std::size_t limit = JSON_SIZE_LIMIT) {
   auto f = stream_of(text);
   Read r{};
-  std::string held;
-  r.ok = read_json(f.get(), r.root, held, r.problem, limit);
+  r.ok = read_json(f.get(), r.doc, r.problem, limit);
   if (r.ok) {
-    EXPECT_EQ(held, text);
+    EXPECT_EQ(r.doc.view(), text);
   }
   return r;
 }
@@ -51,8 +53,8 @@ const std::string LONG_TEXT = [] {
 TEST(JsonRead, CharactersAcrossPiecesAreWhole) {
   Read r = read_stream("{\"x\": \"" + LONG_TEXT + "\"}");
   ASSERT_TRUE(r.ok) << r.problem.place << ": " << r.problem.what;
-  ASSERT_EQ(r.root.type, Json::Type::kObject);
-  const Json* x = r.root.member("x");
+  ASSERT_EQ(r.root().type, Json::Type::kObject);
+  const Json* x = r.root().member("x");
   ASSERT_TRUE(x);
   EXPECT_EQ(x->text, LONG_TEXT);
 }
@@ -91,11 +93,11 @@ TEST(JsonRead, RefusesWhatIsLargerThanTheLimit) {
 }
 
 TEST(JsonRead, ReadsTextHeldInMemory) {
-  Json root;
+  JsonDocument doc;
   JsonProblem problem;
-  ASSERT_TRUE(read_json("{\"a\": [1, \"\\u00e9\"]}", root, problem));
-  EXPECT_EQ(root.member("a")->items[1].text, "\xc3\xa9");
-  EXPECT_FALSE(read_json("{\"a\": 1, \"a\": 2}", root, problem));
+  ASSERT_TRUE(read_json("{\"a\": [1, \"\\u00e9\"]}", doc, problem));
+  EXPECT_EQ(doc.root.member("a")->items[1].text, "\xc3\xa9");
+  EXPECT_FALSE(read_json("{\"a\": 1, \"a\": 2}", doc, problem));
   EXPECT_EQ(problem.place, "1:10");
   EXPECT_EQ(problem.what, "not JSON: field 'a' is given twice");
 }
@@ -118,12 +120,13 @@ TEST(JsonRead, FindsAFieldGivenTwiceInObjectsOfAnySize) {
   } cases[] = {{3, -1}, {3, 1}, {15, 14}, {16, 0}, {40, -1}, {40, 2}, {40, 39}};
   for (const auto& c : cases) {
     std::string text = object(c.fields, c.again);
-    Json root;
+    JsonDocument doc;
+    const Json& root = doc.root;
     JsonProblem problem;
-    bool ok = read_json(text, root, problem);
+    bool ok = read_json(text, doc, problem);
     EXPECT_EQ(ok, c.again < 0) << text;
     if (ok) {
-      EXPECT_EQ(root.keys.size(), static_cast<std::size_t>(c.fields));
+      EXPECT_EQ(root.items.size(), static_cast<std::size_t>(c.fields));
       EXPECT_EQ(root.member("k" + std::to_string(c.fields - 1))->text,
                 std::to_string(c.fields - 1));
       continue;
@@ -159,18 +162,19 @@ TEST(JsonRead, ListsOfObjectsAndArraysOfChangingSizes) {
                        arrays + "]}");
   ASSERT_TRUE(r.ok) << r.problem.place << ": " << r.problem.what;
   for (const char* list : {"objects", "arrays"}) {
-    const Json* items = r.root.member(list);
+    const Json* items = r.root().member(list);
     ASSERT_TRUE(items);
     ASSERT_EQ(items->items.size(), std::size(sizes)) << list;
     for (std::size_t i = 0; i < std::size(sizes); ++i) {
       const Json& item = items->items[i];
       ASSERT_EQ(item.items.size(), sizes[i]) << list << " " << i;
       EXPECT_EQ(item.items.capacity(), sizes[i]) << list << " " << i;
-      EXPECT_EQ(item.keys.size(), list[0] == 'o' ? sizes[i] : 0) << i;
-      EXPECT_EQ(item.keys.capacity(), item.keys.size()) << list << " " << i;
       for (std::size_t j = 0; j < sizes[i]; ++j) {
         std::string value = std::to_string(i * 100 + j);
         EXPECT_EQ(item.items[j].text, value) << list << " " << i;
+        EXPECT_EQ(item.items[j].key,
+                  list[0] == 'o' ? "k" + std::to_string(j) : "")
+            << list << " " << i;
         if (list[0] == 'o') {
           EXPECT_EQ(item.member("k" + std::to_string(j)), &item.items[j]);
         }
@@ -180,3 +184,47 @@ TEST(JsonRead, ListsOfObjectsAndArraysOfChangingSizes) {
 }
 
 }  // namespace
+
+// A stream of unknown size is read into room that grows as it comes, and a
+// string with an escape is decoded apart: the strings of every piece, keys
+// and values, plain and decoded, are whole after the reading and after the
+// document is moved.
+TEST(JsonRead, StringsOfAStreamThatOutgrowsItsRoomStayWhole) {
+  const int count = 30000;  // some 700 KB, read into room of several sizes
+  auto key = [](int i) {
+    return "k" + std::to_string(i) + (i % 7 ? "" : "\\n");
+  };
+  auto value = [](int i) {
+    return "value " + std::to_string(i) + (i % 5 ? "" : " \\u00e9");
+  };
+  auto decoded = [](std::string s) {
+    for (auto [from, to] : {std::pair{"\\n", "\n"}, {"\\u00e9", "\xc3\xa9"}})
+      if (std::size_t at = s.find(from); at != std::string::npos)
+        s.replace(at, std::strlen(from), to);
+    return s;
+  };
+  std::string text = "{";
+  for (int i = 0; i < count; ++i)
+    text += (i > 0 ? ",\n\"" : "\"") + key(i) + "\": [\"" + value(i) + "\", " +
+            std::to_string(i) + ", true]";
+  text += "}";
+  std::unique_ptr<std::FILE, Closer> f(fmemopen(text.data(), text.size(), "r"));
+  ASSERT_TRUE(f);
+  JsonDocument read;
+  JsonProblem problem;
+  ASSERT_TRUE(read_json(f.get(), read, problem))
+      << problem.place << ": " << problem.what;
+  EXPECT_FALSE(read.earlier.empty());
+  JsonDocument doc = std::move(read);
+  EXPECT_EQ(doc.view(), text);
+  ASSERT_EQ(doc.root.items.size(), static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const Json& v = doc.root.items[static_cast<std::size_t>(i)];
+    ASSERT_EQ(v.key, decoded(key(i))) << i;
+    ASSERT_EQ(v.items.size(), 3u) << i;
+    EXPECT_EQ(v.items[0].text, decoded(value(i))) << i;
+    EXPECT_EQ(v.items[1].text, std::to_string(i)) << i;
+    EXPECT_EQ(v.items[2].text, "true") << i;
+  }
+  EXPECT_EQ(doc.root.member(decoded(key(count - 1))), &doc.root.items.back());
+}
