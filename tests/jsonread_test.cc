@@ -190,6 +190,11 @@ TEST(JsonRead, ListsOfObjectsAndArraysOfChangingSizes) {
 // and values, plain and decoded, are whole after the reading and after the
 // document is moved.
 TEST(JsonRead, StringsOfAStreamThatOutgrowsItsRoomStayWhole) {
+#ifdef _WIN32
+  // MinGW's C library has no fmemopen, and every stream it opens on a file
+  // has a size; the reader's growing is the same code on every platform.
+  GTEST_SKIP() << "no stream without a size to read from (fmemopen)";
+#else
   const int count = 30000;  // some 700 KB, read into room of several sizes
   auto key = [](int i) {
     return "k" + std::to_string(i) + (i % 7 ? "" : "\\n");
@@ -227,4 +232,5 @@ TEST(JsonRead, StringsOfAStreamThatOutgrowsItsRoomStayWhole) {
     EXPECT_EQ(v.items[2].text, "true") << i;
   }
   EXPECT_EQ(doc.root.member(decoded(key(count - 1))), &doc.root.items.back());
+#endif
 }
