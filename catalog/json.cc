@@ -43,13 +43,7 @@ void put_error(std::string& out, const CatalogFacility& f,
   out += ", \"line\": ";
   append_number(out, e.line);
   put_notes(out, e.doc, e.url, ", ");
-  if (e.deprecated) {
-    out += ", \"deprecated\": ";
-    if (e.deprecated->empty())
-      out += "true";
-    else
-      append_json_string(out, *e.deprecated);
-  }
+  append_json_deprecated(out, e.deprecated);
   out += last ? "}\n" : "},\n";
 }
 

@@ -23,32 +23,28 @@ void Sha1::block(const unsigned char* p) {
   for (std::size_t t = 16; t < 80; ++t)
     w[t] = rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
   std::uint32_t a = h_[0], b = h_[1], c = h_[2], d = h_[3], e = h_[4];
-  // The 80 rounds in their four stretches of 20, each with its own function
-  // and constant, so that no round asks which stretch it is in. A round adds
-  // its sum into the fifth word and turns the second, where FIPS 180-4 then
-  // shifts all five one place on; the next round names them one place on
-  // instead, so after five rounds each stands where it began, none moved.
-  using Word = std::uint32_t;
-  auto rounds = [&](int from, Word k, auto f) {
-    auto round = [&](Word first, Word& second, Word third, Word fourth,
-                     Word& fifth, int t) {
-      fifth += rotl(first, 5) + f(second, third, fourth) + k + w[t];
-      second = rotl(second, 30);
-    };
-    for (int t = from; t < from + 20; t += 5) {
-      round(a, b, c, d, e, t);
-      round(e, a, b, c, d, t + 1);
-      round(d, e, a, b, c, t + 2);
-      round(c, d, e, a, b, t + 3);
-      round(b, c, d, e, a, t + 4);
+  for (std::size_t t = 0; t < 80; ++t) {
+    std::uint32_t f, k;
+    if (t < 20) {
+      f = (b & c) | (~b & d);
+      k = 0x5A827999u;
+    } else if (t < 40) {
+      f = b ^ c ^ d;
+      k = 0x6ED9EBA1u;
+    } else if (t < 60) {
+      f = (b & c) | (b & d) | (c & d);
+      k = 0x8F1BBCDCu;
+    } else {
+      f = b ^ c ^ d;
+      k = 0xCA62C1D6u;
     }
-  };
-  rounds(0, 0x5A827999u,
-         [](Word x, Word y, Word z) { return (x & y) | (~x & z); });
-  rounds(20, 0x6ED9EBA1u, [](Word x, Word y, Word z) { return x ^ y ^ z; });
-  rounds(40, 0x8F1BBCDCu,
-         [](Word x, Word y, Word z) { return (x & y) | (x & z) | (y & z); });
-  rounds(60, 0xCA62C1D6u, [](Word x, Word y, Word z) { return x ^ y ^ z; });
+    std::uint32_t next = rotl(a, 5) + f + e + k + w[t];
+    e = d;
+    d = c;
+    c = rotl(b, 30);
+    b = a;
+    a = next;
+  }
   h_[0] += a;
   h_[1] += b;
   h_[2] += c;

@@ -455,13 +455,7 @@ void put_entry(std::string& out, const StableCode& c) {
     out += "null";
   put_field(out, "doc", c.doc);
   put_field(out, "url", c.url);
-  if (c.deprecated) {
-    out += ", \"deprecated\": ";
-    if (c.deprecated->empty())
-      out += "true";
-    else
-      append_json_string(out, *c.deprecated);
-  }
+  append_json_deprecated(out, c.deprecated);
 }
 
 // The answers as one JSON document.

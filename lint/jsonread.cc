@@ -11,19 +11,9 @@
 #include <optional>
 #include <set>
 
-namespace {
-
-// The fields of an object mostly differ in their first letter, which is
-// looked at before the rest.
-bool same_key(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && (a.empty() || a[0] == b[0]) && a == b;
-}
-
-}  // namespace
-
 const Json* Json::member(std::string_view key) const {
   auto v = std::find_if(items.begin(), items.end(),
-                        [key](const Json& m) { return same_key(m.key, key); });
+                        [key](const Json& m) { return m.key == key; });
   return v == items.end() ? nullptr : &*v;
 }
 
@@ -288,7 +278,7 @@ class JsonReader {
                            std::set<std::string_view>& many) {
     if (before.size() < FEW_FIELDS)
       return std::any_of(before.begin(), before.end(),
-                         [key](const Json& v) { return same_key(v.key, key); });
+                         [key](const Json& v) { return v.key == key; });
     if (many.empty())
       for (const Json& v : before) many.insert(v.key);
     return !many.insert(key).second;
@@ -315,18 +305,12 @@ class JsonReader {
     }
   }
 
+  // The values go into a vector of their own size; the reader's vector of
+  // their depth keeps its room for the next list.
   static void take(std::vector<Json>& to, std::vector<Json>& from) {
-    if (from.size() == from.capacity()) {
-      to.swap(from);
-    } else {
-      to.assign(std::make_move_iterator(from.begin()),
-                std::make_move_iterator(from.end()));
-      from.clear();
-      // The room of a long list is kept for the next one.
-      if (from.capacity() > FEW_FIELDS) return;
-      from = std::vector<Json>();
-    }
-    from.reserve(std::min(to.size(), FEW_FIELDS));
+    to.assign(std::make_move_iterator(from.begin()),
+              std::make_move_iterator(from.end()));
+    from.clear();
   }
 
   bool number(Json& v) {

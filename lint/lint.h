@@ -367,6 +367,10 @@ std::string as_catalogued(std::string_view s);
 // `s` as a JSON string, quotes included: escaped where JSON wants it, and a
 // byte that begins no valid UTF-8 sequence as U+FFFD.
 void append_json_string(std::string& out, std::string_view s);
+// A code's "deprecated" field, as the catalogue's JSON and --explain write
+// it: true, or the name of its replacement; nothing when it is not.
+void append_json_deprecated(std::string& out,
+                            const std::optional<std::string>& deprecated);
 
 // What may stand between the string literals of a code line's text and
 // after them.

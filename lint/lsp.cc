@@ -71,6 +71,14 @@ const std::string_view* string_member(const Json* j, std::string_view key) {
   return m && m->type == Json::Type::kString ? &m->text : nullptr;
 }
 
+// The file of the document a request names, made absolute; empty when it
+// names none.
+std::string document_path(const Json* params) {
+  const Json* doc = params ? params->member("textDocument") : nullptr;
+  const std::string_view* uri = string_member(doc, "uri");
+  return uri ? absolute_of(uri_to_path(*uri)) : std::string();
+}
+
 long number_member(const Json* j, std::string_view key) {
   const Json* m = j ? j->member(key) : nullptr;
   return m && m->type == Json::Type::kNumber
@@ -1043,10 +1051,8 @@ std::string Server::highlights(const Json* params) {
 }
 
 std::string Server::document_symbols(const Json* params) {
-  const Json* doc = params ? params->member("textDocument") : nullptr;
-  const std::string_view* uri = string_member(doc, "uri");
-  if (!uri) return "null";
-  std::string path = absolute_of(uri_to_path(*uri));
+  std::string path = document_path(params);
+  if (path.empty()) return "null";
   auto it = files_.find(path);
   if (it == files_.end()) return "[]";
   const FileInfo& info = it->second;
@@ -1344,11 +1350,9 @@ std::string Server::move_edits(const std::string& path,
 }
 
 std::string Server::code_actions(const Json* params) {
-  const Json* doc = params ? params->member("textDocument") : nullptr;
-  const std::string_view* uri = string_member(doc, "uri");
+  std::string path = document_path(params);
   const Json* r = params ? params->member("range") : nullptr;
-  if (!uri || !r) return "null";
-  std::string path = absolute_of(uri_to_path(*uri));
+  if (path.empty() || !r) return "null";
   long first = number_member(r->member("start"), "line") + 1;
   long last = number_member(r->member("end"), "line") + 1;
   const Json* ctx = params->member("context");
@@ -1415,10 +1419,8 @@ std::string Server::code_actions(const Json* params) {
 }
 
 std::string Server::inlay_hints(const Json* params) {
-  const Json* doc = params ? params->member("textDocument") : nullptr;
-  const std::string_view* uri = string_member(doc, "uri");
-  if (!uri) return "null";
-  std::string path = absolute_of(uri_to_path(*uri));
+  std::string path = document_path(params);
+  if (path.empty()) return "null";
   auto it = files_.find(path);
   if (it == files_.end()) return "[]";
   const Project* project = project_of(path);

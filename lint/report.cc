@@ -233,6 +233,16 @@ void append_json_string(std::string& out, std::string_view s) {
   out += '"';
 }
 
+void append_json_deprecated(std::string& out,
+                            const std::optional<std::string>& deprecated) {
+  if (!deprecated) return;
+  out += ", \"deprecated\": ";
+  if (deprecated->empty())
+    out += "true";
+  else
+    append_json_string(out, *deprecated);
+}
+
 std::string as_catalogued(std::string_view s) {
   // ASCII, as most names and texts are, stands as it is.
   std::size_t i = 0;

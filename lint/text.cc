@@ -191,17 +191,11 @@ namespace {
 // Where the first byte from `i` on stands that is more than itself in a
 // literal: a quote, a backslash, a carriage return or a byte past ASCII; the
 // end where none is. What most of a text is, bytes with nothing to read
-// further, is passed over by memchr many at a time, and looked at for
-// bytes past ASCII once.
+// further, is passed over by memchr many at a time.
 std::size_t next_to_read(std::string_view text, std::size_t i) {
   std::size_t end = std::min(text.find('"', i), text.size());
   for (char c : {'\\', '\r'})
     end = std::min(text.substr(0, end).find(c, i), end);
-  // Most texts are ASCII, which one pass without a branch a byte tells.
-  unsigned char all = 0;
-  for (std::size_t k = i; k < end; ++k)
-    all |= static_cast<unsigned char>(text[k]);
-  if (all < 0x80) return end;
   auto high = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
   return static_cast<std::size_t>(
       std::find_if(text.begin() + i, text.begin() + end, high) - text.begin());
